@@ -1,0 +1,2 @@
+// Removed once the controller lands.
+namespace qm {}

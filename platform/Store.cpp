@@ -1,0 +1,54 @@
+#include "platform/Store.h"
+
+namespace qm {
+
+int32_t Store::getInt(const std::string& key, int32_t def) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || it->second.kind != Kind::Int) return def;
+    return it->second.i;
+}
+
+float Store::getFloat(const std::string& key, float def) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || it->second.kind != Kind::Float) return def;
+    return it->second.f;
+}
+
+void Store::put(const std::string& key, Value v) {
+    values_[key] = v;
+    pending_.sets[key] = v;
+}
+
+void Store::setInt(const std::string& key, int32_t value) {
+    Value v;
+    v.kind = Kind::Int;
+    v.i = value;
+    put(key, v);
+}
+
+void Store::setFloat(const std::string& key, float value) {
+    Value v;
+    v.kind = Kind::Float;
+    v.f = value;
+    put(key, v);
+}
+
+void Store::deleteAll() {
+    values_.clear();
+    pending_.sets.clear();
+    pending_.clearFirst = true;
+}
+
+void Store::endFrame() {
+    if (pending_.empty()) return;
+    Batch batch = std::move(pending_);
+    pending_ = Batch{};
+    persist(std::move(batch));
+}
+
+void Store::flush() {
+    endFrame();
+    waitDurable();
+}
+
+}  // namespace qm

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace qm {
+
+// The persistent key-value store of ints and floats. Reads come from memory; the writes of
+// one frame are collected into a batch that endFrame() hands to the backend in one piece,
+// so a save of many keys is atomic and the frame never waits for the disk.
+class Store {
+public:
+    enum class Kind { Int, Float };
+    struct Value {
+        Kind kind = Kind::Int;
+        int32_t i = 0;
+        float f = 0.0f;
+        bool operator==(const Value& o) const {
+            return kind == o.kind && (kind == Kind::Int ? i == o.i : f == o.f);
+        }
+    };
+    // What one frame changed: an optional delete-all, then the keys set after it.
+    struct Batch {
+        bool clearFirst = false;
+        std::map<std::string, Value> sets;
+        bool saveMoment = false;
+        bool empty() const { return !clearFirst && sets.empty() && !saveMoment; }
+    };
+
+    virtual ~Store() = default;
+
+    // A missing key, or a key stored with the other kind, reads as the default.
+    int32_t getInt(const std::string& key, int32_t def) const;
+    float getFloat(const std::string& key, float def) const;
+    bool hasKey(const std::string& key) const { return values_.count(key) != 0; }
+    const std::map<std::string, Value>& entries() const { return values_; }
+
+    void setInt(const std::string& key, int32_t value);
+    void setFloat(const std::string& key, float value);
+    void deleteAll();
+
+    // The game reached one of its save moments this frame (the backend may refresh a backup).
+    void markSaveMoment() { pending_.saveMoment = true; }
+
+    // End of a frame: hand this frame's writes to the backend.
+    void endFrame();
+    // Hand over what is pending and wait until the backend has made it durable.
+    void flush();
+
+protected:
+    // Loads the values a backend found on open, before any game code reads.
+    void seed(std::map<std::string, Value> values) { values_ = std::move(values); }
+    virtual void persist(Batch batch) = 0;
+    virtual void waitDurable() {}
+
+private:
+    void put(const std::string& key, Value v);
+
+    std::map<std::string, Value> values_;
+    Batch pending_;
+};
+
+// Keeps everything in memory; used by tests and by "--store :memory:".
+class MemoryStore : public Store {
+public:
+    MemoryStore() = default;
+    explicit MemoryStore(std::map<std::string, Value> initial) { seed(std::move(initial)); }
+    int batchesPersisted() const { return batches_; }
+    const Batch& lastBatch() const { return last_; }
+
+protected:
+    void persist(Batch batch) override {
+        ++batches_;
+        last_ = std::move(batch);
+    }
+
+private:
+    int batches_ = 0;
+    Batch last_;
+};
+
+}  // namespace qm
