@@ -1,0 +1,88 @@
+#include "app/Session.h"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "core/LuoJi.h"
+#include "core/SampleScene.h"
+#include "economy/KeJi.h"
+
+namespace qm {
+
+Session::Session(Store& store, uint32_t seed) : store_(store), random_(seed) {
+    engine_ = std::make_unique<Engine>(store_, random_, log_);
+    registerSampleScene(*engine_);
+}
+
+Session::~Session() { engine_.reset(); }
+
+void Session::load() { engine_->loadScene(kSampleScene); }
+
+void Session::frames(long count, double realSeconds) {
+    for (long i = 0; i < count; ++i) engine_->frame(realSeconds);
+}
+
+void Session::end() { store_.flush(); }
+
+namespace {
+
+// Floats as their shortest text reads, so 0.1f shows as 0.1.
+nlohmann::json number(float f) { return std::stod(fmt::format("{}", f)); }
+
+nlohmann::json value(const Store::Value& v) {
+    return v.kind == Store::Kind::Int ? nlohmann::json(v.i) : number(v.f);
+}
+
+}  // namespace
+
+nlohmann::json Session::dump() {
+    using nlohmann::json;
+    json out;
+    json store = json::object();
+    for (auto& [key, v] : store_.entries()) store[key] = value(v);
+    out["store"] = store;
+
+    json fields = json::object();
+    json labels = json::object();
+    json shown = json::array();
+    int enemies = 0, heroes = 0;
+    if (LuoJi* l = LuoJi::Luoji11()) {
+        for (const LuoJi::Key& k : LuoJi::keys()) fields[k.name] = value(l->keyValue(k));
+        for (const LuoJi::LabelField& f : LuoJi::labelFields())
+            if (Label* label = (l->*f.field).get()) labels[f.name] = label->text;
+        enemies = l->tankejidi ? l->tankejidi->transform().childCount() : 0;
+        heroes = l->playchushengdi ? l->playchushengdi->transform().childCount() : 0;
+    }
+    if (KeJi* k = KeJi::KeJi11()) {
+        for (const KeJi::Key& key : KeJi::keys()) fields[key.name] = k->*key.field;
+        for (const KeJi::LabelField& f : KeJi::labelFields())
+            if (Label* label = (k->*f.field).get()) labels[f.name] = label->text;
+    }
+    if (Scene* scene = engine_->scene())
+        for (const std::string& name : sampleScenePanels())
+            for (GameObject* o : scene->findAllIncludingHidden(name))
+                if (o->activeInHierarchy()) {
+                    shown.push_back(name);
+                    break;
+                }
+    out["fields"] = fields;
+    out["labels"] = labels;
+    out["timeScale"] = number(engine_->clock().timeScale());
+    out["counts"] = {{"enemies", enemies}, {"heroes", heroes}};
+    out["enemies"] = json::array();
+    out["heroes"] = json::array();
+    out["shown"] = shown;
+
+    json messages = json::array();
+    for (const std::string& m : log_.messages()) messages.push_back(m);
+    json lines = json::array();
+    for (const Log::Line& line : log_.lines())
+        lines.push_back(line.level == Log::Level::Error ? "error: " + line.text : line.text);
+    log_.clear();
+    out["messages"] = messages;
+    out["log"] = lines;
+    return out;
+}
+
+}  // namespace qm

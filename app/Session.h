@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Store.h"
+
+namespace qm {
+
+// One run of the game on a store: the engine with the game's scene registered, frames
+// fed in, the dump, and the orderly end.
+class Session {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    Session(Store& store, uint32_t seed);
+    ~Session();
+
+    Engine& engine() { return *engine_; }
+    Store& store() { return store_; }
+    Random& random() { return random_; }
+    Log& log() { return log_; }
+
+    // Loads (or reloads, as a relaunch does) the game's scene from the store.
+    void load();
+    bool loaded() const { return engine_->scene() != nullptr; }
+    void frames(long count, double realSeconds = kFrame);
+    // Runs whatever a script call or click asked for between frames (a scene reload).
+    void settle() { engine_->applyPendingLoad(); }
+    // Hands the last writes to the store and waits for them.
+    void end();
+
+    // The report of everything outside tools read; log and messages are those since the last dump.
+    nlohmann::json dump();
+
+private:
+    Store& store_;
+    Random random_;
+    Log log_;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace qm

@@ -1,0 +1,25 @@
+#include "core/LuoJi.h"
+#include "platform/Engine.h"
+
+namespace qm {
+
+void LuoJi::TankeShuaxinShuliang() {
+    if (guanka <= 9)
+        tankeshuaxinshuliang = 2 * guanka;
+    else if (guanka <= 39)
+        tankeshuaxinshuliang = 3 * guanka;
+    else
+        tankeshuaxinshuliang = 120;
+}
+
+// The wave feeder and the boss schedule come with the enemy tanks and bosses.
+void LuoJi::ShengChengTanke() {}
+void LuoJi::ShengchengBoss() {}
+void LuoJi::KaishiShengchengboss() {}
+
+void LuoJi::KaishiShuaguai() {
+    if (!playchushengdi) return;
+    gameObject().scene().instantiate(playwuti, playchushengdi.get());
+}
+
+}  // namespace qm

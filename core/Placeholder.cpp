@@ -1,2 +1,0 @@
-// Removed once the controller lands.
-namespace qm {}

@@ -1,0 +1,82 @@
+#include "core/SceneKit.h"
+
+#include "core/Actions.h"
+#include "platform/Engine.h"
+
+namespace qm::kit {
+
+GameObject* object(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position) {
+    GameObject* o = scene.createObject(name, parent);
+    o->transform().setPosition(glm::vec3(position, 0.0f));
+    return o;
+}
+
+Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec4 color, int order) {
+    auto* s = object.addComponent<Sprite>();
+    s->shape = shape;
+    s->size = size;
+    s->color = color;
+    s->order = order;
+    return s;
+}
+
+GameObject* panel(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 center,
+                  glm::vec2 size, glm::vec4 color, bool shown) {
+    GameObject* o = object(scene, parent, name, center);
+    auto* backdrop = o->addComponent<Image>();
+    backdrop->size = size;
+    backdrop->color = color;
+    backdrop->raycastTarget = true;
+    o->setActive(shown);
+    return o;
+}
+
+Label* label(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position,
+             glm::vec2 size, float fontSize, const std::string& text) {
+    GameObject* o = object(scene, parent, name, position);
+    auto* l = o->addComponent<Label>();
+    l->size = size;
+    l->fontSize = fontSize;
+    l->text = text;
+    return l;
+}
+
+Image* image(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position,
+             glm::vec2 size, glm::vec4 color, bool filled) {
+    GameObject* o = object(scene, parent, name, position);
+    auto* i = o->addComponent<Image>();
+    i->size = size;
+    i->color = color;
+    i->filled = filled;
+    return i;
+}
+
+void bind(Button& button, const std::string& action, const std::string& argument) {
+    button.onClick.addListener([action, argument] {
+        std::optional<std::string> arg;
+        if (!argument.empty()) arg = argument;
+        std::string error = gameActions().call(action, arg);
+        if (!error.empty()) Engine::current().log().error(action + ": " + error);
+    });
+}
+
+Button* button(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position,
+               glm::vec2 size, const std::string& caption, const std::string& action,
+               const std::string& captionName) {
+    GameObject* o = object(scene, parent, name, position);
+    auto* b = o->addComponent<Button>();
+    b->size = size;
+    if (!action.empty()) bind(*b, action);
+    label(scene, o, captionName.empty() ? name + "txt" : captionName, position, size,
+          std::min(1.6f, size.y * 0.4f), caption);
+    return b;
+}
+
+}  // namespace qm::kit
+
+namespace qm::kit {
+Label* caption(Button& button) {
+    GameObject* first = button.gameObject().transform().child(0);
+    return first ? first->getComponent<Label>() : nullptr;
+}
+}  // namespace qm::kit

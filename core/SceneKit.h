@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/Sprite.h"
+#include "platform/Ui.h"
+
+namespace qm::kit {
+
+// Small builders for the scene code. Positions are world positions (the canvas shares
+// world units); every object is made under the given parent.
+
+GameObject* object(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position);
+Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec4 color, int order = 0);
+// A panel or screen: a coloured backdrop that takes clicks, so what lies under it is covered.
+GameObject* panel(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 center,
+                  glm::vec2 size, glm::vec4 color, bool shown);
+Label* label(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position,
+             glm::vec2 size, float fontSize, const std::string& text);
+Image* image(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position,
+             glm::vec2 size, glm::vec4 color, bool filled = false);
+// A button that runs a registered operation ("Class.Method"), with a caption label child
+// (named captionName when given, else "<name>txt").
+Button* button(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position,
+               glm::vec2 size, const std::string& caption, const std::string& action,
+               const std::string& captionName = "");
+// The caption label of a button made by button().
+Label* caption(Button& button);
+// Adds a click handler that runs the operation; a failure goes to the error log.
+void bind(Button& button, const std::string& action, const std::string& argument = "");
+
+inline glm::vec4 rgb(int hex, float alpha = 1.0f) {
+    return glm::vec4(((hex >> 16) & 0xFF) / 255.0f, ((hex >> 8) & 0xFF) / 255.0f, (hex & 0xFF) / 255.0f,
+                     alpha);
+}
+
+}  // namespace qm::kit

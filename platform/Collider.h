@@ -1,0 +1,33 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "platform/Component.h"
+
+namespace qm {
+
+// A circle or a box on its object, a trigger or solid. Contacts are reported to the
+// components of the collider's own object, with the other collider's object.
+class Collider : public Component {
+public:
+    enum class Shape { Circle, Box };
+
+    static Collider* circle(GameObject& object, float radius, bool isTrigger);
+    static Collider* box(GameObject& object, glm::vec2 size, bool isTrigger);
+
+    Collider() = default;
+    ~Collider() override;
+    void Awake() override;
+
+    Shape shape = Shape::Circle;
+    float radius = 0.5f;        // circle, before the object's scale
+    glm::vec2 size{1.0f};       // box, before the object's scale
+    glm::vec2 offset{0.0f};     // local centre
+    bool isTrigger = false;
+
+    // Physics bookkeeping.
+    int proxy = -1;
+    unsigned serial = 0;
+};
+
+}  // namespace qm

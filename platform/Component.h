@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+namespace qm {
+
+class Engine;
+class GameObject;
+class Transform;
+
+// Base of every behaviour. The engine calls Awake when the component's object is made
+// (inside Instantiate or the scene load), Start before its first fixed step or Update,
+// Update every frame, FixedUpdate every fixed step, and the contact hooks with the other
+// object. Hooks of a component whose object is hidden are not called.
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    virtual void Awake() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void OnTriggerEnter(GameObject& /*other*/) {}
+    virtual void OnTriggerStay(GameObject& /*other*/) {}
+    virtual void OnCollisionEnter(GameObject& /*other*/) {}
+    virtual void OnDestroy() {}
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    bool started() const { return started_; }
+
+protected:
+    // Frame time in game seconds; inside fixed steps and contact hooks, the fixed step.
+    static float deltaTime();
+    // Calls fn after the given game seconds, unless this component's object is gone by then.
+    void invoke(std::function<void()> fn, float seconds);
+    // A timed sequence: step runs now and then again after each wait it returns, in game
+    // time, until it returns nothing. It ends early only if this object is destroyed.
+    void startSequence(std::function<std::optional<float>()> step);
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* owner_ = nullptr;
+    bool awoken_ = false;
+    bool started_ = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,221 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/Engine.h"
+
+namespace qm {
+
+namespace {
+void collect(GameObject* root, std::vector<GameObject*>& out) {
+    out.push_back(root);
+    for (GameObject* c : root->transform().children()) collect(c, out);
+}
+}  // namespace
+
+Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+
+Scene::~Scene() {
+    tearingDown_ = true;
+    components_.clear();
+    objects_.clear();
+}
+
+GameObject* Scene::createObject(std::string name, GameObject* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject* o = objects_.back().get();
+    if (parent) o->transform().setParent(parent, false);
+    return o;
+}
+
+GameObject* Scene::instantiate(const Prefab& prefab, const glm::vec3& position,
+                               const glm::quat& rotation, GameObject* parent) {
+    GameObject* o = prefab.build(*this);
+    if (!o) {
+        engine_.log().error("cannot copy an empty template");
+        return nullptr;
+    }
+    o->transform().setPosition(position);
+    o->transform().setRotation(rotation);
+    if (parent) o->transform().setParent(parent, true);
+    awakeTree(o);
+    return o;
+}
+
+GameObject* Scene::instantiate(const Prefab& prefab, GameObject* parent) {
+    GameObject* o = prefab.build(*this);
+    if (!o) {
+        engine_.log().error("cannot copy an empty template");
+        return nullptr;
+    }
+    if (parent) o->transform().setParent(parent, false);
+    awakeTree(o);
+    return o;
+}
+
+void Scene::awakeTree(GameObject* root) {
+    std::vector<GameObject*> tree;
+    collect(root, tree);
+    for (GameObject* o : tree)
+        for (size_t i = 0; i < o->components().size(); ++i) {
+            Component* c = o->components()[i].get();
+            if (c->awoken_) continue;
+            c->awoken_ = true;
+            c->Awake();
+        }
+}
+
+void Scene::awakePending() {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->awoken_) continue;
+        c->awoken_ = true;
+        c->Awake();
+    }
+}
+
+void Scene::startPending() {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+        if (c->started_ || !c->gameObject().activeInHierarchy()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+template <class Fn>
+void Scene::forRunnable(Fn fn) {
+    // Components made during this pass wait for their Start.
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->gameObject().activeInHierarchy()) fn(c);
+    }
+}
+
+void Scene::fixedUpdateAll() {
+    forRunnable([](Component* c) { c->FixedUpdate(); });
+}
+
+void Scene::updateAll() {
+    forRunnable([](Component* c) { c->Update(); });
+}
+
+void Scene::destroy(GameObject* object) {
+    if (!object || object->destroying_) return;
+    markDestroying(object);
+    pendingDestroy_.push_back(object);
+}
+
+void Scene::markDestroying(GameObject* object) {
+    object->destroying_ = true;
+    for (GameObject* c : object->transform().children()) markDestroying(c);
+}
+
+void Scene::destroy(GameObject* object, float seconds) {
+    if (!object) return;
+    engine_.scheduler().invoke(
+        object->id(), [this, object] { destroy(object); }, engine_.clock().time(), seconds);
+}
+
+void Scene::removeDestroyed() {
+    while (!pendingDestroy_.empty()) {
+        std::vector<GameObject*> roots;
+        roots.swap(pendingDestroy_);
+        std::vector<GameObject*> doomed;
+        for (GameObject* r : roots) {
+            // A root whose ancestor is also going is handled with that ancestor.
+            bool underDoomedParent = false;
+            for (GameObject* p = r->transform().parent(); p; p = p->transform().parent())
+                if (p->destroying_) underDoomedParent = true;
+            if (!underDoomedParent) collect(r, doomed);
+        }
+        for (GameObject* o : doomed)
+            for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->OnDestroy();
+        std::unordered_set<const GameObject*> gone(doomed.begin(), doomed.end());
+        for (GameObject* o : doomed) {
+            GameObject* parent = o->transform().parent();
+            if (parent && !gone.count(parent)) {
+                auto& siblings = parent->transform().children_;
+                siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+            }
+            if (!o->tag().empty()) {
+                auto& list = byTag_[o->tag()];
+                list.erase(std::remove(list.begin(), list.end(), o), list.end());
+            }
+        }
+        components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                         [&](Component* c) { return gone.count(&c->gameObject()); }),
+                          components_.end());
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                      [&](const std::unique_ptr<GameObject>& o) {
+                                          return gone.count(o.get()) != 0;
+                                      }),
+                       objects_.end());
+    }
+}
+
+void Scene::tagChanged(GameObject* object, const std::string& oldTag) {
+    if (tearingDown_) return;
+    if (!oldTag.empty()) {
+        auto& list = byTag_[oldTag];
+        list.erase(std::remove(list.begin(), list.end(), object), list.end());
+    }
+    if (object->tag().empty()) return;
+    auto& list = byTag_[object->tag()];
+    // Kept in creation order (generations only grow), so "first" is the oldest.
+    auto at = std::upper_bound(list.begin(), list.end(), object, [](GameObject* a, GameObject* b) {
+        return a->id().generation < b->id().generation;
+    });
+    list.insert(at, object);
+}
+
+GameObject* Scene::find(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o->name() == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* Scene::findIncludingHidden(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o->name() == name) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::findAllIncludingHidden(std::string_view name) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (o->name() == name) out.push_back(o.get());
+    return out;
+}
+
+GameObject* Scene::findWithTag(std::string_view tag) const {
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (o->activeInHierarchy()) return o;
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return out;
+    for (GameObject* o : it->second)
+        if (o->activeInHierarchy()) out.push_back(o);
+    return out;
+}
+
+std::vector<GameObject*> Scene::roots() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->transform().parent()) out.push_back(o.get());
+    return out;
+}
+
+}  // namespace qm

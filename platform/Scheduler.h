@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/Ref.h"
+
+namespace qm {
+
+// Delayed calls and resumable timed sequences, all on the frame thread and in game time.
+// Work owned by an object is dropped once that object is gone.
+class Scheduler {
+public:
+    using Call = std::function<void()>;
+    // Returns the seconds to wait before it runs again, or nothing when it is finished.
+    using Step = std::function<std::optional<float>()>;
+
+    void invoke(ObjectId owner, Call call, double now, float delay);
+    // Runs the first step at once, like a coroutine started in the middle of a frame.
+    void startSequence(ObjectId owner, Step step, double now);
+    // Runs what was due at the start of this call; work added meanwhile waits a frame.
+    void runDue(double now);
+    void clear() { entries_.clear(); }
+    size_t pending() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        double due;
+        uint64_t order;
+        ObjectId owner;
+        bool owned;
+        Call call;
+        Step step;
+    };
+    void add(Entry entry);
+    std::vector<Entry> entries_;
+    uint64_t nextOrder_ = 0;
+};
+
+}  // namespace qm
