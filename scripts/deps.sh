@@ -1,0 +1,25 @@
+# Sourced by play.sh and test.sh: installs the Debian packages the build needs when missing.
+QM_PACKAGES=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-wqy-microhei
+  libbox2d-dev libglm-dev libfmt-dev libsqlite3-dev libcli11-dev nlohmann-json3-dev
+)
+
+qm_ensure_packages() {
+  local missing=()
+  for p in "${QM_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+qm_jobs() { nproc 2>/dev/null || echo 2; }

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds the game and its tests with the address and
+# undefined-behaviour sanitizers, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+qm_ensure_packages
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
+cmake --build build/test -j"$(qm_jobs)"
+ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)"

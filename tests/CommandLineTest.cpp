@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "ProcessUtil.h"
+#include "platform/native/SqliteStore.h"
+
+using namespace qm;
+using namespace qm::testing;
+using nlohmann::json;
+
+namespace {
+
+json lastJson(const std::string& out) {
+    std::string line, last;
+    std::istringstream in(out);
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return json::parse(last);
+}
+
+TEST(CommandLineTest, HelpAndVersionSucceed) {
+    Ran help = runGame("--help");
+    EXPECT_EQ(help.code, 0);
+    for (const char* flag : {"--store", "--headless", "--seconds", "--seed", "--script", "--screenshot", "--autoplay"})
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+    Ran version = runGame("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_NE(version.out.find("quellmark "), std::string::npos);
+}
+
+struct BadCase {
+    std::string args, mentions;
+};
+class BadFlagsTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFlagsTest, ABadCommandLineSaysWhatIsWrongAndExitsTwo) {
+    Ran r = runGame(GetParam().args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(GetParam().mentions), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFlagsTest,
+    ::testing::Values(BadCase{"--frobnicate", "--frobnicate"},
+                      BadCase{"--store :memory: --headless", "--seconds"},
+                      BadCase{"--store :memory: --seconds 3", "--headless"},
+                      BadCase{"--store :memory: --headless --seconds -1", "--seconds"},
+                      BadCase{"--store :memory: --headless --seconds abc", "--seconds"},
+                      BadCase{"--store :memory: --script /nonexistent/x.qms", "/nonexistent/x.qms"}));
+
+TEST(CommandLineTest, AHeadlessRunOfAFirstLaunchReportsTheStartingRun) {
+    Ran r = runGame("--store :memory: --headless --seconds 5");
+    ASSERT_EQ(r.code, 0) << r.err;
+    json dump = lastJson(r.out);
+    const json& f = dump["fields"];
+    EXPECT_EQ(f["guanka"], 1);
+    EXPECT_EQ(f["jinbi"], 100);
+    EXPECT_EQ(f["youxibi"], 1);
+    EXPECT_EQ(f["chengbaorongliang"], 10000);
+    EXPECT_EQ(f["jinkuangjinbi"], 10);
+    EXPECT_EQ(f["jinkuangjinbiZong"], 1000);
+    for (const char* price : {"jinkuangCDHuafei", "jinkuanghuifulianghuafei", "jinkuangZongjinbishengjihuafei",
+                              "chengbaofacheCDhuafei", "chezaihuafei", "chengbaoronglianghuafei"})
+        EXPECT_EQ(f[price], 12) << price;
+    EXPECT_EQ(dump["shown"], json::array({"wuqixuanzejiemian"}));
+    EXPECT_EQ(dump["timeScale"], 1.0);
+    EXPECT_EQ(dump["counts"]["heroes"], 1);
+    EXPECT_EQ(dump["counts"]["enemies"], 0);
+    for (const char* section : {"store", "labels", "enemies", "heroes", "messages", "log"})
+        EXPECT_TRUE(dump.contains(section)) << section;
+}
+
+TEST(CommandLineTest, AScriptErrorNamesItsLineAndExitsTwo) {
+    Ran r = runGame("--store :memory: --script -", "# a comment\nload\nframes ten\ndump\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("stdin:3:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ten"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());  // the dump after the bad line never ran
+}
+
+TEST(CommandLineTest, ARelaunchResumesWhatWasSaved) {
+    TempDir dir;
+    std::string store = "--store '" + dir.file("prefs.sqlite3") + "'";
+    Ran first = runGame(store + " --script -",
+                        "store-int quedingkaishi 1\nload\ncall LuoJi.Ceshi01\nrun 2.5\ndump\n");
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(lastJson(first.out)["store"]["youxibi"], 1001);  // the wave start saved the coins
+    Ran second = runGame(store + " --headless --seconds 0");
+    ASSERT_EQ(second.code, 0) << second.err;
+    json dump = lastJson(second.out);
+    EXPECT_EQ(dump["fields"]["youxibi"], 1001);
+    EXPECT_EQ(dump["fields"]["quedingkaishi"], 1);
+    EXPECT_EQ(dump["shown"], json::array());
+    EXPECT_EQ(dump["fields"]["zongkejidian"], 0);  // the test action's points were never saved
+}
+
+TEST(CommandLineTest, ABusySaveIsRefusedAndTheFirstGoesOnUnharmed) {
+    TempDir dir;
+    std::string path = dir.file("prefs.sqlite3");
+    SqliteStore::OpenResult held = SqliteStore::open(path);
+    ASSERT_TRUE(held.store) << held.error;
+    held.store->setInt("guanka", 9);
+    held.store->flush();
+    Ran r = runGame("--store '" + path + "' --headless --seconds 1");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    held.store->setInt("guanka", 10);
+    held.store->flush();
+    EXPECT_EQ(held.store->getInt("guanka", 0), 10);
+    held.store.reset();
+    Ran after = runGame("--store '" + path + "' --headless --seconds 0");
+    ASSERT_EQ(after.code, 0) << after.err;
+    EXPECT_EQ(lastJson(after.out)["fields"]["guanka"], 10);
+}
+
+TEST(CommandLineTest, ADamagedSaveIsKeptAsideReportedAndTheGameStartsAfresh) {
+    TempDir dir;
+    std::string path = dir.file("prefs.sqlite3");
+    const std::string garbage = "this is not a save file, just some bytes\n";
+    std::ofstream(path, std::ios::binary) << garbage;
+    Ran r = runGame("--store '" + path + "' --headless --seconds 0");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+    bool kept = false;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().find("prefs.sqlite3.damaged-") == 0 &&
+            entry.path().filename().string().find("-wal") == std::string::npos) {
+            EXPECT_EQ(readFile(entry.path()), garbage);
+            kept = true;
+        }
+    EXPECT_TRUE(kept);
+    json dump = lastJson(r.out);
+    EXPECT_EQ(dump["fields"]["guanka"], 1);
+    bool logged = false;
+    for (const json& line : dump["log"]) logged |= line.get<std::string>().find("damaged") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+}  // namespace
