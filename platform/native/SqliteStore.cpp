@@ -1,0 +1,747 @@
+#include "platform/native/SqliteStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <utility>
+
+namespace qm {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A foreign tool (say the sqlite3 shell) holding a write lock makes us wait this long before
+// the commit is reported as failed and retried with the next batch.
+constexpr int kBusyTimeoutMs = 2000;
+
+// Files SQLite may keep beside a database; they belong to it wherever it goes.
+const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+
+const char* const kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, "
+    "value NOT NULL)";
+const char* const kSelectAll = "SELECT key, kind, value FROM prefs";
+const char* const kUpsert =
+    "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+const char* const kDeleteAll = "DELETE FROM prefs";
+
+// Stored kinds; they are part of the file format.
+constexpr int kKindInt = 0;
+constexpr int kKindFloat = 1;
+// SQLite has no REAL for NaN (it would become NULL), so NaN is kept as this text.
+const char* const kNanText = "nan";
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// Messages go to a log line by line.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    const size_t kMax = 300;
+    if (text.size() > kMax) text = text.substr(0, kMax) + "...";
+    return text;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string errnoText() {
+    return std::strerror(errno);
+}
+
+void syncFolderOf(const std::string& path) {
+    std::string dir = fs::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool syncFile(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = "cannot sync " + path + ": " + errnoText();
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool copyFile(const std::string& from, const std::string& to, std::string& error) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = "cannot read " + from + ": " + errnoText();
+        return false;
+    }
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error = "cannot write " + to + ": " + errnoText();
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read " + from + ": " + errnoText();
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                error = "cannot write " + to + ": " + errnoText();
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    if (ok && ::fsync(out) != 0) {
+        error = "cannot sync " + to + ": " + errnoText();
+        ok = false;
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        error = "cannot write " + to + ": " + errnoText();
+        ok = false;
+    }
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+void removeWithCompanions(const std::string& path) {
+    ::unlink(path.c_str());
+    for (const char* suffix : kCompanions) ::unlink((path + suffix).c_str());
+}
+
+std::string localStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Renames a damaged file and its companions to PATH.damaged-STAMP[-N], bytes untouched.
+bool moveAside(const std::string& path, std::string& keptAs, std::string& error) {
+    const std::string base = path + ".damaged-" + localStamp();
+    std::string target;
+    for (int n = 1;; ++n) {
+        target = n == 1 ? base : base + "-" + std::to_string(n);
+        bool taken = exists(target);
+        for (const char* suffix : kCompanions) taken = taken || exists(target + suffix);
+        if (!taken) break;
+    }
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+        error = "cannot rename it to " + target + ": " + errnoText();
+        return false;
+    }
+    for (const char* suffix : kCompanions) {
+        const std::string from = path + suffix;
+        if (!exists(from)) continue;
+        // Left in place, a stale log would be replayed into whatever takes the name next.
+        if (::rename(from.c_str(), (target + suffix).c_str()) != 0) {
+            error = "cannot rename " + from + " to " + target + suffix + ": " + errnoText();
+            return false;
+        }
+    }
+    syncFolderOf(path);
+    keptAs = target;
+    return true;
+}
+
+// What the health check of a save file found.
+struct Check {
+    enum class Outcome { Healthy, Damaged, Failed };
+    Outcome outcome = Outcome::Failed;
+    std::string reason;
+    DbHandle db;
+    StmtHandle deleteAll;
+    StmtHandle upsert;
+    std::map<std::string, Store::Value> values;
+    std::vector<std::string> notices;
+};
+
+// Content faults mean a damaged file; anything else (permissions, I/O, a full disk) is an
+// error of the surroundings, and moving the file aside would not help.
+bool isContentFault(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_FORMAT:
+        case SQLITE_MISMATCH:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Check failed(Check& c, int rc, const std::string& what) {
+    c.outcome = isContentFault(rc) ? Check::Outcome::Damaged : Check::Outcome::Failed;
+    const char* msg = c.db ? sqlite3_errmsg(c.db.get()) : sqlite3_errstr(rc);
+    c.reason = oneLine(what + ": " + msg);
+    return std::move(c);
+}
+
+Check damaged(Check& c, const std::string& why) {
+    c.outcome = Check::Outcome::Damaged;
+    c.reason = oneLine(why);
+    return std::move(c);
+}
+
+int prepare(sqlite3* db, const char* sql, StmtHandle& out) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    out.reset(raw);
+    return rc;
+}
+
+std::string columnText(sqlite3_stmt* stmt, int col) {
+    const unsigned char* text = sqlite3_column_text(stmt, col);
+    int bytes = sqlite3_column_bytes(stmt, col);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes))
+                : std::string();
+}
+
+// Reads one row; returns an empty string when it is sound, else why not.
+std::string readRow(sqlite3_stmt* stmt, std::map<std::string, Store::Value>& values) {
+    if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return "a key is not text";
+    std::string key = columnText(stmt, 0);
+    const std::string where = "the row for key '" + key + "' ";
+    if (sqlite3_column_type(stmt, 1) != SQLITE_INTEGER) return where + "has no kind";
+    sqlite3_int64 kind = sqlite3_column_int64(stmt, 1);
+    int type = sqlite3_column_type(stmt, 2);
+    Store::Value v;
+    if (kind == kKindInt) {
+        sqlite3_int64 i = sqlite3_column_int64(stmt, 2);
+        if (type != SQLITE_INTEGER || i < INT32_MIN || i > INT32_MAX) {
+            return where + "holds no 32-bit integer";
+        }
+        v.kind = Store::Kind::Int;
+        v.i = static_cast<int32_t>(i);
+    } else if (kind == kKindFloat) {
+        v.kind = Store::Kind::Float;
+        if (type == SQLITE_TEXT && columnText(stmt, 2) == kNanText) {
+            v.f = std::nanf("");
+        } else if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+            double d = sqlite3_column_double(stmt, 2);
+            if (std::isfinite(d) && std::fabs(d) > FLT_MAX) return where + "holds no float";
+            v.f = static_cast<float>(d);
+        } else {
+            return where + "holds no float";
+        }
+    } else {
+        return where + "has an unknown kind " + std::to_string(kind);
+    }
+    values[key] = v;
+    return {};
+}
+
+// True for a missing or empty file (a new save) and for one that starts like a database.
+bool hasDatabaseHeader(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // missing, or unreadable: SQLite gives the precise error
+    static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                    'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    char head[sizeof kMagic];
+    ssize_t n;
+    do {
+        n = ::read(fd, head, sizeof head);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n < 0) return true;
+    return n == 0 || (n == static_cast<ssize_t>(sizeof head) &&
+                      std::memcmp(head, kMagic, sizeof kMagic) == 0);
+}
+
+// Opens the file and checks it without changing a byte until it is known to be sound, so a
+// damaged file can still be moved aside exactly as it was found.
+Check checkFile(const std::string& path) {
+    Check c;
+    // A file that is not a database at all is told apart before SQLite opens it, so not even
+    // the log index beside it is rewritten.
+    if (!hasDatabaseHeader(path)) return damaged(c, "it is not a SQLite database");
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    c.db.reset(raw);
+    if (rc != SQLITE_OK) return failed(c, rc, "cannot open it");
+    sqlite3* db = c.db.get();
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Closing must not checkpoint the log into a file that turns out to be damaged.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    StmtHandle stmt;
+    if ((rc = prepare(db, "PRAGMA quick_check", stmt)) != SQLITE_OK) {
+        return failed(c, rc, "cannot read it");
+    }
+    std::string problems;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        std::string line = columnText(stmt.get(), 0);
+        if (line == "ok") continue;
+        problems += problems.empty() ? line : "; " + line;
+    }
+    if (rc != SQLITE_DONE) return failed(c, rc, "cannot read it");
+    if (!problems.empty()) return damaged(c, "integrity check: " + problems);
+
+    if ((rc = prepare(db, "SELECT type FROM sqlite_master WHERE name = 'prefs' COLLATE NOCASE",
+                      stmt)) != SQLITE_OK) {
+        return failed(c, rc, "cannot read its layout");
+    }
+    rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+        std::string type = columnText(stmt.get(), 0);
+        if (type != "table") return damaged(c, "'prefs' is a " + type + ", not a table");
+        StmtHandle probe;
+        // The upsert only prepares when key is unique and the columns exist.
+        for (const char* sql : {kSelectAll, kUpsert, kDeleteAll}) {
+            if ((rc = prepare(db, sql, probe)) == SQLITE_ERROR) {
+                return damaged(
+                    c, std::string("the prefs table has the wrong layout: ") + sqlite3_errmsg(db));
+            }
+            if (rc != SQLITE_OK) return failed(c, rc, "cannot read its layout");
+        }
+        if ((rc = prepare(db, kSelectAll, stmt)) != SQLITE_OK) return failed(c, rc, "cannot read");
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            std::string fault = readRow(stmt.get(), c.values);
+            if (!fault.empty()) return damaged(c, fault);
+        }
+        if (rc != SQLITE_DONE) return failed(c, rc, "cannot read the saved values");
+    } else if (rc != SQLITE_DONE) {
+        return failed(c, rc, "cannot read its layout");
+    }
+    stmt.reset();
+
+    // Sound: from here on the file may change.
+    if ((rc = prepare(db, "PRAGMA journal_mode=WAL", stmt)) != SQLITE_OK ||
+        (rc = sqlite3_step(stmt.get())) != SQLITE_ROW) {
+        return failed(c, rc, "cannot switch it to write-ahead logging");
+    }
+    std::string mode = columnText(stmt.get(), 0);
+    stmt.reset();
+    if (mode != "wal") {
+        // Still safe, just slower: some file systems cannot share the log index.
+        c.notices.push_back("the save file " + path +
+                            " cannot use write-ahead logging here; saving in " + mode +
+                            " journal mode instead");
+    }
+    const char* setup[] = {"PRAGMA synchronous=NORMAL", kCreateTable};
+    for (const char* sql : setup) {
+        if ((rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            return failed(c, rc, "cannot prepare it for saving");
+        }
+    }
+    if ((rc = prepare(db, kDeleteAll, c.deleteAll)) != SQLITE_OK ||
+        (rc = prepare(db, kUpsert, c.upsert)) != SQLITE_OK) {
+        return failed(c, rc, "cannot prepare it for saving");
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    c.outcome = Check::Outcome::Healthy;
+    return c;
+}
+
+// After the damaged file went aside: go on from the backup when it is sound, else empty.
+Check recoverFromBackup(const std::string& path, std::vector<std::string>& notices,
+                        std::string& error) {
+    const std::string backup = path + ".backup";
+    if (exists(backup)) {
+        const std::string temp = path + ".restoring";
+        if (!copyFile(backup, temp, error) || ::rename(temp.c_str(), path.c_str()) != 0) {
+            if (error.empty()) error = "cannot rename " + temp + " to " + path + ": " + errnoText();
+            ::unlink(temp.c_str());
+            error = "cannot restore the backup " + backup + ": " + error;
+            return {};
+        }
+        syncFolderOf(path);
+        Check c = checkFile(path);
+        if (c.outcome == Check::Outcome::Healthy) {
+            notices.push_back("the game goes on from the backup " + backup);
+            return c;
+        }
+        const std::string why = c.reason;
+        const bool damagedToo = c.outcome == Check::Outcome::Damaged;
+        c = Check{};
+        // Only a copy of the backup was opened; the backup itself is still as found.
+        removeWithCompanions(path);
+        if (!damagedToo) {
+            error = "cannot open the copy of the backup " + backup + ": " + why;
+            return {};
+        }
+        std::string keptAs;
+        std::string moveError;
+        if (!moveAside(backup, keptAs, moveError)) {
+            error = "the backup " + backup + " is damaged too (" + why +
+                    ") and could not be moved aside: " + moveError;
+            return {};
+        }
+        notices.push_back("the backup " + backup + " is damaged too (" + why +
+                          "); it was kept as " + keptAs + "; the game starts from an empty save");
+    } else {
+        notices.push_back("there is no backup " + backup + "; the game starts from an empty save");
+    }
+    return checkFile(path);
+}
+
+}  // namespace
+
+void SqliteStore::StatementDeleter::operator()(sqlite3_stmt* stmt) const {
+    sqlite3_finalize(stmt);
+}
+
+SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
+    OpenResult result;
+    if (path.empty()) {
+        result.error = "no save file was given";
+        return result;
+    }
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            result.error = "cannot create the folder " + folder.string() + " for the save file " +
+                           path + ": " + ec.message();
+            return result;
+        }
+    }
+
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        result.error = "the save file " + path + " is a folder";
+        return result;
+    }
+
+    // Before anything touches the save file: a second process must leave it alone.
+    auto lock = std::make_unique<FileLock>(path + ".lock");
+    switch (lock->tryLock()) {
+        case FileLock::Result::Locked:
+            break;
+        case FileLock::Result::Busy:
+            result.busy = true;
+            result.error = "the save file " + path + " is in use by another Quellmark process";
+            return result;
+        case FileLock::Result::Failed:
+            result.error = "cannot lock the save file " + path + ": " + lock->error();
+            return result;
+    }
+
+    Check c = checkFile(path);
+    if (c.outcome == Check::Outcome::Damaged) {
+        const std::string why = c.reason;
+        c = Check{};  // closed before it moves
+        std::string keptAs;
+        std::string error;
+        if (!moveAside(path, keptAs, error)) {
+            result.error = "the save file " + path + " is damaged (" + why +
+                           ") and could not be moved aside: " + error;
+            return result;
+        }
+        result.notices.push_back("the save file " + path + " is damaged (" + why +
+                                 "); it was kept as " + keptAs);
+        c = recoverFromBackup(path, result.notices, error);
+        if (!error.empty()) {
+            result.error = oneLine(error);
+            return result;
+        }
+    }
+    if (c.outcome != Check::Outcome::Healthy) {
+        result.error = "cannot use the save file " + path + ": " + c.reason;
+        return result;
+    }
+    for (auto& notice : c.notices) result.notices.push_back(std::move(notice));
+    result.store.reset(new SqliteStore(path, std::move(lock), c.db.release(), c.deleteAll.release(),
+                                       c.upsert.release(), std::move(c.values)));
+    return result;
+}
+
+std::string SqliteStore::defaultPath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && *xdg) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home && *home) {
+            base = home;
+        } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) {
+            base = pw->pw_dir;
+        } else {
+            base = ".";
+        }
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        base += "/.local/share";
+    }
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/quellmark/prefs.sqlite3";
+}
+
+SqliteStore::SqliteStore(std::string path, std::unique_ptr<FileLock> lock, sqlite3* db,
+                         sqlite3_stmt* deleteAll, sqlite3_stmt* upsert,
+                         std::map<std::string, Value> values)
+    : path_(std::move(path)),
+      lock_(std::move(lock)),
+      db_(db),
+      deleteAll_(deleteAll),
+      upsert_(upsert) {
+    seed(std::move(values));
+    writer_ = std::thread([this] { writerLoop(); });
+}
+
+SqliteStore::~SqliteStore() {
+    flush();
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+    if (carry_.clearFirst || !carry_.sets.empty()) {
+        report("closing " + path_ + " with " + std::to_string(carry_.sets.size()) + " changes" +
+               (carry_.clearFirst ? " and a delete-all" : "") + " that could not be saved (" +
+               lastFailure_ + ")");
+    }
+    deleteAll_.reset();
+    upsert_.reset();
+    if (sqlite3_close(db_) != SQLITE_OK) {
+        report("cannot close the save file " + path_ + ": " + sqlite3_errmsg(db_));
+        sqlite3_close_v2(db_);
+    }
+    // lock_ goes last, once the file is closed.
+}
+
+void SqliteStore::setErrorSink(ErrorSink sink) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    sink_ = std::move(sink);
+}
+
+void SqliteStore::setBackupInterval(std::chrono::milliseconds interval) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    backupInterval_ = interval;
+}
+
+void SqliteStore::setClock(Clock clock) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    clock_ = std::move(clock);
+}
+
+void SqliteStore::persist(Batch batch) {
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        queue_.push_back(std::move(batch));
+        ++queuedCount_;
+    }
+    wake_.notify_one();
+}
+
+void SqliteStore::waitDurable() {
+    std::unique_lock<std::mutex> lk(mutex_);
+    const uint64_t target = queuedCount_;
+    settled_.wait(lk, [&] { return settledCount_ >= target; });
+}
+
+void SqliteStore::writerLoop() {
+    std::unique_lock<std::mutex> lk(mutex_);
+    for (;;) {
+        wake_.wait(lk, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        std::deque<Batch> taken;
+        taken.swap(queue_);
+        lk.unlock();
+        // Everything queued goes in one transaction; each batch is still all or nothing.
+        for (Batch& batch : taken) {
+            if (batch.clearFirst) {
+                carry_.clearFirst = true;
+                carry_.sets = std::move(batch.sets);
+            } else {
+                for (auto& kv : batch.sets) carry_.sets[kv.first] = kv.second;
+            }
+            carry_.saveMoment = carry_.saveMoment || batch.saveMoment;
+        }
+        const size_t count = taken.size();
+        taken.clear();
+        commitCarry();
+        lk.lock();
+        settledCount_ += count;
+        settled_.notify_all();
+    }
+}
+
+void SqliteStore::commitCarry() {
+    if (carry_.clearFirst || !carry_.sets.empty()) {
+        std::string error;
+        if (!commit(carry_, error)) {
+            // Kept whole and retried with the next batch, so the file catches up once the
+            // disk does; one message per kind of failure, not one per frame.
+            if (!failing_ || error != lastFailure_) {
+                report("cannot save " + std::to_string(carry_.sets.size()) + " changes to " +
+                       path_ + " (" + error + "); they are kept and retried with the next save");
+            }
+            failing_ = true;
+            lastFailure_ = error;
+            return;
+        }
+        if (failing_) report("saving to " + path_ + " works again");
+        failing_ = false;
+    }
+    const bool saveMoment = carry_.saveMoment;
+    carry_ = Batch{};
+    if (saveMoment) maybeBackup();
+}
+
+bool SqliteStore::commit(const Batch& batch, std::string& error) {
+    auto fail = [&](const std::string& what) {
+        error = oneLine(what + ": " + sqlite3_errmsg(db_));
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    };
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return fail("cannot start a transaction");
+    }
+    if (batch.clearFirst) {
+        int rc = sqlite3_step(deleteAll_.get());
+        sqlite3_reset(deleteAll_.get());
+        if (rc != SQLITE_DONE) return fail("cannot delete the old values");
+    }
+    sqlite3_stmt* up = upsert_.get();
+    for (const auto& [key, v] : batch.sets) {
+        if (key.size() > static_cast<size_t>(INT_MAX)) {
+            error = "a key is too long to save";
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        int rc = sqlite3_bind_text(up, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_bind_int(up, 2, v.kind == Kind::Int ? kKindInt : kKindFloat);
+        }
+        if (rc == SQLITE_OK) {
+            if (v.kind == Kind::Int) {
+                rc = sqlite3_bind_int64(up, 3, v.i);
+            } else if (std::isnan(v.f)) {
+                rc = sqlite3_bind_text(up, 3, kNanText, -1, SQLITE_STATIC);
+            } else {
+                rc = sqlite3_bind_double(up, 3, static_cast<double>(v.f));
+            }
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_step(up);
+        sqlite3_reset(up);
+        sqlite3_clear_bindings(up);
+        if (rc != SQLITE_DONE) return fail("cannot save key '" + key + "'");
+    }
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return fail("cannot commit");
+    }
+    return true;
+}
+
+void SqliteStore::maybeBackup() {
+    Clock clock;
+    std::chrono::milliseconds interval;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        clock = clock_;
+        interval = backupInterval_;
+    }
+    const auto now = clock ? clock() : std::chrono::steady_clock::now();
+    if (lastBackup_ && now - *lastBackup_ < interval) return;
+    std::string error;
+    if (writeBackup(error)) {
+        lastBackup_ = now;
+    } else {
+        report("cannot refresh the backup " + backupPath() + ": " + oneLine(error));
+    }
+}
+
+bool SqliteStore::writeBackup(std::string& error) {
+    const std::string target = backupPath();
+    // Written beside and renamed into place, so a crash never leaves half a backup.
+    const std::string temp = target + ".tmp";
+    removeWithCompanions(temp);
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbHandle dest(raw);
+    if (rc != SQLITE_OK) {
+        error = std::string("cannot create ") + temp + ": " +
+                (dest ? sqlite3_errmsg(dest.get()) : sqlite3_errstr(rc));
+        return false;
+    }
+    auto fail = [&](const std::string& what) {
+        error = what + ": " + sqlite3_errmsg(dest.get());
+        dest.reset();
+        removeWithCompanions(temp);
+        return false;
+    };
+    sqlite3_backup* copy = sqlite3_backup_init(dest.get(), "main", db_, "main");
+    if (!copy) return fail("cannot start the copy");
+    rc = sqlite3_backup_step(copy, -1);
+    int finish = sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE || finish != SQLITE_OK) return fail("cannot copy");
+    // The copied header asks for a write-ahead log; a backup is better as one plain file.
+    if (sqlite3_exec(dest.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        return fail("cannot finish the copy");
+    }
+    if (sqlite3_close(dest.get()) != SQLITE_OK) return fail("cannot close the copy");
+    (void)dest.release();
+    if (!syncFile(temp, error)) {
+        removeWithCompanions(temp);
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = "cannot rename " + temp + " to " + target + ": " + errnoText();
+        removeWithCompanions(temp);
+        return false;
+    }
+    syncFolderOf(target);
+    return true;
+}
+
+void SqliteStore::report(const std::string& message) {
+    ErrorSink sink;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        sink = sink_;
+    }
+    if (sink) {
+        sink(message);
+    } else {
+        std::fprintf(stderr, "quellmark: %s\n", message.c_str());
+    }
+}
+
+}  // namespace qm

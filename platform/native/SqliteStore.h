@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Store.h"
+#include "platform/native/FileLock.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qm {
+
+// The save file: a SQLite database in WAL mode, written by a thread of its own so a frame
+// never waits for the disk. Each batch is one transaction. Only one store at a time may hold a
+// file (a flock on PATH.lock); a damaged file is moved aside and the game goes on from
+// PATH.backup, which is refreshed at save moments.
+class SqliteStore : public Store {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using ErrorSink = std::function<void(const std::string&)>;
+
+    struct OpenResult {
+        std::unique_ptr<SqliteStore> store;
+        // True exactly when another store (in this or another process) holds the file.
+        bool busy = false;
+        // One line, set when store is null.
+        std::string error;
+        // One-line messages for stderr and the log, e.g. a damaged file moved aside.
+        std::vector<std::string> notices;
+    };
+
+    static OpenResult open(const std::string& path);
+    // $XDG_DATA_HOME/quellmark/prefs.sqlite3, else $HOME/.local/share/quellmark/prefs.sqlite3.
+    static std::string defaultPath();
+
+    static constexpr std::chrono::milliseconds kDefaultBackupInterval{60000};
+
+    // Saves what is pending, stops the writer and releases the file.
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string backupPath() const { return path_ + ".backup"; }
+
+    // Called on the writer thread when a commit or a backup fails; the default prints on stderr.
+    void setErrorSink(ErrorSink sink);
+    // The backup is refreshed at most once per interval, measured on this clock.
+    void setBackupInterval(std::chrono::milliseconds interval);
+    void setClock(Clock clock);
+
+  protected:
+    void persist(Batch batch) override;
+    void waitDurable() override;
+
+  private:
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+    SqliteStore(std::string path, std::unique_ptr<FileLock> lock, sqlite3* db,
+                sqlite3_stmt* deleteAll, sqlite3_stmt* upsert, std::map<std::string, Value> values);
+
+    void writerLoop();
+    // Commits carry_ in one transaction; on failure keeps it to retry with the next batch.
+    void commitCarry();
+    bool commit(const Batch& batch, std::string& error);
+    void maybeBackup();
+    bool writeBackup(std::string& error);
+    void report(const std::string& message);
+
+    const std::string path_;
+    std::unique_ptr<FileLock> lock_;
+    sqlite3* db_ = nullptr;  // used by the writer thread only once it runs
+    Statement deleteAll_;
+    Statement upsert_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable settled_;
+    std::deque<Batch> queue_;
+    uint64_t queuedCount_ = 0;
+    uint64_t settledCount_ = 0;
+    bool stop_ = false;
+    ErrorSink sink_;
+    Clock clock_;
+    std::chrono::milliseconds backupInterval_ = kDefaultBackupInterval;
+
+    // Writer thread only: writes not yet on disk, the failure that keeps them there, and when
+    // the backup was last refreshed.
+    Batch carry_;
+    bool failing_ = false;
+    std::string lastFailure_;
+    std::optional<std::chrono::steady_clock::time_point> lastBackup_;
+
+    std::thread writer_;
+};
+
+}  // namespace qm
