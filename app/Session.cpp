@@ -23,7 +23,14 @@ void Session::frames(long count, double realSeconds) {
     for (long i = 0; i < count; ++i) engine_->frame(realSeconds);
 }
 
-void Session::end() { store_.flush(); }
+void Session::end() {
+    // A restart asked for in the last moment happens first, so the old run is not saved
+    // back over the erased store.
+    engine_->applyPendingLoad();
+    if (LuoJi* l = LuoJi::_luoji.get()) l->Baocun();
+    if (KeJi* k = KeJi::_keji.get()) k->Baocun();
+    store_.flush();
+}
 
 namespace {
 

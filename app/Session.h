@@ -32,7 +32,8 @@ public:
     void frames(long count, double realSeconds = kFrame);
     // Runs whatever a script call or click asked for between frames (a scene reload).
     void settle() { engine_->applyPendingLoad(); }
-    // Hands the last writes to the store and waits for them.
+    // The orderly end of a game (closing, quitting, a signal, the end of a headless run or
+    // a script): saves the run and the tech tree, then waits until the store has it all.
     void end();
 
     // The report of everything outside tools read; log and messages are those since the last dump.

@@ -180,9 +180,13 @@ void LuoJi::Baocun() {
         "zhilidengji", "zhihuidengji", "xiqumofadengji", "xiqumofaanniuhuafei", "shihuapifudengji",
         "huoyantandengji", "bingzhuitandengji", "shuangbeijinbitime", "quanxuanhuafei",
         "shuaxinxuyaoyouxibi", "goumaidengjihuafei", "fujixueliang", "fujimofa", "istongguan",
-        "issiwang"};
+        "issiwang",
+        // The gold goes with the stage it was paid for: without it a relaunch would hold a
+        // reward's stage but not the reward.
+        "jinbi"};
     for (const char* name : order) saveKey(name);
     Engine::current().store().markSaveMoment();
+    secondsSinceSave_ = 0;
 }
 
 // ---- Launch rule ----
@@ -201,6 +205,12 @@ void LuoJi::Start() {
 
 void LuoJi::Update() {
     float dt = deltaTime();
+
+    // A crash or a kill loses at most half a minute of running play.
+    if (isgongji) {
+        secondsSinceSave_ += Engine::current().clock().unscaledDeltaTime();
+        if (secondsSinceSave_ >= kSaveEvery) Baocun();
+    }
 
     if (isgongji) tongjitime += dt;
     if (tongjitimetxt) tongjitimetxt->text = "时间:" + f1(tongjitime);

@@ -360,7 +360,12 @@ public:
     };
     static const std::vector<LabelField>& labelFields();
 
+    // Real seconds between the saves made while the game runs.
+    static constexpr float kSaveEvery = 30.0f;
+
 private:
+    float secondsSinceSave_ = 0;
+
     void loadKey(const Key& key);
     void saveKey(const char* name);
     void showPanel(const Ref<GameObject>& panel, bool shown);

@@ -44,7 +44,11 @@ void KeJi::Awake() {
     iszidongmaiguai = Engine::current().store().getInt("iszidongmaiguai", 0);
 }
 
-void KeJi::Start() {
+void KeJi::Start() { loadLevels(); }
+
+void KeJi::loadLevels() {
+    if (levelsLoaded_) return;
+    levelsLoaded_ = true;
     Store& store = Engine::current().store();
     for (const Key& k : keys())
         if (std::string(k.name) != "iszidongmaiguai") this->*k.field = store.getInt(k.name, k.fallback);
@@ -67,6 +71,9 @@ void KeJi::recomputeValues() {
 }
 
 void KeJi::Baocun() {
+    // Saved before its first frame (a restart or a quit right after a load), the tech tree
+    // would otherwise write back levels it has not read yet.
+    loadLevels();
     Store& store = Engine::current().store();
     for (const Key& k : keys()) store.setInt(k.name, this->*k.field);
 }

@@ -64,6 +64,7 @@ public:
     // The six values follow the levels.
     void recomputeValues();
 
+
     struct Key {
         const char* name;
         int32_t KeJi::*field;
@@ -76,6 +77,12 @@ public:
         Ref<Label> KeJi::*field;
     };
     static const std::vector<LabelField>& labelFields();
+
+private:
+    // Reads the points, levels and weapon switch (before the first frame, or earlier when a
+    // save needs them).
+    void loadLevels();
+    bool levelsLoaded_ = false;
 };
 
 }  // namespace qm

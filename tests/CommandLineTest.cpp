@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -86,16 +90,50 @@ TEST(CommandLineTest, ARelaunchResumesWhatWasSaved) {
     TempDir dir;
     std::string store = "--store '" + dir.file("prefs.sqlite3") + "'";
     Ran first = runGame(store + " --script -",
-                        "store-int quedingkaishi 1\nload\ncall LuoJi.Ceshi01\nrun 2.5\ndump\n");
+                        "store-int quedingkaishi 1\nload\nframes 1\ncall LuoJi.Ceshi01\nrun 2.5\ndump\n");
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(lastJson(first.out)["store"]["youxibi"], 1001);  // the wave start saved the coins
-    Ran second = runGame(store + " --headless --seconds 0");
+    Ran second = runGame(store + " --headless --seconds 0.05");  // the tech tree reads before its first frame
     ASSERT_EQ(second.code, 0) << second.err;
     json dump = lastJson(second.out);
     EXPECT_EQ(dump["fields"]["youxibi"], 1001);
     EXPECT_EQ(dump["fields"]["quedingkaishi"], 1);
     EXPECT_EQ(dump["shown"], json::array());
-    EXPECT_EQ(dump["fields"]["zongkejidian"], 0);  // the test action's points were never saved
+    // The end of the script saved the run and the tech tree.
+    EXPECT_EQ(dump["fields"]["zongkejidian"], 10);
+}
+
+TEST(CommandLineTest, SigtermEndsAHeadlessRunInOrderAndSavesIt) {
+    TempDir dir;
+    std::string path = dir.file("prefs.sqlite3");
+    {
+        SqliteStore::OpenResult seed = SqliteStore::open(path);
+        ASSERT_TRUE(seed.store) << seed.error;
+        seed.store->setInt("quedingkaishi", 1);
+        seed.store->setInt("jinbi", 4321);
+    }
+    // exec, so the signal reaches the game and not a shell.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string arg = "--store=" + path;
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        execl(QM_BINARY, QM_BINARY, arg.c_str(), "--headless", "--seconds", "1000000", (char*)nullptr);
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    SqliteStore::OpenResult after = SqliteStore::open(path);
+    ASSERT_TRUE(after.store) << after.error;
+    EXPECT_TRUE(after.notices.empty());
+    // What the run had when it was stopped, not what it started with.
+    EXPECT_GE(after.store->getInt("jinbi", 0), 4321);
+    EXPECT_GT(after.store->getFloat("zonggongtime", 0), 1.0f);
 }
 
 TEST(CommandLineTest, ABusySaveIsRefusedAndTheFirstGoesOnUnharmed) {

@@ -110,14 +110,14 @@ TEST_F(LoadTest, TheSaveRoutineWritesItsKeysAndMarksASaveMoment) {
     load();
     store.endFrame();
     luoji().guanka = 12;
-    luoji().jinbi = 777;  // not part of the save
+    luoji().jinbi = 777;
     luoji().zonggongtime = 3.5f;
     luoji().Baocun();
     store.endFrame();
     const Store::Batch& batch = store.lastBatch();
     EXPECT_TRUE(batch.saveMoment);
-    EXPECT_EQ(batch.sets.size(), 45u);
-    EXPECT_EQ(batch.sets.count("jinbi"), 0u);
+    EXPECT_EQ(batch.sets.size(), 46u);
+    EXPECT_EQ(batch.sets.at("jinbi").i, 777);  // the gold goes with its stage
     EXPECT_EQ(batch.sets.count("quedingkaishi"), 0u);
     EXPECT_EQ(batch.sets.at("guanka").i, 12);
     EXPECT_EQ(batch.sets.at("zonggongtime").kind, Store::Kind::Float);
