@@ -10,6 +10,8 @@ ActionRegistry& gameActions() {
     static ActionRegistry registry = [] {
         ActionRegistry r;
         registerCoreActions(r);
+        registerEconomyActions(r);
+        registerCompanionActions(r);
         return r;
     }();
     return registry;
