@@ -12,6 +12,7 @@ ActionRegistry& gameActions() {
         registerCoreActions(r);
         registerEconomyActions(r);
         registerCompanionActions(r);
+        registerSetupActions(r);
         return r;
     }();
     return registry;
