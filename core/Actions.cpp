@@ -10,6 +10,9 @@ ActionRegistry& gameActions() {
     static ActionRegistry registry = [] {
         ActionRegistry r;
         registerCoreActions(r);
+        registerEconomyActions(r);
+        registerCompanionActions(r);
+        registerSetupActions(r);
         return r;
     }();
     return registry;

@@ -12,6 +12,9 @@ ActionRegistry& gameActions();
 
 // Each rule area adds its operations here.
 void registerCoreActions(ActionRegistry& registry);
+void registerEconomyActions(ActionRegistry& registry);    // economy/EconomyActions.cpp
+void registerCompanionActions(ActionRegistry& registry);  // companions/CompanionActions.cpp
+void registerSetupActions(ActionRegistry& registry);      // core/SetupActions.cpp
 
 // Handlers for "Class.Method" entries: the object comes from the class's own accessor at
 // call time, so a handler always acts on the live scene.

@@ -16,6 +16,8 @@ void LuoJi::TankeShuaxinShuliang() {
 void LuoJi::ShengChengTanke() {}
 void LuoJi::ShengchengBoss() {}
 void LuoJi::KaishiShengchengboss() {}
+// The hero purchase comes with the hero squad; the tech tree's automatic buying calls it.
+void LuoJi::GoumaiGuaiwu() {}
 
 void LuoJi::KaishiShuaguai() {
     if (!playchushengdi) return;

@@ -1,8 +1,232 @@
+#include <string>
+
+#include "companions/FuJi.h"
+#include "companions/FujiXianshi.h"
+#include "core/LuoJi.h"
 #include "core/SampleScene.h"
+#include "core/SceneKit.h"
+#include "economy/CheZi.h"
+#include "economy/CheZiKong.h"
+#include "economy/ChengBao.h"
+#include "economy/CheziMan.h"
+#include "economy/JinKuang.h"
+#include "economy/KeJi.h"
+#include "platform/Collider.h"
 
 namespace qm {
 
-// The mine, castle, carts and their panels come with the gold economy.
-void buildEconomy(SceneBuild&) {}
+namespace {
+
+// The economy band: castle on the left, mine on the right, the road between them.
+constexpr glm::vec2 kCastle{-18, -32};
+constexpr glm::vec2 kMine{18, -32};
+constexpr glm::vec2 kStationSize{7, 5};
+
+const glm::vec4 kPanelTitle = kit::rgb(0xFFE599);
+
+// One cart kind: a small body with a trigger that the stations see.
+template <class Behaviour>
+Prefab cartTemplate(const std::string& name, glm::vec4 color) {
+    return Prefab(name, [name, color](Scene& scene) {
+        GameObject* cart = scene.createObject(name);
+        kit::sprite(*cart, Sprite::Shape::Rect, {2.6f, 1.6f}, color, 5);
+        Collider::circle(*cart, 0.8f, true);
+        cart->addComponent<Behaviour>();
+        return cart;
+    });
+}
+
+void buildStations(SceneBuild& b) {
+    Scene& scene = b.scene;
+    kit::sprite(*kit::object(scene, nullptr, "lu", {0, kCastle.y}), Sprite::Shape::Rect,
+                {kMine.x - kCastle.x, 0.8f}, kit::rgb(0x6D4C41), -50);
+
+    GameObject* castle = kit::object(scene, nullptr, "chengbao", kCastle);
+    castle->setTag("chengbao");
+    kit::sprite(*castle, Sprite::Shape::Rect, kStationSize, kit::rgb(0x9E9E9E), 1);
+    Collider::box(*castle, kStationSize, true);
+    castle->addComponent<ChengBao>();
+
+    GameObject* mine = kit::object(scene, nullptr, "jinkuang", kMine);
+    mine->setTag("jinkuang");
+    kit::sprite(*mine, Sprite::Shape::Triangle, kStationSize, kit::rgb(0x8D6E63), 1);
+    kit::sprite(*kit::object(scene, mine, "jinkuangshi", kMine + glm::vec2(0, -0.6f)),
+                Sprite::Shape::Diamond, {2, 2}, kit::rgb(0xFFD54F), 2);
+    Collider::box(*mine, kStationSize, true);
+    mine->addComponent<JinKuang>();
+
+    b.luoji.chezikongwuti = cartTemplate<CheZi>("chezikongwuti", kit::rgb(0xBDBDBD));
+    b.luoji.chezimanwuti = cartTemplate<CheziMan>("chezimanwuti", kit::rgb(0xFFD700));
+    b.luoji.chezimeizhuangwuti = cartTemplate<CheZiKong>("chezimeizhuangwuti", kit::rgb(0x8D6E63));
+}
+
+// The controls of the band: each station's panel button, the mine's stock and refill bar,
+// the coin purchase and the two automatic switches.
+void buildBandControls(SceneBuild& b) {
+    Scene& scene = b.scene;
+    LuoJi& l = b.luoji;
+    GameObject* canvas = &b.canvas;
+    l.jinkuangjinbitxt =
+        kit::label(scene, canvas, "jinkuangjinbitxt", kMine + glm::vec2(0, 10), {16, 2}, 1.4f, "");
+    kit::image(scene, canvas, "jinkuanghuifudi", kMine + glm::vec2(0, 7.8f), {10, 1},
+               kit::rgb(0x333333));
+    l.jinkuanghuifuIMAGE =
+        kit::image(scene, canvas, "jinkuanghuifuIMAGE", kMine + glm::vec2(0, 7.8f), {10, 1},
+                   kit::rgb(0xFFD54F), true);
+    kit::button(scene, canvas, "JinkuangShengjibt", kMine + glm::vec2(0, 5.2f), {12, 2.8f},
+                "升级金矿", "LuoJi.JinkuangShengjibt");
+    kit::button(scene, canvas, "ChengbaoShengjibt", kCastle + glm::vec2(0, 5.2f), {12, 2.8f},
+                "升级城堡", "LuoJi.ChengbaoShengjibt");
+    kit::button(scene, canvas, "GoumaiYouxiBi", {0, -27}, {12, 3.6f}, "购买游戏币\n1000金币",
+                "LuoJi.GoumaiYouxiBi");
+    l.iszidongshengjitxt =
+        kit::caption(*kit::button(scene, canvas, "IsZidongShengji", {-6.5f, -38}, {11, 3}, "",
+                                  "LuoJi.IsZidongShengji", "iszidongshengjitxt"));
+    l.zidongmaibitxt = kit::caption(*kit::button(scene, canvas, "ZidongMaibi", {6.5f, -38}, {11, 3},
+                                                 "", "LuoJi.ZidongMaibi", "zidongmaibitxt"));
+}
+
+struct UpgradeRow {
+    const char* action;  // also the button's name
+    Ref<Label> LuoJi::*value;
+    const char* valueName;
+    Ref<Label> LuoJi::*price;  // the button's caption
+    const char* priceName;
+};
+
+// An upgrade panel: a title, one row per upgrade (what it is now, and a button that shows
+// its price and buys it), and a button that closes it.
+void buildUpgradePanel(SceneBuild& b, GameObject* panel, const char* titleName, const char* title,
+                       const std::vector<UpgradeRow>& rows, const char* close) {
+    if (!panel) return;
+    Scene& scene = b.scene;
+    glm::vec2 c = glm::vec2(panel->transform().position());
+    kit::label(scene, panel, titleName, c + glm::vec2(0, 14.5f), {30, 3}, 2.0f, title)->color =
+        kPanelTitle;
+    float y = 9;
+    for (const UpgradeRow& row : rows) {
+        b.luoji.*row.value =
+            kit::label(scene, panel, row.valueName, c + glm::vec2(-12, y), {18, 5}, 1.6f, "");
+        Button* buy = kit::button(scene, panel, row.action, c + glm::vec2(10, y), {16, 5.5f}, "",
+                                  std::string("LuoJi.") + row.action, row.priceName);
+        b.luoji.*row.price = kit::caption(*buy);
+        y -= 8;
+    }
+    kit::button(scene, panel, close, c + glm::vec2(0, -13.5f), {12, 3.5f}, "返回",
+                std::string("LuoJi.") + close);
+}
+
+void buildUpgradePanels(SceneBuild& b) {
+    buildUpgradePanel(
+        b, b.luoji.jinkuangshengjimianban.get(), "jinkuangbiaoti", "金矿升级",
+        {{"ShengjiJinkuangZongliang", &LuoJi::jinkuangjinbiZongtxt, "jinkuangjinbiZongtxt",
+          &LuoJi::jinkuangZongjinbishengjihuafeitxt, "jinkuangZongjinbishengjihuafeitxt"},
+         {"ShengjiJinkuangCD", &LuoJi::jinkuangCDtxt, "jinkuangCDtxt", &LuoJi::jinkuangCDHuafeitxt,
+          "jinkuangCDHuafeitxt"},
+         {"ShengjiJinkuangHuifuliang", &LuoJi::jinkuanghuifuliangtxt, "jinkuanghuifuliangtxt",
+          &LuoJi::jinkuanghuifulianghuafeitxt, "jinkuanghuifulianghuafeitxt"}},
+        "JinkuangFanhui");
+    buildUpgradePanel(
+        b, b.luoji.chengbaoshengjimianban.get(), "chengbaobiaoti", "城堡升级",
+        {{"ShengjiChengbaorongliang", &LuoJi::chengbaorongliangtxt, "chengbaorongliangtxt",
+          &LuoJi::chengbaoronglianghuafeitxt, "chengbaoronglianghuafeitxt"},
+         {"ShengjichengbaoFache", &LuoJi::chengbaofacheCDtxt, "chengbaofacheCDtxt",
+          &LuoJi::chengbaofacheCDhuafeitxt, "chengbaofacheCDhuafeitxt"},
+         {"Shengjicherongliang", &LuoJi::chezaijinbitxt, "chezaijinbitxt", &LuoJi::chezaihuafeitxt,
+          "chezaihuafeitxt"}},
+        "ChengbaoFanhui");
+}
+
+// The tech page: the points, a row per tech with its buy button, the reset, and the weapon
+// purchase panel. The page opens from a button of the heads-up band.
+void buildTechPage(SceneBuild& b) {
+    Scene& scene = b.scene;
+    KeJi& k = b.keji;
+    kit::button(scene, &b.canvas, "KejiYemian", {11, 46.2f}, {8, 3}, "科技", "KeJi.KejiYemian");
+    GameObject* page = k.kejiyemianwuti.get();
+    if (!page) return;
+    glm::vec2 c = glm::vec2(page->transform().position());
+    k.zongkejitxt =
+        kit::label(scene, page, "zongkejitxt", c + glm::vec2(0, 35), {40, 4.5f}, 1.8f, "");
+
+    Ref<Label> KeJi::*texts[] = {&KeJi::keji01, &KeJi::keji02, &KeJi::keji03,
+                                 &KeJi::keji04, &KeJi::keji05, &KeJi::keji06};
+    float y = 28;
+    for (int i = 1; i <= 8; ++i, y -= 6.5f) {
+        std::string n = "0" + std::to_string(i);
+        std::string text = i == 7   ? "7.自动购买主机\n需要科技点10"
+                           : i == 8 ? "8.开放武器购买\n需要科技点20"
+                                    : "";
+        Label* line = kit::label(scene, page, "keji" + n + (i <= 6 ? "" : "shuoming"),
+                                 c + glm::vec2(-7, y), {36, 5}, 1.4f, text);
+        if (i <= 6) k.*texts[i - 1] = line;
+        kit::button(scene, page, "ShengjiKeji" + n, c + glm::vec2(19, y), {12, 4.5f},
+                    i <= 6 ? "升级" : "购买", "KeJi.ShengjiKeji" + n);
+    }
+    kit::button(scene, page, "Chongzhi", c + glm::vec2(-12, -22.5f), {14, 4}, "重置科技点",
+                "KeJi.Chongzhi");
+    kit::button(scene, page, "KejiYemian", c + glm::vec2(12, -22.5f), {12, 4}, "返回",
+                "KeJi.KejiYemian");
+
+    // The weapon text sits beside the panel, not in it: with no weapon levelled the panel
+    // is hidden and the text says why.
+    GameObject* weapons = k.keyigoumaiwuqiwuti.get();
+    glm::vec2 w = weapons ? glm::vec2(weapons->transform().position()) : c + glm::vec2(0, -30);
+    if (weapons)
+        kit::button(scene, weapons, "Goumaiwuqi", w + glm::vec2(10, 0), {14, 5}, "升级武器",
+                    "LuoJi.Goumaiwuqi");
+    k.keji08txt = kit::label(scene, page, "keji08txt", w + glm::vec2(-10, 0), {18, 6}, 1.6f, "");
+}
+
+// The companion screen: one choice per companion, its name on the button and beside it
+// what it grants at the current tech levels.
+void buildCompanionScreen(SceneBuild& b) {
+    Scene& scene = b.scene;
+    GameObject* screen = b.luoji.fujixuanzejiemian.get();
+    if (!screen) return;
+    glm::vec2 c = glm::vec2(screen->transform().position());
+    kit::label(scene, screen, "fujixuanzebiaoti", c + glm::vec2(0, 42), {40, 4}, 2.4f, "选择副机")
+        ->color = kPanelTitle;
+    const char* names[] = {"金币副机", "血量副机", "魔法副机", "回血副机", "回魔副机", "经验副机"};
+    Ref<Label> KeJi::*effects[] = {&KeJi::fuji01, &KeJi::fuji02, &KeJi::fuji03, &KeJi::fuji04,
+                                   &KeJi::fuji05};
+    float y = 32;
+    for (int i = 1; i <= 6; ++i, y -= 11) {
+        std::string n = "0" + std::to_string(i);
+        kit::button(scene, screen, "Fuji" + n, c + glm::vec2(-12, y), {18, 6}, names[i - 1],
+                    "LuoJi.Fuji" + n);
+        Label* effect =
+            kit::label(scene, screen, i <= 5 ? "fuji" + n : "fuji06txt", c + glm::vec2(10, y),
+                       {24, 5}, 1.5f, i <= 5 ? "" : "6.每60秒等级+1");
+        if (i <= 5) b.keji.*effects[i - 1] = effect;
+    }
+}
+
+// The companion on the field, and the rising text it announces its grants with.
+void buildCompanion(SceneBuild& b) {
+    Scene& scene = b.scene;
+    GameObject* companion = kit::object(scene, nullptr, "fuji", {-8, -18.5f});
+    kit::sprite(*companion, Sprite::Shape::Diamond, {2.4f, 2.4f}, kit::rgb(0x93C47D), 9);
+    auto* fuji = companion->addComponent<FuJi>();
+    fuji->xinxitishi = Prefab("xinxitishi", [](Scene& s) {
+        GameObject* note = s.createObject("xinxitishi");
+        auto* text = note->addComponent<Label>();
+        text->size = {16, 2};
+        text->fontSize = 1.4f;
+        note->addComponent<FujiXianshi>()->fujixianshitxt = text;
+        return note;
+    });
+}
+
+}  // namespace
+
+void buildEconomy(SceneBuild& b) {
+    buildStations(b);
+    buildBandControls(b);
+    buildUpgradePanels(b);
+    buildTechPage(b);
+    buildCompanionScreen(b);
+    buildCompanion(b);
+}
 
 }  // namespace qm

@@ -1,5 +1,9 @@
 #include "economy/KeJi.h"
 
+#include "core/Format.h"
+#include "core/Int32.h"
+#include "core/LuoJi.h"
+#include "core/TanchuXinXi.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -51,14 +55,36 @@ void KeJi::loadLevels() {
     levelsLoaded_ = true;
     Store& store = Engine::current().store();
     for (const Key& k : keys())
-        if (std::string(k.name) != "iszidongmaiguai") this->*k.field = store.getInt(k.name, k.fallback);
+        if (std::string(k.name) != "iszidongmaiguai")
+            this->*k.field = store.getInt(k.name, k.fallback);
 }
 
-// The page labels, the weapon panel and the automatic hero buying come with the tech page.
 void KeJi::Update() {
+    // The labels show last frame's values; the values follow below.
+    Wenben();
+    LuoJi* luoji = LuoJi::_luoji.get();
+    GameObject* panel = keyigoumaiwuqiwuti.get();
+    bool anyWeapon = luoji && (luoji->jiqiangdengji > 0 || luoji->zhuizongdengji > 0 ||
+                               luoji->huoyantandengji > 0 || luoji->bingzhuitandengji > 0);
+    if (isgoumaiwuqi == 1 && anyWeapon) {
+        if (panel) panel->setActive(true);
+        Xianshigoumaiwuqi();
+    } else {
+        if (panel) panel->setActive(false);
+        if (isgoumaiwuqi == 1 && keji08txt) keji08txt->text = "武器50级\n才能用";
+    }
+
     recomputeValues();
     tishitime += deltaTime();
+    if (luoji && heroPurchaseDue()) luoji->GoumaiGuaiwu();
     if (tishitime >= 10000.0f) tishitime = 100.0f;
+}
+
+bool KeJi::heroPurchaseDue() const {
+    LuoJi* luoji = LuoJi::_luoji.get();
+    if (tishitime < 2.5f || !luoji || !luoji->playchushengdi) return false;
+    return luoji->playchushengdi->transform().childCount() < 2 && iszidongmaiguai == 1 &&
+           luoji->isgongji && luoji->youxibi >= luoji->maiguaihuafei;
 }
 
 void KeJi::recomputeValues() {
@@ -68,6 +94,118 @@ void KeJi::recomputeValues() {
     kejihuixue = 0.005f + static_cast<float>(kejihuixuedengji) * 0.005f;
     kejihuimo = 0.005f + static_cast<float>(kejihuimodengji) * 0.005f;
     kejiguoguanjinbi = 100 * kejiguoguanjinbidengji + 100;
+}
+
+void KeJi::Wenben() {
+    auto put = [](const Ref<Label>& label, const std::string& text) {
+        if (Label* l = label.get()) l->text = text;
+    };
+    using std::to_string;
+    put(zongkejitxt, "共获得" + to_string(zongkejidian) + "科技点\n剩余" +
+                         to_string(xianyoukejidian) + "科技点");
+    put(keji01,
+        "1.每秒增加" + to_string(kejijinbi) + "金币\n升级需要科技点" + to_string(kejijinbidengji));
+    put(fuji01, "1.每秒增加" + to_string(kejijinbi) + "金币");
+    put(keji02, "2.每秒增加" + to_string(kejizongxue) + "血量上限\n升级需要科技点" +
+                    to_string(kejizongxuedengji));
+    put(fuji02, "2.每秒增加" + to_string(kejizongxue) + "血量上限");
+    put(keji03, "3.每秒增加" + to_string(kejizongmo) + "魔法上限\n升级需要科技点" +
+                    to_string(kejizongmodengji));
+    put(fuji03, "3.每秒增加" + to_string(kejizongmo) + "魔法上限");
+    std::string heal = f1(kejihuixue * 100.0f);
+    std::string mana = f1(kejihuimo * 100.0f);
+    put(keji04, "4.每秒恢复" + heal + "%血量\n升级需要科技点" + to_string(kejihuixuedengji));
+    put(fuji04, "4.每秒恢复" + heal + "%血量");
+    put(keji05, "5.每秒恢复" + mana + "%魔法\n升级需要科技点" + to_string(kejihuimodengji));
+    put(fuji05, "5.每秒恢复" + mana + "%魔法");
+    put(keji06, "6.过关增加" + to_string(kejiguoguanjinbi) + "乘以关卡的金币,升级需要科技点" +
+                    to_string(kejiguoguanjinbidengji));
+}
+
+void KeJi::Xianshigoumaiwuqi() {
+    LuoJi* luoji = LuoJi::_luoji.get();
+    Label* text = keji08txt.get();
+    if (!luoji || !text) return;
+    // Written in turn, so the last weapon that has a level is the one shown.
+    if (luoji->jiqiangdengji >= 1) text->text = "机枪\n等级" + std::to_string(luoji->jiqiangdengji);
+    if (luoji->zhuizongdengji >= 1)
+        text->text = "飞刀\n等级" + std::to_string(luoji->zhuizongdengji);
+    if (luoji->huoyantandengji >= 1)
+        text->text = "火焰弹\n等级" + std::to_string(luoji->huoyantandengji);
+    if (luoji->bingzhuitandengji >= 1)
+        text->text = "冰锥弹\n等级" + std::to_string(luoji->bingzhuitandengji);
+}
+
+namespace {
+
+// A levelled tech costs its current level in points; there is no cap and no message.
+void upgradeTech(KeJi& keji, int32_t& level) {
+    if (keji.xianyoukejidian < level) return;
+    keji.xianyoukejidian = sub32(keji.xianyoukejidian, level);
+    level = add32(level, 1);
+    keji.Baocun();
+}
+
+// A one-off tech: bought once, for a fixed price.
+void buySwitch(KeJi& keji, int32_t& owned, int32_t price) {
+    if (owned == 1) {
+        TanchuXinXi::show("该功能已经生效了!");
+    } else if (keji.xianyoukejidian < price) {
+        TanchuXinXi::show("现有科技点不够!");
+    } else {
+        keji.xianyoukejidian = sub32(keji.xianyoukejidian, price);
+        owned = 1;
+        keji.Baocun();
+    }
+}
+
+}  // namespace
+
+void KeJi::ShengjiKeji01() {
+    upgradeTech(*this, kejijinbidengji);
+}
+void KeJi::ShengjiKeji02() {
+    upgradeTech(*this, kejizongxuedengji);
+}
+void KeJi::ShengjiKeji03() {
+    upgradeTech(*this, kejizongmodengji);
+}
+void KeJi::ShengjiKeji04() {
+    upgradeTech(*this, kejihuixuedengji);
+}
+void KeJi::ShengjiKeji05() {
+    upgradeTech(*this, kejihuimodengji);
+}
+void KeJi::ShengjiKeji06() {
+    upgradeTech(*this, kejiguoguanjinbidengji);
+}
+void KeJi::ShengjiKeji07() {
+    buySwitch(*this, iszidongmaiguai, 10);
+}
+void KeJi::ShengjiKeji08() {
+    buySwitch(*this, isgoumaiwuqi, 20);
+}
+
+void KeJi::Chongzhi() {
+    for (int32_t* level : {&kejijinbidengji, &kejizongxuedengji, &kejizongmodengji,
+                           &kejihuixuedengji, &kejihuimodengji, &kejiguoguanjinbidengji})
+        *level = 1;
+    isgoumaiwuqi = 0;
+    iszidongmaiguai = 0;
+    // Every point ever earned comes back, spent or not.
+    xianyoukejidian = zongkejidian;
+    Baocun();
+}
+
+void KeJi::KejiYemian() {
+    LuoJi* luoji = LuoJi::_luoji.get();
+    if (luoji) {
+        // A toggle, not a pause: opened over another paused panel, it sets the game running.
+        luoji->isgongji = !luoji->isgongji;
+        Engine::current().log().debug(std::string("isgongji=") +
+                                      (luoji->isgongji ? "True" : "False"));
+    }
+    if (GameObject* page = kejiyemianwuti.get()) page->setActive(!page->activeInHierarchy());
 }
 
 void KeJi::Baocun() {

@@ -14,7 +14,7 @@ namespace qm {
 
 // The tech tree: tech points and the eight permanent techs, kept across restarts.
 class KeJi : public Component {
-public:
+  public:
     static Ref<KeJi> _keji;
     static KeJi* KeJi11();
 
@@ -63,6 +63,9 @@ public:
 
     // The six values follow the levels.
     void recomputeValues();
+    // Automatic hero buying is owned and due: 2.5 s after creation, the game running, fewer
+    // than two heroes and the coins for one.
+    bool heroPurchaseDue() const;
 
 
     struct Key {

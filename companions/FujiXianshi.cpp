@@ -1,0 +1,33 @@
+#include "companions/FujiXianshi.h"
+
+#include "platform/Engine.h"
+
+namespace qm {
+
+Ref<FujiXianshi> FujiXianshi::_fujixianshi;
+
+FujiXianshi* FujiXianshi::Kouxuex() {
+    if (!_fujixianshi && Engine::hasCurrent() && Engine::current().scene())
+        _fujixianshi = Engine::current().scene()->findComponent<FujiXianshi>();
+    return _fujixianshi.get();
+}
+
+void FujiXianshi::Awake() {
+    _fujixianshi = this;
+}
+
+void FujiXianshi::Start() {
+    speed = 2.0f;
+    gameObject().scene().destroy(&gameObject(), 2.0f);
+}
+
+void FujiXianshi::Update() {
+    transform().translate(transform().up() * (speed * deltaTime()));
+}
+
+void FujiXianshi::FujiTanchuang(const std::string& fujitxt) {
+    if (Label* label = fujixianshitxt.get())
+        label->text = "<color='#55FF00'>" + fujitxt + "</color>";
+}
+
+}  // namespace qm

@@ -1,0 +1,66 @@
+#include "core/LuoJi.h"
+#include "core/TanchuXinXi.h"
+#include "economy/KeJi.h"
+#include "platform/Engine.h"
+
+namespace qm {
+
+namespace {
+
+// Tech points earned over all runs close the easier difficulties.
+int32_t techPointsEarned() {
+    KeJi* keji = KeJi::_keji.get();
+    return keji ? keji->zongkejidian : 0;
+}
+
+// Every pick is stored at once, so a half-done setup comes back as it was left.
+void pick(int32_t& field, const char* key, int32_t value) {
+    Engine& engine = Engine::current();
+    engine.clock().setTimeScale(1.0f);
+    field = value;
+    engine.store().setInt(key, value);
+}
+
+}  // namespace
+
+void LuoJi::XuanzeWuli() {
+    pick(wuqixuanze, "wuqixuanze", 1);
+}
+
+void LuoJi::XuanzeMofa() {
+    pick(wuqixuanze, "wuqixuanze", 2);
+}
+
+void LuoJi::Nandu1() {
+    if (techPointsEarned() >= 200) {
+        TanchuXinXi::show("科技点大于200\n不能玩这个难度了！");
+        return;
+    }
+    pick(nandu, "nandu", 1);
+}
+
+void LuoJi::Nandu2() {
+    if (techPointsEarned() >= 1000) {
+        TanchuXinXi::show("科技点大于1000\n不能玩这个难度了！");
+        return;
+    }
+    pick(nandu, "nandu", 2);
+}
+
+void LuoJi::Nandu3() {
+    pick(nandu, "nandu", 3);
+}
+
+void LuoJi::QuedingKaishi() {
+    if (wuqixuanze == 0 || nandu == 0) {
+        TanchuXinXi::show("请选择派系和难度！");
+        return;
+    }
+    // The game stays paused until a companion is picked.
+    showPanel(wuqixuanzejiemian, false);
+    showPanel(fujixuanzejiemian, true);
+    quedingkaishi = 1;
+    Engine::current().store().setInt("quedingkaishi", 1);
+}
+
+}  // namespace qm
