@@ -43,7 +43,7 @@ TEST_F(SaveOnExitTest, RunningPlayIsSavedEveryThirtySecondsOfRealTime) {
     EXPECT_FALSE(store.hasKey("zonggongtime"));
     seconds(0.2);
     EXPECT_NEAR(store.getFloat("zonggongtime", 0), 30.0f, 0.1f);
-    EXPECT_EQ(store.getInt("jinbi", 0), 100);
+    EXPECT_EQ(store.getInt("jinbi", 0), luoji().jinbi);
     // Real time, not game time: at double speed the next save comes after 30 real seconds.
     engine().clock().setTimeScale(2.0f);
     seconds(29.5);
