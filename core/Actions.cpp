@@ -10,6 +10,7 @@ ActionRegistry& gameActions() {
     static ActionRegistry registry = [] {
         ActionRegistry r;
         registerCoreActions(r);
+        registerEnemyActions(r);
         return r;
     }();
     return registry;

@@ -12,6 +12,7 @@ ActionRegistry& gameActions();
 
 // Each rule area adds its operations here.
 void registerCoreActions(ActionRegistry& registry);
+void registerEnemyActions(ActionRegistry& registry);
 
 // Handlers for "Class.Method" entries: the object comes from the class's own accessor at
 // call time, so a handler always acts on the live scene.
