@@ -39,7 +39,8 @@ namespace {
 
 // A copy of the template around the anchor, unrotated, as a child of the enemy base that
 // keeps its world position. x is drawn before y.
-void spawnAround(LuoJi& l, const Prefab& prefab, const Ref<GameObject>& anchor, float dx, float dy) {
+void spawnAround(LuoJi& l, const Prefab& prefab, const Ref<GameObject>& anchor, float dx,
+                 float dy) {
     GameObject* at = anchor.get();
     GameObject* base = l.tankejidi.get();
     if (!at || !base) return;
@@ -47,16 +48,23 @@ void spawnAround(LuoJi& l, const Prefab& prefab, const Ref<GameObject>& anchor, 
     float x = random.range(-dx, dx);
     float y = random.range(-dy, dy);
     glm::vec3 p = at->transform().position();
-    l.gameObject().scene().instantiate(prefab, glm::vec3(p.x + x, p.y + y, 0.0f), glm::quat(1, 0, 0, 0), base);
+    l.gameObject().scene().instantiate(prefab, glm::vec3(p.x + x, p.y + y, 0.0f),
+                                       glm::quat(1, 0, 0, 0), base);
 }
 
 }  // namespace
 
-void LuoJi::Shengchengtanke() { spawnAround(*this, tanke, tankejidi, 21.0f, 3.0f); }
+void LuoJi::Shengchengtanke() {
+    spawnAround(*this, tanke, tankejidi, 21.0f, 3.0f);
+}
 
-void LuoJi::Updateboss(const Prefab& obj) { spawnAround(*this, obj, boss01weizhi, 13.0f, 5.0f); }
+void LuoJi::Updateboss(const Prefab& obj) {
+    spawnAround(*this, obj, boss01weizhi, 13.0f, 5.0f);
+}
 
-void LuoJi::Kaishiboss(const Prefab& obj) { spawnAround(*this, obj, boss01weizhi, 3.0f, 5.0f); }
+void LuoJi::Kaishiboss(const Prefab& obj) {
+    spawnAround(*this, obj, boss01weizhi, 3.0f, 5.0f);
+}
 
 void LuoJi::ShengchengBoss() {
     const Prefab* bosses[] = {&boss01wuti, &boss02wuti, &boss03wuti, &boss04wuti, &boss05wuti,

@@ -139,10 +139,10 @@ struct BossLook {
     int colour;
 };
 constexpr BossLook kBossLooks[9] = {
-    {Shape::Rect, {5.0f, 4.0f}, 0x7E57C2},     {Shape::Diamond, {6.0f, 5.0f}, 0x1E88E5},
-    {Shape::Circle, {5.5f, 5.5f}, 0xF4511E},   {Shape::Triangle, {6.0f, 5.5f}, 0x43A047},
-    {Shape::Rect, {6.5f, 5.0f}, 0xD81B60},     {Shape::Diamond, {7.0f, 6.0f}, 0x7CB342},
-    {Shape::Circle, {6.5f, 6.5f}, 0x00ACC1},   {Shape::Triangle, {7.0f, 6.5f}, 0xFDD835},
+    {Shape::Rect, {5.0f, 4.0f}, 0x7E57C2},   {Shape::Diamond, {6.0f, 5.0f}, 0x1E88E5},
+    {Shape::Circle, {5.5f, 5.5f}, 0xF4511E}, {Shape::Triangle, {6.0f, 5.5f}, 0x43A047},
+    {Shape::Rect, {6.5f, 5.0f}, 0xD81B60},   {Shape::Diamond, {7.0f, 6.0f}, 0x7CB342},
+    {Shape::Circle, {6.5f, 6.5f}, 0x00ACC1}, {Shape::Triangle, {7.0f, 6.5f}, 0xFDD835},
     {Shape::Rect, {8.0f, 6.0f}, 0xB71C1C},
 };
 
@@ -198,11 +198,12 @@ void buildEnemies(SceneBuild& b) {
     Prefab* bosses[] = {&l.boss01wuti, &l.boss02wuti, &l.boss03wuti, &l.boss04wuti, &l.boss05wuti,
                         &l.boss06wuti, &l.boss07wuti, &l.boss08wuti, &l.boss09wuti};
     for (int k = 1; k <= 9; ++k)
-        *bosses[k - 1] = Prefab("boss0" + std::to_string(k) + "wuti", [t, k](Scene& s) { return buildBoss(s, k, t); });
+        *bosses[k - 1] = Prefab("boss0" + std::to_string(k) + "wuti",
+                                [t, k](Scene& s) { return buildBoss(s, k, t); });
 
     // Buying the second hero, in the heads-up band.
-    Button* buy = kit::button(b.scene, &b.canvas, "GoumaiGuaiwu", {10.5f, 45}, {11, 4.5f}, "购买主机花费\n1游戏币",
-                              "LuoJi.GoumaiGuaiwu", "maiguaitxt");
+    Button* buy = kit::button(b.scene, &b.canvas, "GoumaiGuaiwu", {10.5f, 45}, {11, 4.5f},
+                              "购买主机花费\n1游戏币", "LuoJi.GoumaiGuaiwu", "maiguaitxt");
     l.maiguaitxt = kit::caption(*buy);
 }
 

@@ -5,6 +5,8 @@
 
 namespace qm {
 
-void Baozha::Start() { gameObject().scene().destroy(&gameObject(), 0.5f); }
+void Baozha::Start() {
+    gameObject().scene().destroy(&gameObject(), 0.5f);
+}
 
 }  // namespace qm

@@ -6,7 +6,7 @@ namespace qm {
 
 // An explosion: removes its object half a second after its first frame.
 class Baozha : public Component {
-public:
+  public:
     void Start() override;
 };
 

@@ -21,7 +21,8 @@ Boss* Boss::Boss11() {
 int64_t Boss::hitPoints(int32_t guanka, int32_t nandu) {
     int64_t g = guanka, d2 = mul64(nandu, nandu);
     // The two curves meet at stage 50.
-    int64_t body = guanka <= 50 ? mul64(mul64(5, mul64(mul64(g, g), g)), d2) : mul64(mul64(250, mul64(g, g)), d2);
+    int64_t body = guanka <= 50 ? mul64(mul64(5, mul64(mul64(g, g), g)), d2)
+                                : mul64(mul64(250, mul64(g, g)), d2);
     return add64(body, 10000);
 }
 
@@ -89,10 +90,13 @@ void Boss::ZengjiaKeji() {
         keji->zongkejidian = add32(keji->zongkejidian, points);
         store.setInt("zongkejidian", keji->zongkejidian);
     }
-    TanchuXinXi::show("boss死亡\n游戏币+" + std::to_string(mul32(k, 10)) + "\n科技点+" + std::to_string(points));
+    TanchuXinXi::show("boss死亡\n游戏币+" + std::to_string(mul32(k, 10)) + "\n科技点+" +
+                      std::to_string(points));
 }
 
-void Boss::hit(int32_t damage) { bossxianyouxueliang = sub64(bossxianyouxueliang, damage); }
+void Boss::hit(int32_t damage) {
+    bossxianyouxueliang = sub64(bossxianyouxueliang, damage);
+}
 
 void Boss::OnTriggerEnter(GameObject& other) {
     LuoJi* l = LuoJi::Luoji11();

@@ -14,7 +14,7 @@ namespace qm {
 // A boss: stands still, runs a one-second attack cycle for its gun and firing effect,
 // takes hero fire like a tank but never heals, and pays game coins and tech points.
 class Boss : public Component {
-public:
+  public:
     // The newest boss; its gun and shells go through it, and a dead boss reads as absent.
     static Ref<Boss> _boss;
     static Boss* Boss11();
@@ -43,7 +43,7 @@ public:
     // Hit points of a new boss at a stage and difficulty.
     static int64_t hitPoints(int32_t guanka, int32_t nandu);
 
-private:
+  private:
     void hit(int32_t damage);
 };
 

@@ -8,7 +8,7 @@ namespace qm {
 
 // A boss's gun: one ballistic shell at the start of every attack cycle of the live boss.
 class BossFasheeqi : public Component {
-public:
+  public:
     static Ref<BossFasheeqi> _bossfasheqi;
     static BossFasheeqi* BossFasheeqi11();
 

@@ -26,8 +26,9 @@ void BossZidan::FixedUpdate() {
         transform().translate((MoveSpeed + GritySpeed) * dt);
         float vy = MoveSpeed.y + GritySpeed.y;
         // A straight-up launch would divide by zero: the slope is then endless.
-        float slope = MoveSpeed.x != 0.0f ? vy / MoveSpeed.x
-                                          : std::copysign(std::numeric_limits<float>::infinity(), vy);
+        float slope = MoveSpeed.x != 0.0f
+                          ? vy / MoveSpeed.x
+                          : std::copysign(std::numeric_limits<float>::infinity(), vy);
         currentAngle.z = math::atanDegrees(slope);
         transform().setEulerAngles(currentAngle);
     }

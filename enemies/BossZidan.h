@@ -9,7 +9,7 @@ namespace qm {
 // A boss's shell: launched almost straight up, it falls back under gravity on the fixed
 // step and is gone on a hero, 80 units from the boss, or with the boss.
 class BossZidan : public Component {
-public:
+  public:
     // ---- Fields, in declaration order ----
     float Power = 10;
     float Angle = 5;

@@ -74,11 +74,14 @@ void registerEnemyActions(ActionRegistry& r) {
         r.add(std::string("Boss.") + method, none<Boss>("Boss", &Boss::Boss11, m));
 
     r.add("TankeFasheqi.TankeGongji",
-          none<TankeFasheqi>("TankeFasheqi", &TankeFasheqi::TankeFasheqi1, &TankeFasheqi::TankeGongji));
+          none<TankeFasheqi>("TankeFasheqi", &TankeFasheqi::TankeFasheqi1,
+                             &TankeFasheqi::TankeGongji));
     r.add("BossFasheeqi.FasheBosszidan",
-          none<BossFasheeqi>("BossFasheeqi", &BossFasheeqi::BossFasheeqi11, &BossFasheeqi::FasheBosszidan));
+          none<BossFasheeqi>("BossFasheeqi", &BossFasheeqi::BossFasheeqi11,
+                             &BossFasheeqi::FasheBosszidan));
     r.add("KouxueXianshi.KouxueTanchuang",
-          integer<KouxueXianshi>("KouxueXianshi", &KouxueXianshi::Kouxuex, &KouxueXianshi::KouxueTanchuang));
+          integer<KouxueXianshi>("KouxueXianshi", &KouxueXianshi::Kouxuex,
+                                 &KouxueXianshi::KouxueTanchuang));
 }
 
 }  // namespace qm

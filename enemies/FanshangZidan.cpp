@@ -5,7 +5,9 @@
 
 namespace qm {
 
-void FanshangZidan::Start() { gameObject().scene().destroy(&gameObject(), 0.05f); }
+void FanshangZidan::Start() {
+    gameObject().scene().destroy(&gameObject(), 0.05f);
+}
 
 void FanshangZidan::OnTriggerEnter(GameObject& other) {
     if (other.compareTag("tanke")) gameObject().scene().destroy(&gameObject());

@@ -7,7 +7,7 @@ namespace qm {
 // The reflect pulse a tank shot leaves at the muzzle: it hurts the tank it touches and
 // lasts a twentieth of a second.
 class FanshangZidan : public Component {
-public:
+  public:
     void Start() override;
     void OnTriggerEnter(GameObject& other) override;
 };

@@ -16,14 +16,18 @@ KouxueXianshi* KouxueXianshi::Kouxuex() {
 
 // The caller hands the number over through the slot right after the copy, so the slot must
 // name the copy as soon as it exists.
-void KouxueXianshi::Awake() { _kouxuexianshi = this; }
+void KouxueXianshi::Awake() {
+    _kouxuexianshi = this;
+}
 
 void KouxueXianshi::Start() {
     speed = 3.0f;
     gameObject().scene().destroy(&gameObject(), 1.0f);
 }
 
-void KouxueXianshi::Update() { transform().translate(transform().up() * (speed * deltaTime())); }
+void KouxueXianshi::Update() {
+    transform().translate(transform().up() * (speed * deltaTime()));
+}
 
 void KouxueXianshi::KouxueTanchuang(int32_t kouxueliang) {
     Label* text = kouxuetanchuangtxt.get();

@@ -11,7 +11,7 @@ namespace qm {
 // A floating number over a tank: how much its hit points changed, red for a loss and green
 // for a gain. It rises at 3 units a second and is gone 1 s after its first frame.
 class KouxueXianshi : public Component {
-public:
+  public:
     static Ref<KouxueXianshi> _kouxuexianshi;
     static KouxueXianshi* Kouxuex();
 

@@ -5,6 +5,8 @@
 
 namespace qm {
 
-void ShanchuWuti::Start() { gameObject().scene().destroy(&gameObject(), 2.0f); }
+void ShanchuWuti::Start() {
+    gameObject().scene().destroy(&gameObject(), 2.0f);
+}
 
 }  // namespace qm

@@ -6,7 +6,7 @@ namespace qm {
 
 // A remover for short-lived effects: its object goes two seconds after its first frame.
 class ShanchuWuti : public Component {
-public:
+  public:
     void Start() override;
 };
 

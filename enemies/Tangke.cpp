@@ -30,7 +30,9 @@ int64_t Tangke::hitPoints(int32_t guanka, int32_t nandu) {
     return add64(mul64(mul64(guanka, f), nandu), 300);
 }
 
-void Tangke::Awake() { _tangke = this; }
+void Tangke::Awake() {
+    _tangke = this;
+}
 
 void Tangke::Start() {
     cufa = 0;
@@ -57,20 +59,23 @@ void Tangke::Update() {
 void Tangke::report() {
     if (jisuankouxue != tankexianyouxueliang) {
         // Shown as the low 32 bits of the change, like every other damage figure.
-        kouxueliang = static_cast<int32_t>(
-            static_cast<uint32_t>(static_cast<uint64_t>(sub64(tankexianyouxueliang, jisuankouxue))));
+        kouxueliang = static_cast<int32_t>(static_cast<uint32_t>(
+            static_cast<uint64_t>(sub64(tankexianyouxueliang, jisuankouxue))));
         Koux(kouxueliang);
     }
     jisuankouxue = tankexianyouxueliang;
 }
 
-void Tangke::KouxueXianshiFangfa() { report(); }
+void Tangke::KouxueXianshiFangfa() {
+    report();
+}
 
 void Tangke::homeOn(const GameObject& target, float step) {
     Transform& t = transform();
     glm::vec3 from = t.position();
     glm::vec3 to = target.transform().position();
-    float angle = math::signedAngleZ(glm::vec3(0, 1, 0), glm::vec3(to.x - from.x, to.y - from.y, 0));
+    float angle =
+        math::signedAngleZ(glm::vec3(0, 1, 0), glm::vec3(to.x - from.x, to.y - from.y, 0));
     // A tenth of the way each frame, so the turn eases in.
     t.setRotation(math::slerp(t.rotation(), math::rotationZ(angle), 0.1f));
     t.setPosition(math::moveTowardsPlanar(from, to, step));
@@ -109,7 +114,8 @@ void Tangke::TankeHuixue() {
         if (tankexianyouxueliang < tankexueliang) {
             LuoJi* l = LuoJi::Luoji11();
             int64_t g = l ? l->guanka : 0;
-            tankexianyouxueliang = std::min(add64(tankexianyouxueliang, std::min<int64_t>(g, 50)), tankexueliang);
+            tankexianyouxueliang =
+                std::min(add64(tankexianyouxueliang, std::min<int64_t>(g, 50)), tankexueliang);
         } else {
             tankexianyouxueliang = tankexueliang;
         }
@@ -135,10 +141,17 @@ void Tangke::TankeSiwang() {
     glm::quat rotation = transform().rotation();
     if (baozhawutixiao) scene.instantiate(baozhawutixiao, position, rotation);
     switch (l->nandu) {
-        case 1: l->jinbi = add32(l->jinbi, 200); break;
-        case 2: l->jinbi = add32(l->jinbi, 50); break;
-        case 3: l->jinbi = add32(l->jinbi, 10); break;
-        default: break;
+        case 1:
+            l->jinbi = add32(l->jinbi, 200);
+            break;
+        case 2:
+            l->jinbi = add32(l->jinbi, 50);
+            break;
+        case 3:
+            l->jinbi = add32(l->jinbi, 10);
+            break;
+        default:
+            break;
     }
     if (tankejinbi) scene.instantiate(tankejinbi, position, rotation);
     scene.destroy(tankeZongwuti.get());
@@ -150,8 +163,9 @@ void Tangke::Playjingyan(float n) {
     int32_t cap = mul32(5, l->guanka);
     if (l->zhujidengji < cap) {
         // A full wave of kills is worth one whole bar.
-        float share = l->tankeshuaxinshuliang != 0 ? 1.0f / static_cast<float>(l->tankeshuaxinshuliang)
-                                                   : std::numeric_limits<float>::infinity();
+        float share = l->tankeshuaxinshuliang != 0
+                          ? 1.0f / static_cast<float>(l->tankeshuaxinshuliang)
+                          : std::numeric_limits<float>::infinity();
         l->xianyoujingyanzhi += share * n;
     } else {
         l->zhujidengji = cap;
@@ -160,12 +174,16 @@ void Tangke::Playjingyan(float n) {
 
 void Tangke::Koux(int32_t kouxue) {
     if (!kouxuexianshiwuti) return;
-    gameObject().scene().instantiate(kouxuexianshiwuti, transform().position(), glm::quat(1, 0, 0, 0));
+    gameObject().scene().instantiate(kouxuexianshiwuti, transform().position(),
+                                     glm::quat(1, 0, 0, 0));
     // The copy put itself in the slot while it was made.
-    if (KouxueXianshi* number = KouxueXianshi::_kouxuexianshi.get()) number->KouxueTanchuang(kouxue);
+    if (KouxueXianshi* number = KouxueXianshi::_kouxuexianshi.get())
+        number->KouxueTanchuang(kouxue);
 }
 
-void Tangke::hit(int32_t damage) { tankexianyouxueliang = sub64(tankexianyouxueliang, damage); }
+void Tangke::hit(int32_t damage) {
+    tankexianyouxueliang = sub64(tankexianyouxueliang, damage);
+}
 
 void Tangke::OnTriggerEnter(GameObject& other) {
     LuoJi* l = LuoJi::Luoji11();

@@ -14,7 +14,7 @@ namespace qm {
 // at its own distance, regenerates, shows its net losses and pays gold and experience
 // when it dies.
 class Tangke : public Component {
-public:
+  public:
     static Ref<Tangke> _tangke;
     static Tangke* Tanke11();
 
@@ -54,7 +54,7 @@ public:
     // Hit points of a new tank at a stage and difficulty.
     static int64_t hitPoints(int32_t guanka, int32_t nandu);
 
-private:
+  private:
     void report();
     void homeOn(const GameObject& target, float step);
     void hit(int32_t damage);

@@ -18,12 +18,15 @@ TankeFasheqi* TankeFasheqi::TankeFasheqi1() {
 
 float TankeFasheqi::interval(float age, int32_t rate) {
     // A new gun's interval is endless, so it never fires in its first frame.
-    float i = age != 0.0f ? 1.0f / age * static_cast<float>(rate) : std::numeric_limits<float>::infinity();
+    float i = age != 0.0f ? 1.0f / age * static_cast<float>(rate)
+                          : std::numeric_limits<float>::infinity();
     if (static_cast<double>(i) < 0.1) i = 0.1f;
     return i;
 }
 
-void TankeFasheqi::Awake() { _tankefasheqi = this; }
+void TankeFasheqi::Awake() {
+    _tankefasheqi = this;
+}
 
 void TankeFasheqi::Start() {
     play = gameObject().scene().findWithTag("Player");
@@ -36,7 +39,8 @@ void TankeFasheqi::Start() {
 void TankeFasheqi::Update() {
     play = gameObject().scene().findWithTag("Player");
     if (GameObject* hero = play.get())
-        if (glm::distance(transform().position(), hero->transform().position()) <= 60.0f) TankeGongji();
+        if (glm::distance(transform().position(), hero->transform().position()) <= 60.0f)
+            TankeGongji();
     fashekongzhitimg += deltaTime();
 }
 

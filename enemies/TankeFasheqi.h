@@ -12,7 +12,7 @@ namespace qm {
 // A tank's gun: fires at the hero within 60 units, faster the longer the gun has lived,
 // and leaves a reflect pulse at the muzzle with every shot.
 class TankeFasheqi : public Component {
-public:
+  public:
     static Ref<TankeFasheqi> _tankefasheqi;
     static TankeFasheqi* TankeFasheqi1();
 

@@ -13,7 +13,9 @@ TankeZidan* TankeZidan::TankeZidan11() {
     return _tangkezidan.get();
 }
 
-void TankeZidan::Awake() { _tangkezidan = this; }
+void TankeZidan::Awake() {
+    _tangkezidan = this;
+}
 
 void TankeZidan::Start() {
     speed = static_cast<float>(Engine::current().random().range(30, 50));

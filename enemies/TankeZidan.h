@@ -8,7 +8,7 @@ namespace qm {
 // A tank's bullet: flies straight the way the gun faced and vanishes on a hero or after
 // 6 s. The hero works out the damage from its tag.
 class TankeZidan : public Component {
-public:
+  public:
     static Ref<TankeZidan> _tangkezidan;
     static TankeZidan* TankeZidan11();
 

@@ -10,14 +10,14 @@ namespace qm {
 // backdrop is a Sprite on its own object, the fill a Sprite on a child that shrinks toward
 // the left. The fill amount is held in [0, 1] as an image's is.
 class WorldBar : public Component {
-public:
+  public:
     float width = 3.0f;
     Ref<Sprite> fill;
 
     float fillAmount() const { return fill_; }
     void setFillAmount(float amount);
 
-private:
+  private:
     float fill_ = 1.0f;
 };
 

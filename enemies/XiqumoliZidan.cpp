@@ -5,7 +5,9 @@
 
 namespace qm {
 
-void XiqumoliZidan::Start() { gameObject().scene().destroy(&gameObject(), 0.05f); }
+void XiqumoliZidan::Start() {
+    gameObject().scene().destroy(&gameObject(), 0.05f);
+}
 
 void XiqumoliZidan::OnTriggerEnter(GameObject& other) {
     if (other.compareTag("Player")) gameObject().scene().destroy(&gameObject());

@@ -7,7 +7,7 @@ namespace qm {
 // The absorb-mana marker a magic volley drops: the hero it touches gains mana; the marker
 // itself only lasts a twentieth of a second or until it meets a hero.
 class XiqumoliZidan : public Component {
-public:
+  public:
     void Start() override;
     void OnTriggerEnter(GameObject& other) override;
 };
