@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,65 @@ TEST_F(WavesTest, TheBuyButtonInTheHeadsUpBandBuysAHeroAndCarriesThePriceLabel) 
     EXPECT_EQ(luoji().youxibi, 2);
     buy->click();
     EXPECT_EQ(log().messages().back(), "最多2个！");
+}
+
+TEST_F(WavesTest, TheDumpListsEveryLiveTankAndBoss) {
+    start(10);
+    Tangke* a = tank({-5, 1});
+    Tangke* b = tank({6, -2});
+    luoji().isgongji = false;
+    ASSERT_EQ(gameActions().call("LuoJi.Updateboss", std::string("2")), "");
+    play(1.0 / 60.0);
+    a->tankexianyouxueliang -= 40;
+    nlohmann::json list = session.dump()["enemies"];
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["kind"], "tank");
+    EXPECT_FLOAT_EQ(list[0]["x"].get<float>(), a->transform().position().x);
+    EXPECT_FLOAT_EQ(list[0]["y"].get<float>(), a->transform().position().y);
+    EXPECT_EQ(list[0]["hp"], a->tankexueliang - 40);
+    EXPECT_EQ(list[0]["maxHp"], 800);
+    EXPECT_FLOAT_EQ(list[1]["x"].get<float>(), b->transform().position().x);
+    EXPECT_EQ(list[2]["kind"], "boss");
+    EXPECT_EQ(list[2]["hp"], 15000);
+    EXPECT_EQ(list[2]["maxHp"], 15000);
+}
+
+struct CallCase {
+    std::string name, arg, error;
+};
+class EnemyActionTest : public WavesTest, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(EnemyActionTest, TheEnemyOperationsRunByNameAndRefuseBadArguments) {
+    start(10);
+    tank();
+    luoji().Updateboss(luoji().boss01wuti);
+    play(1.0 / 60.0);
+    std::optional<std::string> arg;
+    if (!GetParam().arg.empty()) arg = GetParam().arg;
+    EXPECT_EQ(gameActions().call(GetParam().name, arg), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EnemyActionTest,
+    ::testing::Values(CallCase{"LuoJi.Shengchengtanke", "", ""},
+                      CallCase{"LuoJi.ShengchengBoss", "", ""},
+                      CallCase{"LuoJi.KaishiShengchengboss", "", ""},
+                      CallCase{"LuoJi.Kaishiboss", "9", ""},
+                      CallCase{"LuoJi.Updateboss", "0", "expects a boss number from 1 to 9"},
+                      CallCase{"LuoJi.Updateboss", "", "expects a boss number from 1 to 9"},
+                      CallCase{"Tangke.Playjingyan", "2.5", ""},
+                      CallCase{"Tangke.Playjingyan", "lots", "expects a number"},
+                      CallCase{"Tangke.TankeSiwang", "", ""}, CallCase{"Boss.ZengjiaKeji", "", ""},
+                      CallCase{"TankeFasheqi.TankeGongji", "", ""},
+                      CallCase{"BossFasheeqi.FasheBosszidan", "", ""},
+                      CallCase{"KouxueXianshi.KouxueTanchuang", "", "expects a whole number"}));
+
+TEST_F(WavesTest, EnemyOperationsSayWhenThereIsNothingToActOn) {
+    start(1);
+    EXPECT_EQ(gameActions().call("Tangke.TankeHuixue"), "there is no Tangke in the scene");
+    EXPECT_EQ(gameActions().call("Boss.BossSiwang"), "there is no Boss in the scene");
+    EXPECT_EQ(gameActions().call("KouxueXianshi.KouxueTanchuang", std::string("3")),
+              "there is no KouxueXianshi in the scene");
 }
 
 }  // namespace
