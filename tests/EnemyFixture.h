@@ -19,9 +19,9 @@ class EnemyTest : public GameTest {
   protected:
     // Runs frames while keeping the stage flow still (no wave start, no clear), so a test
     // sees only the enemies it made.
-    void play(double s, bool holdStage = true) {
+    void play(double s) {
         for (long i = 0, n = std::lround(s * 60.0); i < n; ++i) {
-            if (holdStage) luoji().jiancetankesiwangtime = -1.0e9f;
+            luoji().jiancetankesiwangtime = -1.0e9f;
             frames(1);
         }
     }
