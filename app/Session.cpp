@@ -7,6 +7,8 @@
 #include "core/LuoJi.h"
 #include "core/SampleScene.h"
 #include "economy/KeJi.h"
+#include "enemies/Boss.h"
+#include "enemies/Tangke.h"
 
 namespace qm {
 
@@ -53,12 +55,23 @@ nlohmann::json Session::dump() {
     json fields = json::object();
     json labels = json::object();
     json shown = json::array();
+    json enemyList = json::array();
     int enemies = 0, heroes = 0;
     if (LuoJi* l = LuoJi::Luoji11()) {
         for (const LuoJi::Key& k : LuoJi::keys()) fields[k.name] = value(l->keyValue(k));
         for (const LuoJi::LabelField& f : LuoJi::labelFields())
             if (Label* label = (l->*f.field).get()) labels[f.name] = label->text;
         enemies = l->tankejidi ? l->tankejidi->transform().childCount() : 0;
+        if (GameObject* base = l->tankejidi.get())
+            for (GameObject* e : base->transform().children()) {
+                glm::vec3 p = e->transform().position();
+                if (auto* t = e->getComponent<Tangke>())
+                    enemyList.push_back({{"kind", "tank"}, {"x", number(p.x)}, {"y", number(p.y)},
+                                         {"hp", t->tankexianyouxueliang}, {"maxHp", t->tankexueliang}});
+                else if (auto* b = e->getComponent<Boss>())
+                    enemyList.push_back({{"kind", "boss"}, {"x", number(p.x)}, {"y", number(p.y)},
+                                         {"hp", b->bossxianyouxueliang}, {"maxHp", b->bosszongxueliang}});
+            }
         heroes = l->playchushengdi ? l->playchushengdi->transform().childCount() : 0;
     }
     if (KeJi* k = KeJi::KeJi11()) {
@@ -77,7 +90,7 @@ nlohmann::json Session::dump() {
     out["labels"] = labels;
     out["timeScale"] = number(engine_->clock().timeScale());
     out["counts"] = {{"enemies", enemies}, {"heroes", heroes}};
-    out["enemies"] = json::array();
+    out["enemies"] = enemyList;
     out["heroes"] = json::array();
     out["shown"] = shown;
 

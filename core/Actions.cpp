@@ -13,6 +13,7 @@ ActionRegistry& gameActions() {
         registerEconomyActions(r);
         registerCompanionActions(r);
         registerSetupActions(r);
+        registerEnemyActions(r);
         return r;
     }();
     return registry;

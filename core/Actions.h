@@ -15,6 +15,7 @@ void registerCoreActions(ActionRegistry& registry);
 void registerEconomyActions(ActionRegistry& registry);    // economy/EconomyActions.cpp
 void registerCompanionActions(ActionRegistry& registry);  // companions/CompanionActions.cpp
 void registerSetupActions(ActionRegistry& registry);      // core/SetupActions.cpp
+void registerEnemyActions(ActionRegistry& registry);      // enemies/EnemyActions.cpp
 
 // Handlers for "Class.Method" entries: the object comes from the class's own accessor at
 // call time, so a handler always acts on the live scene.

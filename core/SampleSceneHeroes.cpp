@@ -1,6 +1,7 @@
 #include "core/LuoJi.h"
 #include "core/SampleScene.h"
 #include "core/SceneKit.h"
+#include "platform/Collider.h"
 
 namespace qm {
 
@@ -11,6 +12,8 @@ GameObject* buildHero(Scene& scene) {
     GameObject* hero = scene.createObject("playwuti");
     hero->setTag("Player");
     kit::sprite(*hero, Sprite::Shape::Rect, {4, 3}, kit::rgb(0x3C78D8), 10);
+    // What enemy shots enter. They are solid, so each meets this body once.
+    Collider::box(*hero, {4, 3}, true);
     GameObject* turret = kit::object(scene, hero, "paotai", {0, 0});
     kit::sprite(*turret, Sprite::Shape::Triangle, {2, 3}, kit::rgb(0x9FC5F8), 11);
     kit::object(scene, hero, "xuetiaoweizhi", {0, 2.5f});

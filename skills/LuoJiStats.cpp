@@ -18,12 +18,16 @@ void LuoJi::derivedStats() {
     shihuapifu = mul32(shihuapifudengji, 5);
     liliangbili = static_cast<float>(mul32(liliangdengji, 5)) / 100.0f + 1.0f;
     zhihuibili = static_cast<float>(mul32(zhihuidengji, 5)) / 100.0f + 1.0f;
-    zhuizongshanghai = truncate32(liliangbili * static_cast<float>(add32(mul32(20, zhuizongdengji), 100)));
-    jiqiangshanghai = truncate32(liliangbili * static_cast<float>(add32(mul32(2, jiqiangdengji), 20)));
+    zhuizongshanghai =
+        truncate32(liliangbili * static_cast<float>(add32(mul32(20, zhuizongdengji), 100)));
+    jiqiangshanghai =
+        truncate32(liliangbili * static_cast<float>(add32(mul32(2, jiqiangdengji), 20)));
     xiqumofa = mul32(xiqumofadengji, 50);
-    bingzhuitanshanghai = truncate32(zhihuibili * static_cast<float>(add32(mul32(5, bingzhuitandengji), 100)));
+    bingzhuitanshanghai =
+        truncate32(zhihuibili * static_cast<float>(add32(mul32(5, bingzhuitandengji), 100)));
     huoyantanshanghai = truncate32(zhihuibili * static_cast<float>(mul32(18, huoyantandengji)));
-    if (Image* bar = jingyantiao.get()) bar->setFillAmount(xianyoujingyanzhi < 1.0f ? xianyoujingyanzhi : 1.0f);
+    if (Image* bar = jingyantiao.get())
+        bar->setFillAmount(xianyoujingyanzhi < 1.0f ? xianyoujingyanzhi : 1.0f);
 }
 
 }  // namespace qm

@@ -167,6 +167,7 @@ TEST_F(StageFlowTest, ClearingAStagePaysItsRewardAndMovesOn) {
 
 TEST_F(StageFlowTest, TooManyEnemiesHoldTheClearAndAPauseFreezesItsTimer) {
     confirmedRun();
+    store.setInt("tankesiwangjishu", 2);  // the wave is all killed: only the stand-ins are on the field
     load();
     seconds(2.1);
     GameObject* a = enemy();
@@ -234,6 +235,8 @@ TEST_F(EndsTest, NoHeroLeftShowsTheDeathPanelAfterTwoSecondsOfPlay) {
 TEST_F(EndsTest, ReachingStageOneHundredShowsTheClearedPanelBeforeItsWave) {
     confirmedRun();
     store.setInt("guanka", 99);
+    store.setInt("jianchaboss", 9);         // no boss comes back
+    store.setInt("tankesiwangjishu", 120);  // and no tank of stage 99 is left
     load();
     seconds(2.1);  // the wave of stage 99 starts
     ASSERT_EQ(luoji().guanka, 99);

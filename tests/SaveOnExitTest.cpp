@@ -19,6 +19,7 @@ protected:
 
 TEST_F(SaveOnExitTest, AnUpgradeAndAStageRewardSurviveAnOrderlyEnd) {
     confirmedRun();
+    store.setInt("tankesiwangjishu", 2);  // stage 1's two tanks were killed before
     load();
     seconds(4.1);  // first wave start, then the clear of stage 1
     ASSERT_EQ(luoji().guanka, 2);

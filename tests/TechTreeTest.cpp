@@ -241,43 +241,44 @@ TEST_F(TechTreeTest, AnOpenPageShowsTheWeaponPanelWithItsButton) {
 
 struct HeroBuyingCase {
     const char* name;
-    std::function<void(LuoJi&, KeJi&)> change;
-    bool due;
+    std::function<void(Store&)> change;
+    bool buys;
 };
 class HeroBuyingTest : public TechTreeTest, public ::testing::WithParamInterface<HeroBuyingCase> {};
 
-// The purchase itself belongs to the hero squad; here, when the tech asks for one.
 TEST_P(HeroBuyingTest, AutomaticHeroBuyingWaitsForAllItsConditions) {
     confirmedRun();
     store.setInt("iszidongmaiguai", 1);
     store.setInt("youxibi", 5);
     store.setInt("maiguaihuafei", 5);
+    GetParam().change(store);
     load();
-    seconds(2.6);
-    LuoJi& l = luoji();
-    KeJi& k = keji();
-    ASSERT_GE(k.tishitime, 2.5f);
-    GetParam().change(l, k);
-    EXPECT_EQ(k.heroPurchaseDue(), GetParam().due);
+    seconds(2.4);
+    EXPECT_EQ(heroes(), 1);  // never in the first 2.5 s
+    seconds(0.2);
+    EXPECT_EQ(heroes(), GetParam().buys ? 2 : 1);
+    EXPECT_EQ(luoji().youxibi, GetParam().buys ? 0 : store.getInt("youxibi", 0));
+    EXPECT_EQ(keji().heroPurchaseDue(), false);  // nothing more to buy either way
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, HeroBuyingTest,
-    ::testing::Values(HeroBuyingCase{"AllMet", [](LuoJi&, KeJi&) {}, true},
-                      HeroBuyingCase{"TooSoon", [](LuoJi&, KeJi& k) { k.tishitime = 2.4f; }, false},
-                      HeroBuyingCase{"NotOwned", [](LuoJi&, KeJi& k) { k.iszidongmaiguai = 0; },
-                                     false},
-                      HeroBuyingCase{"Paused", [](LuoJi& l, KeJi&) { l.isgongji = false; }, false},
-                      HeroBuyingCase{"ShortOfCoins", [](LuoJi& l, KeJi&) { l.youxibi = 4; }, false},
-                      HeroBuyingCase{"TwoHeroesAlready",
-                                     [](LuoJi& l, KeJi&) {
-                                         Engine::current().scene()->instantiate(
-                                             l.playwuti, l.playchushengdi.get());
-                                     },
-                                     false}),
-    [](const ::testing::TestParamInfo<HeroBuyingCase>& info) {
-        return std::string(info.param.name);
-    });
+    ::testing::Values(HeroBuyingCase{"AllMet", [](Store&) {}, true},
+                      HeroBuyingCase{"NotOwned", [](Store& s) { s.setInt("iszidongmaiguai", 0); }, false},
+                      HeroBuyingCase{"Paused", [](Store& s) { s.setInt("quedingkaishi", 0); }, false},
+                      HeroBuyingCase{"ShortOfCoins", [](Store& s) { s.setInt("youxibi", 4); }, false}),
+    [](const ::testing::TestParamInfo<HeroBuyingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TechTreeTest, AutomaticHeroBuyingStopsAtTwoHeroes) {
+    confirmedRun();
+    store.setInt("iszidongmaiguai", 1);
+    store.setInt("youxibi", 100);
+    store.setInt("guaiwushuliang", 2);  // the launch adds the second hero at 2 s
+    load();
+    seconds(5);
+    EXPECT_EQ(heroes(), 2);
+    EXPECT_EQ(luoji().youxibi, 100);
+}
 
 TEST_F(TechTreeTest, TheTimerSinceCreationRunsPausedAndWrapsAtTenThousand) {
     load();  // paused on the setup screen

@@ -1,0 +1,131 @@
+#include "enemies/Boss.h"
+
+#include <string>
+
+#include "core/Int32.h"
+#include "core/LuoJi.h"
+#include "core/TanchuXinXi.h"
+#include "economy/KeJi.h"
+#include "platform/Engine.h"
+
+namespace qm {
+
+Ref<Boss> Boss::_boss;
+
+Boss* Boss::Boss11() {
+    if (!_boss && Engine::hasCurrent() && Engine::current().scene())
+        _boss = Engine::current().scene()->findComponent<Boss>();
+    return _boss.get();
+}
+
+int64_t Boss::hitPoints(int32_t guanka, int32_t nandu) {
+    int64_t g = guanka, d2 = mul64(nandu, nandu);
+    // The two curves meet at stage 50.
+    int64_t body = guanka <= 50 ? mul64(mul64(5, mul64(mul64(g, g), g)), d2)
+                                : mul64(mul64(250, mul64(g, g)), d2);
+    return add64(body, 10000);
+}
+
+void Boss::Awake() {
+    _boss = this;
+    donghua = gameObject().getComponent<Animator>();
+    LuoJi* l = LuoJi::Luoji11();
+    bosszongxueliang = l ? hitPoints(l->guanka, l->nandu) : 10000;
+    bossxianyouxueliang = bosszongxueliang;
+}
+
+void Boss::Update() {
+    LuoJi* l = LuoJi::Luoji11();
+    if (l && l->isgongji) {
+        fashetime += deltaTime();
+        // The window is tested after the timer moved, so a frame across 1.0 ends it.
+        if (fashetime >= 0.0f && fashetime < 0.3f) {
+            if (GameObject* effect = fashexiaoguo.get()) effect->setActive(true);
+            Boss01donghua();
+        } else {
+            if (GameObject* effect = fashexiaoguo.get()) effect->setActive(false);
+            if (Animator* a = donghua.get()) a->setBool("isBossFashe", false);
+        }
+        if (fashetime >= 1.0f) fashetime = 0;
+    }
+    BossXuetiao();
+    BossSiwang();
+}
+
+void Boss::Boss01donghua() {
+    if (Animator* a = donghua.get()) a->setBool("isBossFashe", true);
+}
+
+void Boss::BossXuetiao() {
+    if (WorldBar* bar = bossxuetiao.get())
+        bar->setFillAmount(bosszongxueliang != 0 ? static_cast<float>(bossxianyouxueliang) /
+                                                       static_cast<float>(bosszongxueliang)
+                                                 : 0.0f);
+}
+
+void Boss::BossSiwang() {
+    if (bossxianyouxueliang > 0) return;
+    LuoJi* l = LuoJi::Luoji11();
+    if (!l) return;
+    l->youxibi = add32(l->youxibi, add32(mul32(10, l->jianchaboss), 10));
+    l->jianchaboss = add32(l->jianchaboss, 1);
+    // Stored at once: the respawn at launch brings back only the bosses not yet killed.
+    Engine::current().store().setInt("jianchaboss", l->jianchaboss);
+    ZengjiaKeji();
+    Scene& scene = gameObject().scene();
+    if (baozhawuti) scene.instantiate(baozhawuti, transform().position(), transform().rotation());
+    scene.destroy(&gameObject());
+}
+
+void Boss::ZengjiaKeji() {
+    LuoJi* l = LuoJi::Luoji11();
+    if (!l) return;
+    int32_t k = l->jianchaboss;
+    int32_t points = mul32(k, l->nandu);
+    if (KeJi* keji = KeJi::KeJi11()) {
+        // Tech points outlive the run, so they go to the store at once.
+        Store& store = Engine::current().store();
+        keji->xianyoukejidian = add32(keji->xianyoukejidian, points);
+        store.setInt("xianyoukejidian", keji->xianyoukejidian);
+        keji->zongkejidian = add32(keji->zongkejidian, points);
+        store.setInt("zongkejidian", keji->zongkejidian);
+    }
+    TanchuXinXi::show("boss死亡\n游戏币+" + std::to_string(mul32(k, 10)) + "\n科技点+" +
+                      std::to_string(points));
+}
+
+void Boss::hit(int32_t damage) {
+    bossxianyouxueliang = sub64(bossxianyouxueliang, damage);
+}
+
+void Boss::OnTriggerEnter(GameObject& other) {
+    LuoJi* l = LuoJi::Luoji11();
+    if (!l) return;
+    if (other.compareTag("xiaodao") && l->wuqixuanze == 1) hit(l->zhuizongshanghai);
+    if (other.compareTag("Huoyantan") && l->wuqixuanze == 2) hit(l->huoyantanshanghai);
+    if (other.compareTag("jiqiang")) hit(l->jiqiangshanghai);
+    if (other.compareTag("Bingzhui")) hit(l->bingzhuitanshanghai);
+}
+
+void Boss::OnTriggerStay(GameObject& other) {
+    LuoJi* l = LuoJi::Luoji11();
+    if (!l) return;
+    float dt = deltaTime();
+    // Burning areas bite a boss harder than a tank: a sixth per tick, not an eighth.
+    if (other.compareTag("ChixuKouxue") && l->wuqixuanze == 2) {
+        chixukouxuetime += dt;
+        if (chixukouxuetime >= 0.5f) {
+            chixukouxuetime = 0;
+            hit(l->huoyantanshanghai / 6);
+        }
+    }
+    if (other.compareTag("xiaodao") && l->wuqixuanze == 1 && l->zhuizongdengji >= 40) {
+        zhuizongchixukouxuetime += dt;
+        if (zhuizongchixukouxuetime >= 0.3f) {
+            zhuizongchixukouxuetime = 0;
+            hit(l->zhuizongshanghai / 4);
+        }
+    }
+}
+
+}  // namespace qm
