@@ -4,17 +4,15 @@
 
 #include "core/Format.h"
 #include "core/LuoJi.h"
+#include "enemies/Boss.h"
 #include "platform/Engine.h"
 
 namespace qm {
 
 namespace {
 
-// Whether the boss created last is still on the field. The boss slot arrives with the
-// bosses; until then no boss is ever alive.
-bool bossAlive() {
-    return false;
-}
+// Whether the boss created last is still on the field (a destroyed one reads as empty).
+bool bossAlive() { return static_cast<bool>(Boss::_boss); }
 
 void put(const Ref<Label>& label, const std::string& text) {
     if (Label* l = label.get()) l->text = text;

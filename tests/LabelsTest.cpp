@@ -247,6 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "nandu1txt", "<color='#FFFFFF'>难度1</color>"},
         VariantCase{"ARoundedPlayTime", [](LuoJi& l, Clock&) { l.zonggongtime = 59.96f; },
                     "zonggongtimetxt", "总共用时：60.0秒"},
+        VariantCase{"ABossStillOnTheField",
+                    [](LuoJi& l, Clock&) {
+                        l.guanka = 10;
+                        l.Updateboss(l.boss01wuti);
+                    },
+                    "tongguanshuoming", "虽然boss没打完\n但也硬撑到通关了!!!"},
         VariantCase{"ANearlyHalfSecondPeriod",
                     [](LuoJi& l, Clock&) { l.jinkuanghuifuZongtime = 0.5000008f; }, "jinkuangCDtxt",
                     "恢复CD\n0.50"}),
