@@ -136,6 +136,57 @@ TEST(CommandLineTest, SigtermEndsAHeadlessRunInOrderAndSavesIt) {
     EXPECT_GT(after.store->getFloat("zonggongtime", 0), 1.0f);
 }
 
+TEST(CommandLineTest, AKilledGameComesBackWithItsLastTimedSave) {
+    TempDir dir;
+    std::string path = dir.file("prefs.sqlite3");
+    int toGame[2], fromGame[2];
+    ASSERT_EQ(pipe(toGame), 0);
+    ASSERT_EQ(pipe(fromGame), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(toGame[0], 0);
+        dup2(fromGame[1], 1);
+        close(toGame[1]);
+        close(fromGame[0]);
+        std::string arg = "--store=" + path;
+        execl(QM_BINARY, QM_BINARY, arg.c_str(), "--script", "-", (char*)nullptr);
+        _exit(127);
+    }
+    close(toGame[0]);
+    close(fromGame[1]);
+    // 40 s of running play; the stage's tanks keep it from clearing, so only the timed
+    // saves (and the first wave start) store the run. The script then waits for more input.
+    const std::string script =
+        "store-int quedingkaishi 1\nstore-int wuqixuanze 1\nstore-int nandu 1\nload\nrun 40\ndump\n";
+    ASSERT_EQ(write(toGame[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    std::string out;
+    char buf[4096];
+    while (out.find('\n') == std::string::npos) {
+        ssize_t n = read(fromGame[0], buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ASSERT_NE(out.find("\"fields\""), std::string::npos) << out;
+    json live = json::parse(out.substr(0, out.find('\n')));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(toGame[1]);
+    close(fromGame[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    SqliteStore::OpenResult after = SqliteStore::open(path);
+    ASSERT_TRUE(after.store) << after.error;
+    EXPECT_TRUE(after.notices.empty());  // healthy: nothing moved aside
+    float played = live["fields"]["zonggongtime"].get<float>();
+    float saved = after.store->getFloat("zonggongtime", -1);
+    EXPECT_NEAR(played, 40.0f, 0.1f);
+    EXPECT_GE(saved, played - 30.0f - 0.5f);  // at most half a minute lost
+    EXPECT_LT(saved, played - 5.0f);          // and the unsaved end really is lost
+    EXPECT_EQ(after.store->getInt("quedingkaishi", 0), 1);
+}
+
 TEST(CommandLineTest, ABusySaveIsRefusedAndTheFirstGoesOnUnharmed) {
     TempDir dir;
     std::string path = dir.file("prefs.sqlite3");
