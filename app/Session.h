@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,9 @@ public:
     void settle() { engine_->applyPendingLoad(); }
     // Hands the last writes to the store and waits for them.
     void end();
+    // Runs after every frame, whoever feeds the frames (the autoplayer's turn); what it asks
+    // for, such as a scene reload, is settled before the next frame.
+    void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
 
     // The report of everything outside tools read; log and messages are those since the last dump.
     nlohmann::json dump();
@@ -43,6 +47,7 @@ private:
     Random random_;
     Log log_;
     std::unique_ptr<Engine> engine_;
+    std::function<void()> afterFrame_;
 };
 
 }  // namespace qm

@@ -84,11 +84,22 @@ class InputField : public Widget {
 public:
     InputField() { raycastTarget = true; }
     std::string text;
+    glm::vec4 color{0.93f, 0.93f, 0.90f, 1.0f};
+    glm::vec4 textColor{0.10f, 0.10f, 0.12f, 1.0f};
+    // Typing: text arrives as UTF-8; erase takes off the last whole character.
+    void type(const std::string& typed) { text += typed; }
+    void erase();
 };
+
+// Marks the root of the screen's UI: sprites inside it draw with the UI, above the world,
+// in scene order (markers and icons among the panels); sprites elsewhere are the world.
+class Canvas : public Component {};
 
 namespace ui {
 // Every UI element in drawing order (scene order, depth first), hidden ones left out.
 std::vector<Widget*> drawOrder(const Scene& scene);
+// Whether the object sits inside a Canvas (itself included).
+bool inCanvas(const GameObject& object);
 // The topmost element that takes clicks at a canvas point, or null.
 Widget* raycast(const Scene& scene, glm::vec2 canvasPoint);
 // Clicks at a canvas point: the topmost element takes it; a button runs its handlers.
