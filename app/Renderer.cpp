@@ -135,34 +135,31 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer) {
 
 // ---- Shapes ----
 
+void Renderer::triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, SDL_Color color) {
+    // Every triangle has corners of its own: the software renderer takes two triangles that
+    // share two corners for a rectangle when they look like one, and gets fans wrong.
+    int base = static_cast<int>(vertices_.size());
+    for (glm::vec2 p : {a, b, c})
+        vertices_.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{0, 0}});
+    indices_.insert(indices_.end(), {base, base + 1, base + 2});
+}
+
 void Renderer::fan(const std::vector<glm::vec2>& points, glm::vec2 center, glm::vec4 color) {
     if (points.size() < 3 || color.a <= 0.0f) return;
     SDL_Color c = toSdl(color);
-    int base = static_cast<int>(vertices_.size());
-    vertices_.push_back(SDL_Vertex{SDL_FPoint{center.x, center.y}, c, SDL_FPoint{0, 0}});
-    for (glm::vec2 p : points)
-        vertices_.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{0, 0}});
-    int n = static_cast<int>(points.size());
-    for (int i = 0; i < n; ++i) {
-        indices_.push_back(base);
-        indices_.push_back(base + 1 + i);
-        indices_.push_back(base + 1 + (i + 1) % n);
-    }
+    size_t n = points.size();
+    for (size_t i = 0; i < n; ++i) triangle(center, points[i], points[(i + 1) % n], c);
 }
 
 void Renderer::ring(const std::vector<glm::vec2>& outer, const std::vector<glm::vec2>& inner,
                     glm::vec4 color) {
     if (outer.size() < 3 || outer.size() != inner.size() || color.a <= 0.0f) return;
     SDL_Color c = toSdl(color);
-    int base = static_cast<int>(vertices_.size());
-    int n = static_cast<int>(outer.size());
-    for (int i = 0; i < n; ++i) {
-        vertices_.push_back(SDL_Vertex{SDL_FPoint{outer[i].x, outer[i].y}, c, SDL_FPoint{0, 0}});
-        vertices_.push_back(SDL_Vertex{SDL_FPoint{inner[i].x, inner[i].y}, c, SDL_FPoint{0, 0}});
-    }
-    for (int i = 0; i < n; ++i) {
-        int o0 = base + 2 * i, i0 = o0 + 1, o1 = base + 2 * ((i + 1) % n), i1 = o1 + 1;
-        indices_.insert(indices_.end(), {o0, i0, o1, o1, i0, i1});
+    size_t n = outer.size();
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = (i + 1) % n;
+        triangle(outer[i], inner[i], outer[j], c);
+        triangle(outer[j], inner[i], inner[j], c);
     }
 }
 

@@ -49,6 +49,7 @@ class Renderer {
     void drawText(const TextLayout& layout, const Rect& box, int align, float alpha);
 
     // Untextured triangles are gathered and sent at once; text flushes them first.
+    void triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, SDL_Color color);
     void fan(const std::vector<glm::vec2>& outputPoints, glm::vec2 center, glm::vec4 color);
     void ring(const std::vector<glm::vec2>& outer, const std::vector<glm::vec2>& inner,
               glm::vec4 color);

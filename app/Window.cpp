@@ -90,37 +90,41 @@ std::string Window::open() {
     if (!text_->error().empty()) return text_->error();
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
     SDL_StopTextInput();  // only a focused input field takes typing
+    frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
     return "";
 }
 
 void Window::run() {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    while (!quit_ && !signals::stopRequested()) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
-        if (quit_) break;
-
-        Uint64 now = SDL_GetPerformanceCounter();
-        double real = static_cast<double>(now - last) / frequency;
-        last = now;
-        // The engine's clock caps a long stall itself.
-        session_.frames(1, real);
-
-        Renderer::Pointer pointer;
-        pointer.hovered = hovered_.get();
-        pointer.pressed = pressed_.get();
-        pointer.focused = focused_.get();
-        pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
-        renderer_->draw(session_.engine().scene(), pointer);
-        SDL_RenderPresent(sdl_);
-
-        if (!vsync_) {
-            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-            if (spent < kTargetFrame)
-                SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
-        }
+    while (step()) {
     }
+}
+
+bool Window::step() {
+    if (quit_ || signals::stopRequested()) return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    if (quit_) return false;
+
+    Uint64 now = SDL_GetPerformanceCounter();
+    double real =
+        lastCounter_ ? static_cast<double>(now - lastCounter_) / frequency_ : kTargetFrame;
+    lastCounter_ = now;
+    // The engine's clock caps a long stall itself.
+    session_.frames(1, real);
+
+    Renderer::Pointer pointer;
+    pointer.hovered = hovered_.get();
+    pointer.pressed = pressed_.get();
+    pointer.focused = focused_.get();
+    pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+    renderer_->draw(session_.engine().scene(), pointer);
+    SDL_RenderPresent(sdl_);
+
+    if (!vsync_) {
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
+        if (spent < kTargetFrame) SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
+    }
+    return true;
 }
 
 glm::vec2 Window::windowToOutput(float x, float y) const {

@@ -32,6 +32,10 @@ class Window {
     std::string open();
     // Plays until the window is closed or a signal asks to stop.
     void run();
+    // One turn of the loop: events, one frame, drawing. False once the window is closed or
+    // a signal asked to stop.
+    bool step();
+    SDL_Window* sdlWindow() const { return window_; }
 
   private:
     void handle(const SDL_Event& event);
@@ -49,6 +53,8 @@ class Window {
     std::unique_ptr<TextCache> text_;
     std::unique_ptr<Renderer> renderer_;
     bool vsync_ = false;
+    double frequency_ = 1.0;
+    Uint64 lastCounter_ = 0;
     bool quit_ = false;
     bool videoStarted_ = false;
     Ref<Widget> hovered_, pressed_;

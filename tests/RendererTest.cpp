@@ -127,6 +127,37 @@ TEST_F(PixelTest, ShapesTurnWithTheirObjectAndTheMaterialTintsTheirOwnColour) {
     EXPECT_TRUE(near(at({8, 0}), {0, 128, 0}));  // no longer lying across
 }
 
+struct ShapeCase {
+    const char* name;
+    Sprite::Shape shape;
+    glm::vec2 inside, outside;  // on a 10 x 10 sprite at the origin
+};
+class ShapeTest : public PixelTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ShapeTest, EachShapeCoversItsOwnOutline) {
+    const ShapeCase& c = GetParam();
+    build([&c](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                    glm::vec4(0, 0, 0, 1), -100);
+        kit::sprite(*kit::object(s, nullptr, "shape", {0, 0}), c.shape, {10, 10}, glm::vec4(1));
+    });
+    draw(720, 1280);
+    EXPECT_TRUE(near(at(c.inside), {255, 255, 255})) << c.name;
+    EXPECT_TRUE(near(at(c.outside), {0, 0, 0})) << c.name;
+}
+
+// The outside points lie within the bounding square: a shape drawn as its box fails.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ShapeTest,
+    ::testing::Values(ShapeCase{"Rect", Sprite::Shape::Rect, {4, 4}, {6, 0}},
+                      ShapeCase{"Circle", Sprite::Shape::Circle, {0, 4.5f}, {4, 4}},
+                      ShapeCase{"Triangle", Sprite::Shape::Triangle, {0, 4}, {3.5f, 4}},
+                      ShapeCase{"Diamond", Sprite::Shape::Diamond, {0, 4}, {3, 3}},
+                      ShapeCase{"Star", Sprite::Shape::Star, {0, 4}, {0, -4}},
+                      ShapeCase{"Ring", Sprite::Shape::Ring, {0, 4.3f}, {0, 0}},
+                      ShapeCase{"RoundRect", Sprite::Shape::RoundRect, {0, 4.5f}, {4.8f, 4.8f}}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PixelTest, ABarShowsItsFillFromTheLeftAndTextStaysInItsBox) {
     build([](Scene& s) {
         kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},

@@ -10,6 +10,7 @@
 
 #include "GameFixture.h"
 #include "ProcessUtil.h"
+#include "app/Window.h"
 #include "platform/Ui.h"
 
 using namespace qm;
@@ -62,6 +63,90 @@ TEST_F(ScreenClickTest, TheDeathPanelsRestartTakesTheClickAndErasesTheRun) {
     session.settle();
     EXPECT_EQ(store.getInt("guanka", -1), -1);
     EXPECT_TRUE(shown("wuqixuanzejiemian"));
+}
+
+// ---- The window loop, on SDL's display-less video driver ----
+
+class WindowLoopTest : public GameTest {
+  protected:
+    std::unique_ptr<Window> window;
+
+    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void TearDown() override {
+        window.reset();
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    // A running game in a window wider than the portrait canvas, so the canvas sits between
+    // bars 360 pixels wide.
+    void open() {
+        confirmedRun();
+        load();
+        window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280});
+        ASSERT_EQ(window->open(), "");
+        ASSERT_TRUE(window->step());
+    }
+    glm::vec2 speedButton() {
+        return scene().find("Jiasu")->getComponent<Button>()->screenRect().center() +
+               glm::vec2(360, 0);
+    }
+    void mouse(Uint32 type, glm::vec2 at, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(at.x);
+        e.button.y = static_cast<int>(at.y);
+        SDL_PushEvent(&e);
+    }
+    void finger(Uint32 type, glm::vec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.x = at.x / 1440.0f;
+        e.tfinger.y = at.y / 1280.0f;
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(WindowLoopTest, AClickThroughTheLetterboxPressesTheButtonUnderThePointer) {
+    open();
+    mouse(SDL_MOUSEBUTTONDOWN, speedButton());
+    mouse(SDL_MOUSEBUTTONUP, speedButton());
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+    // The same spot of the window without the letterbox offset is off the button.
+    glm::vec2 unshifted = speedButton() - glm::vec2(360, 0);
+    mouse(SDL_MOUSEBUTTONDOWN, unshifted);
+    mouse(SDL_MOUSEBUTTONUP, unshifted);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+}
+
+TEST_F(WindowLoopTest, AClickCountsOnlyWhereItBeganAndATapOnlyOnce) {
+    open();
+    mouse(SDL_MOUSEBUTTONDOWN, speedButton());
+    mouse(SDL_MOUSEBUTTONUP, speedButton() + glm::vec2(0, 200));
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.0f);
+    // A touch screen reports a tap as finger events and again as mouse events.
+    finger(SDL_FINGERDOWN, speedButton());
+    mouse(SDL_MOUSEBUTTONDOWN, speedButton(), SDL_TOUCH_MOUSEID);
+    finger(SDL_FINGERUP, speedButton());
+    mouse(SDL_MOUSEBUTTONUP, speedButton(), SDL_TOUCH_MOUSEID);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+}
+
+TEST_F(WindowLoopTest, FramesAdvanceTheGameAndClosingEndsTheLoop) {
+    open();
+    long before = engine().clock().frameCount();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().frameCount(), before + 5);
+    EXPECT_GT(engine().clock().realTime(), 0.0);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(window->step());
+    EXPECT_EQ(engine().clock().frameCount(), before + 5);
 }
 
 // ---- The command line of the front end ----
