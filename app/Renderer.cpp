@@ -211,14 +211,14 @@ void Renderer::drawSprite(const Sprite& s) {
     float longest = std::max(size.x, size.y) * pixels;
     if (longest < 0.5f) return;
     int segments = std::clamp(static_cast<int>(longest * 0.5f), 12, 64);
-    // Mirroring by flipX or by a negative scale, turned by the world rotation.
-    float mirror =
-        (s.flipX ? -1.0f : 1.0f) * (scale.x < 0 ? -1.0f : 1.0f) * (scale.y < 0 ? -1.0f : 1.0f);
+    // Mirrored by flipX or a negative scale on that axis, then turned by the world rotation.
+    glm::vec2 mirror((s.flipX ? -1.0f : 1.0f) * (scale.x < 0 ? -1.0f : 1.0f),
+                     scale.y < 0 ? -1.0f : 1.0f);
     auto place = [&](const std::vector<glm::vec2>& local) {
         std::vector<glm::vec2> out;
         out.reserve(local.size());
         for (glm::vec2 p : local) {
-            glm::vec3 w = position + rotation * glm::vec3(p.x * mirror, p.y, 0.0f);
+            glm::vec3 w = position + rotation * glm::vec3(p * mirror, 0.0f);
             out.push_back(box_.toOutput(screen::toCanvas(w)));
         }
         return out;

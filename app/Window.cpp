@@ -45,7 +45,7 @@ Window::Window(Session& session, Options options) : session_(session), options_(
 Window::~Window() {
     renderer_.reset();
     text_.reset();
-    SDL_StopTextInput();
+    if (videoStarted_) SDL_StopTextInput();
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (window_) SDL_DestroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);

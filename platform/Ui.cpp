@@ -130,12 +130,6 @@ void visit(GameObject* o, std::vector<Widget*>& out) {
 }
 }  // namespace
 
-bool inCanvas(const GameObject& object) {
-    for (const GameObject* o = &object; o; o = o->transform().parent())
-        if (o->getComponent<Canvas>()) return true;
-    return false;
-}
-
 std::vector<Widget*> drawOrder(const Scene& scene) {
     std::vector<Widget*> out;
     for (GameObject* root : scene.roots()) visit(root, out);

@@ -98,8 +98,6 @@ class Canvas : public Component {};
 namespace ui {
 // Every UI element in drawing order (scene order, depth first), hidden ones left out.
 std::vector<Widget*> drawOrder(const Scene& scene);
-// Whether the object sits inside a Canvas (itself included).
-bool inCanvas(const GameObject& object);
 // The topmost element that takes clicks at a canvas point, or null.
 Widget* raycast(const Scene& scene, glm::vec2 canvasPoint);
 // Clicks at a canvas point: the topmost element takes it; a button runs its handlers.

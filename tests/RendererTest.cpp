@@ -158,6 +158,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"RoundRect", Sprite::Shape::RoundRect, {0, 4.5f}, {4.8f, 4.8f}}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
+TEST_F(PixelTest, ANegativeScaleMirrorsAlongItsOwnAxis) {
+    build([](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                    glm::vec4(0, 0, 0, 1), -100);
+        GameObject* down = kit::object(s, nullptr, "down", {0, 10});
+        kit::sprite(*down, Sprite::Shape::Triangle, {10, 10}, glm::vec4(1));
+        down->transform().localScale = glm::vec3(1, -1, 1);
+        GameObject* across = kit::object(s, nullptr, "across", {0, -10});
+        kit::sprite(*across, Sprite::Shape::Triangle, {10, 10}, glm::vec4(1))->flipX = true;
+        across->transform().localScale = glm::vec3(-1, 1, 1);  // mirrored twice: as drawn
+    });
+    draw(720, 1280);
+    EXPECT_TRUE(near(at({0, 6}), {255, 255, 255}));  // the point now at the bottom
+    EXPECT_TRUE(near(at({3.5f, 14}), {255, 255, 255}));
+    EXPECT_TRUE(near(at({3.5f, 6}), {0, 0, 0}));
+    EXPECT_TRUE(near(at({0, -6}), {255, 255, 255}));
+    EXPECT_TRUE(near(at({3.5f, -6}), {0, 0, 0}));
+}
+
 TEST_F(PixelTest, ABarShowsItsFillFromTheLeftAndTextStaysInItsBox) {
     build([](Scene& s) {
         kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
