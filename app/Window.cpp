@@ -61,6 +61,13 @@ std::string Window::open() {
         return std::string("cannot open a window (no display?): ") + SDL_GetError() +
                "; --headless, --script and --screenshot need none";
     videoStarted_ = true;
+    // Without a display SDL falls back to drivers that draw nowhere: a window nobody sees
+    // would play on for ever. They serve only when asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked))
+        return "cannot open a window: no display was found (DISPLAY and WAYLAND_DISPLAY are "
+               "unset); --headless, --script and --screenshot need none";
 
     int w = options_.width, h = options_.height;
     if (w <= 0 || h <= 0) {
@@ -84,8 +91,6 @@ std::string Window::open() {
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    SDL_RendererInfo info;
-    vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     text_ = std::make_unique<TextCache>(sdl_, font);
     if (!text_->error().empty()) return text_->error();
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
@@ -120,10 +125,9 @@ bool Window::step() {
     renderer_->draw(session_.engine().scene(), pointer);
     SDL_RenderPresent(sdl_);
 
-    if (!vsync_) {
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
-        if (spent < kTargetFrame) SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
-    }
+    // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
+    if (spent < kTargetFrame) SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
     return true;
 }
 

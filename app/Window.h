@@ -52,7 +52,6 @@ class Window {
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<TextCache> text_;
     std::unique_ptr<Renderer> renderer_;
-    bool vsync_ = false;
     double frequency_ = 1.0;
     Uint64 lastCounter_ = 0;
     bool quit_ = false;

@@ -149,6 +149,23 @@ TEST_F(WindowLoopTest, FramesAdvanceTheGameAndClosingEndsTheLoop) {
     EXPECT_EQ(engine().clock().frameCount(), before + 5);
 }
 
+TEST_F(WindowLoopTest, WithoutADisplayNoInvisibleWindowIsOpened) {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    load();
+    Window w(session, Window::Options{});
+    std::string error = w.open();
+    if (error.empty()) {
+        // Only a real display may open; the stand-in drivers draw nowhere.
+        std::string driver = SDL_GetCurrentVideoDriver();
+        ASSERT_NE(driver, "offscreen");
+        ASSERT_NE(driver, "dummy");
+        GTEST_SKIP() << "this machine has a display of its own: " << driver;
+    }
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
 // ---- The command line of the front end ----
 
 struct Picture {
