@@ -7,11 +7,15 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
+#include "app/AutoPlayer.h"
+#include "app/Screenshot.h"
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
 #include "app/Signals.h"
+#include "app/Window.h"
 #include "platform/native/SqliteStore.h"
 
 namespace qm {
@@ -28,7 +32,25 @@ struct Options {
     std::string script;
     std::string screenshot;
     bool autoplay = false;
+    bool windowed = false;
+    bool fullscreen = false;
+    std::string size;
+    int width = 0, height = 0;  // from size
 };
+
+// "WxH" with both sides from 16 to 8192 pixels.
+bool parseSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    auto side = [](const std::string& digits, int& out) {
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        out = std::stoi(digits);
+        return out >= 16 && out <= 8192;
+    };
+    return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+}
 
 int fail(const std::string& message, int code = kBadUsage) {
     std::cerr << "quellmark: " << message << "\n";
@@ -78,34 +100,94 @@ void printDump(Session& session) {
     std::cout << session.dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
+int stoppedCode() {
+    return signals::stopRequested() ? 128 + signals::lastSignal() : 0;
+}
+
 int runHeadless(const Options& o, OpenedStore& opened) {
     Session session(*opened.store, o.seed.value_or(1));
     connectLog(session, opened);
+    AutoPlayer player(session, o.seed.value_or(1));
+    if (o.autoplay) player.attach();
     session.load();
     long frames = std::lround(*o.seconds / Session::kFrame);
     for (long i = 0; i < frames && !signals::stopRequested(); ++i) session.frames(1);
     session.end();
     printDump(session);
-    return signals::stopRequested() ? 128 + signals::lastSignal() : 0;
+    return stoppedCode();
 }
 
-int runScript(const Options& o, OpenedStore& opened) {
+// Runs the script on the session; returns "" or why it stopped.
+std::string playScript(const std::string& script, Session& session) {
     std::ifstream file;
     std::istream* in = &std::cin;
     std::string name = "stdin";
-    if (o.script != "-") {
-        file.open(o.script);
-        if (!file) return fail("cannot read the script " + o.script);
+    if (script != "-") {
+        file.open(script);
+        if (!file) return "cannot read the script " + script;
         in = &file;
-        name = o.script;
+        name = script;
     }
+    ScriptDriver driver(session, std::cout);
+    return driver.run(*in, name);
+}
+
+int runScript(const Options& o, OpenedStore& opened) {
     Session session(*opened.store, o.seed.value_or(1));
     connectLog(session, opened);
-    ScriptDriver driver(session, std::cout);
-    std::string error = driver.run(*in, name);
+    std::string error = playScript(o.script, session);
     session.end();
     if (!error.empty()) return fail(error);
     return 0;
+}
+
+// The script (if any) first, then --seconds of frames, then one frame drawn to the file.
+int runScreenshot(const Options& o, OpenedStore& opened) {
+    Session session(*opened.store, o.seed.value_or(1));
+    connectLog(session, opened);
+    AutoPlayer player(session, o.seed.value_or(1));
+    if (o.autoplay) player.attach();
+    if (!o.script.empty()) {
+        std::string error = playScript(o.script, session);
+        if (!error.empty()) {
+            session.end();
+            return fail(error);
+        }
+    }
+    if (!session.loaded()) session.load();
+    long frames = std::lround(o.seconds.value_or(0.0) / Session::kFrame);
+    for (long i = 0; i < frames && !signals::stopRequested(); ++i) session.frames(1);
+    std::string error;
+    if (!signals::stopRequested())
+        error = Screenshot::save(session, o.screenshot, o.width ? o.width : 720,
+                                 o.height ? o.height : 1280);
+    session.end();
+    if (!error.empty()) return fail(error, 1);
+    return stoppedCode();
+}
+
+int runWindow(const Options& o, OpenedStore& opened) {
+    uint32_t seed = o.seed ? *o.seed : std::random_device{}();
+    Session session(*opened.store, seed);
+    connectLog(session, opened);
+    AutoPlayer player(session, seed);
+    if (o.autoplay) player.attach();
+    session.load();
+    Window::Options w;
+    w.fullscreen = o.fullscreen;
+    w.width = o.width;
+    w.height = o.height;
+    std::string error;
+    {
+        Window window(session, w);
+        error = window.open();
+        if (error.empty()) window.run();
+    }
+    // Closing saves nothing of its own: the game saved at its moments; this hands over
+    // the last writes.
+    session.end();
+    if (!error.empty()) return fail(error, 1);
+    return stoppedCode();
 }
 
 }  // namespace
@@ -122,7 +204,12 @@ int runCli(int argc, char** argv) {
     app.add_option("--seed", o.seed, "Seed of the random source (headless and scripts default to 1)");
     app.add_option("--script", o.script, "Run a scenario script headless; \"-\" reads stdin");
     app.add_option("--screenshot", o.screenshot, "Draw one frame after --seconds N to a PNG");
-    app.add_flag("--autoplay", o.autoplay, "Let a simple player play the game");
+    app.add_flag("--autoplay", o.autoplay,
+                 "Let a simple player play the game (in the window, --headless or --screenshot)");
+    app.add_flag("--windowed", o.windowed, "Play in a window (the default)");
+    app.add_flag("--fullscreen", o.fullscreen, "Play full screen (F11 switches)");
+    app.add_option("--size", o.size,
+                   "Window or screenshot size WxH in pixels (screenshot default 720x1280)");
     app.set_version_flag("--version", std::string("quellmark ") + QM_VERSION);
     try {
         app.parse(argc, argv);
@@ -134,20 +221,38 @@ int runCli(int argc, char** argv) {
         return fail(std::string(e.what()) + " (see --help)");
     }
 
-    if (!o.screenshot.empty()) return fail("--screenshot is not available yet: it comes with the window");
-    if (o.autoplay) return fail("--autoplay is not available yet: it comes with the window");
-    if (!o.script.empty() && (o.headless || o.seconds))
+    if (!o.size.empty() && !parseSize(o.size, o.width, o.height))
+        return fail(
+            "--size expects WIDTHxHEIGHT in pixels, each 16 to 8192 (e.g. 720x1280), not \"" +
+            o.size + "\"");
+    if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
+    bool shot = !o.screenshot.empty();
+    bool window = !shot && !o.headless && o.script.empty();
+    if (shot && o.headless)
+        return fail("--screenshot runs headless already; it takes no --headless");
+    if (!window && (o.windowed || o.fullscreen))
+        return fail(std::string(o.windowed ? "--windowed" : "--fullscreen") +
+                    " goes with the window, not with --headless, --script or --screenshot");
+    if (!window && !shot && !o.size.empty())
+        return fail("--size goes with the window or --screenshot");
+    if (!shot && !o.script.empty() && (o.headless || o.seconds))
         return fail("--script runs on its own; it takes no --headless or --seconds");
+    if (!shot && !o.script.empty() && o.autoplay)
+        return fail(
+            "--script plays what it says; --autoplay goes with the window, --headless or "
+            "--screenshot");
     if (o.headless && !o.seconds) return fail("--headless needs --seconds N");
-    if (o.seconds && !o.headless) return fail("--seconds needs --headless");
-    if (!o.headless && o.script.empty())
-        return fail("the window is not available yet; use --headless --seconds N or --script FILE");
+    if (o.seconds && !o.headless && !shot)
+        return fail("--seconds needs --headless or --screenshot");
 
     signals::install();
     int exitCode = 0;
     std::optional<OpenedStore> opened = openStore(o.store, exitCode);
     if (!opened) return exitCode;
-    return o.headless ? runHeadless(o, *opened) : runScript(o, *opened);
+    if (shot) return runScreenshot(o, *opened);
+    if (o.headless) return runHeadless(o, *opened);
+    if (!o.script.empty()) return runScript(o, *opened);
+    return runWindow(o, *opened);
 }
 
 }  // namespace qm

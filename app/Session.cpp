@@ -22,7 +22,13 @@ Session::~Session() { engine_.reset(); }
 void Session::load() { engine_->loadScene(kSampleScene); }
 
 void Session::frames(long count, double realSeconds) {
-    for (long i = 0; i < count; ++i) engine_->frame(realSeconds);
+    for (long i = 0; i < count; ++i) {
+        engine_->frame(realSeconds);
+        if (afterFrame_) {
+            afterFrame_();
+            settle();
+        }
+    }
 }
 
 void Session::end() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,9 @@ public:
     // The orderly end of a game (closing, quitting, a signal, the end of a headless run or
     // a script): saves the run and the tech tree, then waits until the store has it all.
     void end();
+    // Runs after every frame, whoever feeds the frames (the autoplayer's turn); what it asks
+    // for, such as a scene reload, is settled before the next frame.
+    void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
 
     // The report of everything outside tools read; log and messages are those since the last dump.
     nlohmann::json dump();
@@ -44,6 +48,7 @@ private:
     Random random_;
     Log log_;
     std::unique_ptr<Engine> engine_;
+    std::function<void()> afterFrame_;
 };
 
 }  // namespace qm

@@ -39,8 +39,9 @@ void buildPopup(SceneBuild& b) {
 
 // Both end panels hold a restart control; only one of them is ever shown.
 GameObject* buildEndPanel(SceneBuild& b, const std::string& name, glm::vec4 color) {
-    GameObject* p = kit::panel(b.scene, &b.canvas, name, {0, 6}, {40, 22}, color, false);
-    kit::button(b.scene, p, "ChongxinKaishi", {0, -4}, {16, 4.5f}, "重新开始", "LuoJi.ChongxinKaishi");
+    GameObject* p = kit::panel(b.scene, &b.canvas, name, {0, 6}, {40, 24}, color, false);
+    kit::button(b.scene, p, "ChongxinKaishi", {0, -1}, {16, 4.5f}, "重新开始",
+                "LuoJi.ChongxinKaishi");
     return p;
 }
 
@@ -98,10 +99,10 @@ void buildPanels(SceneBuild& b) {
     b.keji.keyigoumaiwuqiwuti = kit::panel(scene, tech, "keyigoumaiwuqiwuti", {0, -30}, {40, 10}, kPanel, false);
 
     GameObject* dead = buildEndPanel(b, "silewuti", kit::rgb(0x5B1F1F, 0.97f));
-    kit::label(scene, dead, "silewutitxt", {0, 6}, {36, 8}, 2.0f, "主机全部阵亡\n只能重新开始了");
+    kit::label(scene, dead, "silewutitxt", {0, 10}, {36, 8}, 2.0f, "主机全部阵亡\n只能重新开始了");
     l.silewuti = dead;
     GameObject* cleared = buildEndPanel(b, "tongguanwuti", kit::rgb(0x5B4A1F, 0.97f));
-    l.tongguanshuoming = kit::label(scene, cleared, "tongguanshuoming", {0, 6}, {36, 8}, 2.0f, "");
+    l.tongguanshuoming = kit::label(scene, cleared, "tongguanshuoming", {0, 10}, {36, 8}, 2.0f, "");
     l.tongguanwuti = cleared;
 
     buildPopup(b);

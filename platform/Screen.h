@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <glm/glm.hpp>
 
 namespace qm {
@@ -27,5 +29,31 @@ struct Rect {
     bool contains(glm::vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
     glm::vec2 center() const { return glm::vec2(x + w * 0.5f, y + h * 0.5f); }
 };
+
+namespace screen {
+// The canvas shown on an output of any size: scaled to fit whole and centred, with bars
+// on the sides that do not fit the portrait shape.
+struct Letterbox {
+    float scale = 1.0f;
+    glm::vec2 offset{0.0f};
+
+    static Letterbox fit(float outputWidth, float outputHeight) {
+        Letterbox l;
+        if (outputWidth <= 0 || outputHeight <= 0) return l;
+        l.scale = std::min(outputWidth / kCanvasWidth, outputHeight / kCanvasHeight);
+        l.offset = glm::vec2((outputWidth - kCanvasWidth * l.scale) * 0.5f,
+                             (outputHeight - kCanvasHeight * l.scale) * 0.5f);
+        return l;
+    }
+    glm::vec2 toOutput(glm::vec2 canvas) const { return offset + canvas * scale; }
+    glm::vec2 toCanvas(glm::vec2 output) const { return (output - offset) / scale; }
+    Rect toOutput(const Rect& r) const {
+        glm::vec2 p = toOutput(glm::vec2(r.x, r.y));
+        return Rect{p.x, p.y, r.w * scale, r.h * scale};
+    }
+    // The output area the canvas covers.
+    Rect viewport() const { return toOutput(Rect{0, 0, kCanvasWidth, kCanvasHeight}); }
+};
+}  // namespace screen
 
 }  // namespace qm

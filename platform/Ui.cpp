@@ -93,6 +93,14 @@ void Image::setFillAmount(float amount) {
     fill_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
 }
 
+void InputField::erase() {
+    if (text.empty()) return;
+    size_t end = text.size() - 1;
+    // Continuation bytes of UTF-8 are 10xxxxxx; step back to the lead byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.erase(end);
+}
+
 int ClickEvent::addListener(Handler handler) {
     int id = nextId_++;
     handlers_.emplace_back(id, std::move(handler));

@@ -84,7 +84,16 @@ class InputField : public Widget {
 public:
     InputField() { raycastTarget = true; }
     std::string text;
+    glm::vec4 color{0.93f, 0.93f, 0.90f, 1.0f};
+    glm::vec4 textColor{0.10f, 0.10f, 0.12f, 1.0f};
+    // Typing: text arrives as UTF-8; erase takes off the last whole character.
+    void type(const std::string& typed) { text += typed; }
+    void erase();
 };
+
+// Marks the root of the screen's UI: sprites inside it draw with the UI, above the world,
+// in scene order (markers and icons among the panels); sprites elsewhere are the world.
+class Canvas : public Component {};
 
 namespace ui {
 // Every UI element in drawing order (scene order, depth first), hidden ones left out.

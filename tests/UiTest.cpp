@@ -76,6 +76,20 @@ TEST(ClickEventTest, HandlersCanBeRemovedAndAddedAgain) {
     EXPECT_EQ(calls, (std::vector<int>{1, 2, 2, 3}));
 }
 
+TEST(InputFieldTest, TypingAddsTextAndEraseTakesOffWholeCharacters) {
+    InputField field;
+    field.type("ab");
+    field.type("金币");
+    field.erase();
+    EXPECT_EQ(field.text, "ab金");
+    field.erase();
+    field.erase();
+    EXPECT_EQ(field.text, "a");
+    field.erase();
+    field.erase();  // nothing left to take
+    EXPECT_EQ(field.text, "");
+}
+
 class HitTest : public ::testing::Test {
 protected:
     MemoryStore store;

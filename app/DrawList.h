@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+namespace qm {
+
+class Scene;
+class Sprite;
+class Widget;
+
+// What one frame draws, in order: the world's sprites, then the UI above them.
+class DrawList {
+  public:
+    // One UI step: a widget, or a sprite that sits inside the canvas.
+    struct Item {
+        const Widget* widget = nullptr;
+        const Sprite* sprite = nullptr;
+    };
+
+    // Shown sprites outside any canvas, by their order, then scene order.
+    static std::vector<const Sprite*> world(const Scene& scene);
+    // Every shown widget and every shown sprite inside a canvas, in scene order, depth first,
+    // so a later element covers an earlier one (as clicks see it).
+    static std::vector<Item> overlay(const Scene& scene);
+};
+
+}  // namespace qm

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "app/Renderer.h"
+#include "app/TextCache.h"
+#include "platform/Ref.h"
+#include "platform/Ui.h"
+
+namespace qm {
+
+class Session;
+
+// The game in a desktop window: the frame loop fed with real frame time, drawing after
+// every frame, and the mouse, touch and keyboard turned into clicks and typing.
+class Window {
+  public:
+    struct Options {
+        bool fullscreen = false;
+        int width = 0, height = 0;  // 0: fit 720 x 1280 to the screen
+    };
+
+    Window(Session& session, Options options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Opens the window; returns "" or why it could not.
+    std::string open();
+    // Plays until the window is closed or a signal asks to stop.
+    void run();
+    // One turn of the loop: events, one frame, drawing. False once the window is closed or
+    // a signal asked to stop.
+    bool step();
+    SDL_Window* sdlWindow() const { return window_; }
+
+  private:
+    void handle(const SDL_Event& event);
+    // A press and a release at output pixels; the release clicks what the press began on.
+    void press(glm::vec2 output);
+    void release(glm::vec2 output);
+    glm::vec2 windowToOutput(float x, float y) const;
+    Widget* hit(glm::vec2 output) const;
+    void focus(InputField* field);
+
+    Session& session_;
+    Options options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<TextCache> text_;
+    std::unique_ptr<Renderer> renderer_;
+    double frequency_ = 1.0;
+    Uint64 lastCounter_ = 0;
+    bool quit_ = false;
+    bool videoStarted_ = false;
+    Ref<Widget> hovered_, pressed_;
+    Ref<InputField> focused_;
+};
+
+}  // namespace qm

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include "app/DrawList.h"
+#include "app/Renderer.h"
+#include "app/TextCache.h"
+#include "core/SceneKit.h"
+#include "platform/Engine.h"
+#include "platform/Screen.h"
+
+using namespace qm;
+
+namespace {
+
+// A scene built by the test on its own engine.
+class DrawTest : public ::testing::Test {
+  protected:
+    MemoryStore store;
+    Random random{1};
+    Log log;
+    Engine engine{store, random, log};
+
+    Scene& build(std::function<void(Scene&)> builder) {
+        engine.registerScene("Draw", std::move(builder));
+        engine.loadScene("Draw");
+        return *engine.scene();
+    }
+};
+
+std::vector<std::string> names(const std::vector<const Sprite*>& sprites) {
+    std::vector<std::string> out;
+    for (const Sprite* s : sprites) out.push_back(s->gameObject().name());
+    return out;
+}
+
+TEST_F(DrawTest, TheWorldDrawsByOrderThenSceneOrderAndTheCanvasAboveIt) {
+    Scene& scene = build([](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "a", {0, 0}), Sprite::Shape::Rect, {1, 1},
+                    glm::vec4(1), 5);
+        kit::sprite(*kit::object(s, nullptr, "b", {0, 0}), Sprite::Shape::Rect, {1, 1},
+                    glm::vec4(1), 0);
+        GameObject* hidden = kit::object(s, nullptr, "hidden", {0, 0});
+        kit::sprite(*hidden, Sprite::Shape::Rect, {1, 1}, glm::vec4(1), 0);
+        hidden->setActive(false);
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        GameObject* panel = kit::panel(s, canvas, "panel", {0, 0}, {20, 20}, glm::vec4(1), true);
+        // A marker inside a panel must stay above the panel, whatever its order says.
+        kit::sprite(*kit::object(s, panel, "marker", {0, 0}), Sprite::Shape::Diamond, {2, 2},
+                    glm::vec4(1), -500);
+        kit::label(s, panel, "text", {0, 0}, {10, 2}, 1.6f, "x");
+        GameObject* boss = kit::object(s, nullptr, "boss", {0, 28});
+        kit::sprite(*boss, Sprite::Shape::Circle, {6, 6}, glm::vec4(1), 1);
+        kit::image(s, boss, "bar", {0, 32}, {6, 1}, glm::vec4(1), true);
+        kit::sprite(*kit::object(s, nullptr, "d", {0, 0}), Sprite::Shape::Rect, {1, 1},
+                    glm::vec4(1), 0);
+    });
+    EXPECT_EQ(names(DrawList::world(scene)), (std::vector<std::string>{"b", "d", "boss", "a"}));
+    std::vector<std::string> overlay;
+    for (const DrawList::Item& item : DrawList::overlay(scene))
+        overlay.push_back(
+            (item.sprite ? "sprite " : "widget ") +
+            (item.sprite ? item.sprite->gameObject() : item.widget->gameObject()).name());
+    // A bar on a world object is UI too; the boss's own sprite is not.
+    EXPECT_EQ(overlay, (std::vector<std::string>{"widget panel", "sprite marker", "widget text",
+                                                 "widget bar"}));
+}
+
+// Draws into a picture in memory, as screenshots do.
+class PixelTest : public DrawTest {
+  protected:
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface{nullptr, SDL_FreeSurface};
+
+    void draw(int width, int height) {
+        std::string font = TextCache::findFont();
+        ASSERT_FALSE(font.empty()) << "the game's font is not installed";
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
+        ASSERT_TRUE(surface);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface.get());
+        ASSERT_TRUE(sdl);
+        {
+            TextCache text(sdl, font);
+            ASSERT_EQ(text.error(), "");
+            Renderer renderer(sdl, text);
+            renderer.draw(engine.scene(), Renderer::Pointer{});
+            SDL_RenderPresent(sdl);
+        }
+        SDL_DestroyRenderer(sdl);
+    }
+    glm::ivec3 pixel(int x, int y) const {
+        auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
+        Uint8 r, g, b;
+        SDL_GetRGB(value, surface->format, &r, &g, &b);
+        return glm::ivec3(r, g, b);
+    }
+    // The pixel at a world point of a 720 x 1280 picture.
+    glm::ivec3 at(glm::vec2 world) const {
+        glm::vec2 c = screen::toCanvas(glm::vec3(world, 0));
+        return pixel(static_cast<int>(c.x), static_cast<int>(c.y));
+    }
+};
+
+bool near(glm::ivec3 a, glm::ivec3 b) {
+    return glm::all(glm::lessThanEqual(glm::abs(a - b), glm::ivec3(2)));
+}
+
+TEST_F(PixelTest, ShapesTurnWithTheirObjectAndTheMaterialTintsTheirOwnColour) {
+    build([](Scene& s) {
+        Sprite* ground = kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}),
+                                     Sprite::Shape::Rect, {54, 96}, glm::vec4(0, 1, 0, 1), -100);
+        ground->baseColor = glm::vec4(0.5f, 0.5f, 0.5f, 1.0f);
+        GameObject* bar = kit::object(s, nullptr, "bar", {0, 0});
+        kit::sprite(*bar, Sprite::Shape::Rect, {20, 2}, glm::vec4(1, 0, 0, 1), 0);
+        bar->transform().setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    });
+    draw(720, 1280);
+    EXPECT_TRUE(near(at({20, 30}), {0, 128, 0})) << at({20, 30}).g;
+    EXPECT_TRUE(near(at({0, 8}), {255, 0, 0}));  // turned upright
+    EXPECT_TRUE(near(at({8, 0}), {0, 128, 0}));  // no longer lying across
+}
+
+struct ShapeCase {
+    const char* name;
+    Sprite::Shape shape;
+    glm::vec2 inside, outside;  // on a 10 x 10 sprite at the origin
+};
+class ShapeTest : public PixelTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ShapeTest, EachShapeCoversItsOwnOutline) {
+    const ShapeCase& c = GetParam();
+    build([&c](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                    glm::vec4(0, 0, 0, 1), -100);
+        kit::sprite(*kit::object(s, nullptr, "shape", {0, 0}), c.shape, {10, 10}, glm::vec4(1));
+    });
+    draw(720, 1280);
+    EXPECT_TRUE(near(at(c.inside), {255, 255, 255})) << c.name;
+    EXPECT_TRUE(near(at(c.outside), {0, 0, 0})) << c.name;
+}
+
+// The outside points lie within the bounding square: a shape drawn as its box fails.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ShapeTest,
+    ::testing::Values(ShapeCase{"Rect", Sprite::Shape::Rect, {4, 4}, {6, 0}},
+                      ShapeCase{"Circle", Sprite::Shape::Circle, {0, 4.5f}, {4, 4}},
+                      ShapeCase{"Triangle", Sprite::Shape::Triangle, {0, 4}, {3.5f, 4}},
+                      ShapeCase{"Diamond", Sprite::Shape::Diamond, {0, 4}, {3, 3}},
+                      ShapeCase{"Star", Sprite::Shape::Star, {0, 4}, {0, -4}},
+                      ShapeCase{"Ring", Sprite::Shape::Ring, {0, 4.3f}, {0, 0}},
+                      ShapeCase{"RoundRect", Sprite::Shape::RoundRect, {0, 4.5f}, {4.8f, 4.8f}}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PixelTest, ANegativeScaleMirrorsAlongItsOwnAxis) {
+    build([](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                    glm::vec4(0, 0, 0, 1), -100);
+        GameObject* down = kit::object(s, nullptr, "down", {0, 10});
+        kit::sprite(*down, Sprite::Shape::Triangle, {10, 10}, glm::vec4(1));
+        down->transform().localScale = glm::vec3(1, -1, 1);
+        GameObject* across = kit::object(s, nullptr, "across", {0, -10});
+        kit::sprite(*across, Sprite::Shape::Triangle, {10, 10}, glm::vec4(1))->flipX = true;
+        across->transform().localScale = glm::vec3(-1, 1, 1);  // mirrored twice: as drawn
+    });
+    draw(720, 1280);
+    EXPECT_TRUE(near(at({0, 6}), {255, 255, 255}));  // the point now at the bottom
+    EXPECT_TRUE(near(at({3.5f, 14}), {255, 255, 255}));
+    EXPECT_TRUE(near(at({3.5f, 6}), {0, 0, 0}));
+    EXPECT_TRUE(near(at({0, -6}), {255, 255, 255}));
+    EXPECT_TRUE(near(at({3.5f, -6}), {0, 0, 0}));
+}
+
+TEST_F(PixelTest, ABarShowsItsFillFromTheLeftAndTextStaysInItsBox) {
+    build([](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                    glm::vec4(0, 0, 0, 1), -100);
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        kit::image(s, canvas, "bar", {0, -20}, {20, 2}, glm::vec4(0, 0, 1, 1), true)
+            ->setFillAmount(0.5f);
+        kit::label(s, canvas, "text", {0, 20}, {20, 4}, 3.0f, "金币");
+    });
+    draw(720, 1280);
+    EXPECT_TRUE(near(at({-9, -20}), {0, 0, 255}));
+    EXPECT_TRUE(near(at({-1, -20}), {0, 0, 255}));
+    EXPECT_TRUE(near(at({1, -20}), {0, 0, 0}));
+    EXPECT_TRUE(near(at({9, -20}), {0, 0, 0}));
+    int inside = 0, outside = 0;
+    for (float x = -14; x <= 14; x += 0.1f)
+        for (float y = 16; y <= 24; y += 0.1f) {
+            bool lit = at({x, y}) != glm::ivec3(0);
+            bool inBox = std::abs(x) < 10 && std::abs(y - 20) < 2;
+            (inBox ? inside : outside) += lit;
+        }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(PixelTest, AWideOutputShowsTheCanvasCentredBetweenBars) {
+    build([](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                    glm::vec4(1, 1, 1, 1), -100);
+        // Past the camera's edge: it must not spill into the bars.
+        kit::sprite(*kit::object(s, nullptr, "wide", {0, 0}), Sprite::Shape::Rect, {200, 2},
+                    glm::vec4(1, 0, 0, 1));
+    });
+    draw(1440, 1280);
+    glm::ivec3 bar = pixel(100, 640);
+    EXPECT_LT(bar.r + bar.g + bar.b, 60);
+    EXPECT_EQ(pixel(1340, 640), bar);
+    EXPECT_TRUE(near(pixel(362, 200), {255, 255, 255}));
+    EXPECT_TRUE(near(pixel(1077, 200), {255, 255, 255}));
+    EXPECT_TRUE(near(pixel(720, 640), {255, 0, 0}));
+}
+
+TEST(LetterboxTest, MapsTheCanvasIntoAnyOutputAndBack) {
+    struct Case {
+        float w, h, scale;
+        glm::vec2 offset;
+    };
+    for (Case c : {Case{720, 1280, 1, {0, 0}}, Case{1440, 1280, 1, {360, 0}},
+                   Case{360, 1280, 0.5f, {0, 320}}, Case{1080, 1920, 1.5f, {0, 0}},
+                   Case{1920, 1080, 0.84375f, {656.25f, 0}}}) {
+        screen::Letterbox l = screen::Letterbox::fit(c.w, c.h);
+        EXPECT_FLOAT_EQ(l.scale, c.scale) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(l.offset.x, c.offset.x) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(l.offset.y, c.offset.y) << c.w << "x" << c.h;
+        glm::vec2 p = l.toCanvas(l.toOutput(glm::vec2(123, 987)));
+        EXPECT_NEAR(p.x, 123, 1e-3);
+        EXPECT_NEAR(p.y, 987, 1e-3);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "GameFixture.h"
+#include "ProcessUtil.h"
+#include "app/Window.h"
+#include "platform/Ui.h"
+
+using namespace qm;
+using namespace qm::testing;
+
+namespace {
+
+// ---- Clicks on the game's own screen ----
+
+class ScreenClickTest : public GameTest {
+  protected:
+    glm::vec2 centreOf(const std::string& name) {
+        GameObject* o = scene().findIncludingHidden(name);
+        return o->getComponent<Button>()->screenRect().center();
+    }
+};
+
+TEST_F(ScreenClickTest, TheSetupScreenCoversTheSpeedButtonUntilTheRunIsConfirmed) {
+    load();
+    frames(1);
+    EXPECT_FALSE(ui::clickAt(scene(), centreOf("Jiasu")));
+    EXPECT_EQ(engine().clock().timeScale(), 1.0f);
+}
+
+TEST_F(ScreenClickTest, AClickOnTheSpeedButtonOfARunningGameChangesTheSpeed) {
+    confirmedRun();
+    load();
+    frames(1);
+    EXPECT_TRUE(ui::clickAt(scene(), centreOf("Jiasu")));
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+    // Just outside the button nothing takes the click.
+    Rect r = scene().find("Jiasu")->getComponent<Button>()->screenRect();
+    EXPECT_FALSE(ui::clickAt(scene(), {r.x - 2, r.center().y}));
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+}
+
+TEST_F(ScreenClickTest, TheDeathPanelsRestartTakesTheClickAndErasesTheRun) {
+    confirmedRun();
+    store.setInt("issiwang", 1);
+    store.setInt("guanka", 7);
+    load();
+    seconds(2.5);
+    ASSERT_TRUE(shown("silewuti"));
+    // Both end panels hold a restart button; the shown one is under the pointer.
+    Button* restart = nullptr;
+    for (GameObject* o : scene().findAllIncludingHidden("ChongxinKaishi"))
+        if (o->activeInHierarchy()) restart = o->getComponent<Button>();
+    ASSERT_TRUE(restart);
+    EXPECT_TRUE(ui::clickAt(scene(), restart->screenRect().center()));
+    session.settle();
+    EXPECT_EQ(store.getInt("guanka", -1), -1);
+    EXPECT_TRUE(shown("wuqixuanzejiemian"));
+}
+
+// ---- The window loop, on SDL's display-less video driver ----
+
+class WindowLoopTest : public GameTest {
+  protected:
+    std::unique_ptr<Window> window;
+
+    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void TearDown() override {
+        window.reset();
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    // A running game in a window wider than the portrait canvas, so the canvas sits between
+    // bars 360 pixels wide.
+    void open() {
+        confirmedRun();
+        load();
+        window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280});
+        ASSERT_EQ(window->open(), "");
+        ASSERT_TRUE(window->step());
+    }
+    glm::vec2 speedButton() {
+        return scene().find("Jiasu")->getComponent<Button>()->screenRect().center() +
+               glm::vec2(360, 0);
+    }
+    void mouse(Uint32 type, glm::vec2 at, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(at.x);
+        e.button.y = static_cast<int>(at.y);
+        SDL_PushEvent(&e);
+    }
+    void finger(Uint32 type, glm::vec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.x = at.x / 1440.0f;
+        e.tfinger.y = at.y / 1280.0f;
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(WindowLoopTest, AClickThroughTheLetterboxPressesTheButtonUnderThePointer) {
+    open();
+    mouse(SDL_MOUSEBUTTONDOWN, speedButton());
+    mouse(SDL_MOUSEBUTTONUP, speedButton());
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+    // The same spot of the window without the letterbox offset is off the button.
+    glm::vec2 unshifted = speedButton() - glm::vec2(360, 0);
+    mouse(SDL_MOUSEBUTTONDOWN, unshifted);
+    mouse(SDL_MOUSEBUTTONUP, unshifted);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+}
+
+TEST_F(WindowLoopTest, AClickCountsOnlyWhereItBeganAndATapOnlyOnce) {
+    open();
+    mouse(SDL_MOUSEBUTTONDOWN, speedButton());
+    mouse(SDL_MOUSEBUTTONUP, speedButton() + glm::vec2(0, 200));
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.0f);
+    // A touch screen reports a tap as finger events and again as mouse events.
+    finger(SDL_FINGERDOWN, speedButton());
+    mouse(SDL_MOUSEBUTTONDOWN, speedButton(), SDL_TOUCH_MOUSEID);
+    finger(SDL_FINGERUP, speedButton());
+    mouse(SDL_MOUSEBUTTONUP, speedButton(), SDL_TOUCH_MOUSEID);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+}
+
+TEST_F(WindowLoopTest, FramesAdvanceTheGameAndClosingEndsTheLoop) {
+    open();
+    long before = engine().clock().frameCount();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().frameCount(), before + 5);
+    EXPECT_GT(engine().clock().realTime(), 0.0);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(window->step());
+    EXPECT_EQ(engine().clock().frameCount(), before + 5);
+}
+
+TEST_F(WindowLoopTest, WithoutADisplayNoInvisibleWindowIsOpened) {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    load();
+    Window w(session, Window::Options{});
+    std::string error = w.open();
+    if (error.empty()) {
+        // Only a real display may open; the stand-in drivers draw nowhere.
+        std::string driver = SDL_GetCurrentVideoDriver();
+        ASSERT_NE(driver, "offscreen");
+        ASSERT_NE(driver, "dummy");
+        GTEST_SKIP() << "this machine has a display of its own: " << driver;
+    }
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
+// ---- The command line of the front end ----
+
+struct Picture {
+    int width = 0, height = 0;
+    size_t colours = 0;
+};
+
+Picture readPng(const std::string& path) {
+    Picture p;
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> s(IMG_Load(path.c_str()),
+                                                               SDL_FreeSurface);
+    if (!s) return p;
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> rgb(
+        SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGB888, 0), SDL_FreeSurface);
+    p.width = rgb->w;
+    p.height = rgb->h;
+    std::set<Uint32> seen;
+    for (int y = 0; y < rgb->h; y += 2) {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(rgb->pixels) +
+                                                    y * rgb->pitch);
+        for (int x = 0; x < rgb->w; x += 2) seen.insert(row[x] & 0xFFFFFF);
+    }
+    p.colours = seen.size();
+    return p;
+}
+
+// No display for anything these tests start.
+class FrontEndCommandLineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    TempDir dir;
+};
+
+TEST_F(FrontEndCommandLineTest, AScreenshotNeedsNoDisplayAndHasTheAskedSize) {
+    struct Case {
+        std::string flags;
+        int width, height;
+    };
+    std::ofstream(dir.file("battle.qms"))
+        << "store-int quedingkaishi 1\nstore-int wuqixuanze 1\nstore-int nandu 1\n";
+    for (const Case& c : {Case{"", 720, 1280}, Case{"--size 360x640", 360, 640},
+                          Case{"--size 1000x1000 --seconds 2", 1000, 1000},
+                          Case{"--script '" + dir.file("battle.qms") + "' --seconds 3", 720, 1280},
+                          Case{"--autoplay --seconds 2", 720, 1280}}) {
+        std::string png = dir.file("shot.png");
+        std::remove(png.c_str());
+        Ran r = runGame("--store :memory: --screenshot '" + png + "' " + c.flags);
+        ASSERT_EQ(r.code, 0) << c.flags << ": " << r.err;
+        Picture p = readPng(png);
+        EXPECT_EQ(p.width, c.width) << c.flags;
+        EXPECT_EQ(p.height, c.height) << c.flags;
+        // Field, labels and buttons, not a blank page.
+        EXPECT_GT(p.colours, 20u) << c.flags;
+    }
+}
+
+TEST_F(FrontEndCommandLineTest, AScreenshotThatCannotBeWrittenSaysSo) {
+    Ran r = runGame("--store :memory: --screenshot /nonexistent/dir/shot.png");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("/nonexistent/dir/shot.png"), std::string::npos) << r.err;
+}
+
+TEST_F(FrontEndCommandLineTest, WithoutAnyDisplayTheWindowSaysWhyAndLeavesTheSaveAlone) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    std::string save = dir.file("prefs.sqlite3");
+    Ran r = runGame("--store '" + save + "'");
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("window"), std::string::npos) << r.err;
+    Ran after = runGame("--store '" + save + "' --headless --seconds 0");
+    EXPECT_EQ(after.code, 0) << after.err;
+}
+
+struct BadFrontEnd {
+    std::string args, mentions;
+};
+class BadFrontEndFlagsTest : public ::testing::TestWithParam<BadFrontEnd> {};
+
+TEST_P(BadFrontEndFlagsTest, SayWhatIsWrongAndExitTwo) {
+    Ran r = runGame("--store :memory: " + GetParam().args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(GetParam().mentions), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFrontEndFlagsTest,
+    ::testing::Values(BadFrontEnd{"--size 12", "--size"}, BadFrontEnd{"--size 0x1280", "--size"},
+                      BadFrontEnd{"--size 720x", "--size"},
+                      BadFrontEnd{"--size 720x99999", "--size"},
+                      BadFrontEnd{"--size -720x1280", "--size"},
+                      BadFrontEnd{"--windowed --fullscreen", "exclude"},
+                      BadFrontEnd{"--headless --seconds 1 --fullscreen", "--fullscreen"},
+                      BadFrontEnd{"--headless --seconds 1 --size 720x1280", "--size"},
+                      BadFrontEnd{"--screenshot x.png --headless", "--headless"},
+                      BadFrontEnd{"--script - --autoplay", "--autoplay"},
+                      BadFrontEnd{"--screenshot x.png --script /nonexistent/x.qms",
+                                  "/nonexistent/x.qms"},
+                      BadFrontEnd{"--seconds 3", "--seconds"}));
+
+}  // namespace
