@@ -4,6 +4,7 @@
 
 #include "core/Int32.h"
 #include "core/LuoJi.h"
+#include "enemies/WeaponHits.h"
 #include "core/TanchuXinXi.h"
 #include "economy/KeJi.h"
 #include "platform/Engine.h"
@@ -94,38 +95,20 @@ void Boss::ZengjiaKeji() {
                       std::to_string(points));
 }
 
-void Boss::hit(int32_t damage) {
-    bossxianyouxueliang = sub64(bossxianyouxueliang, damage);
-}
-
+// A boss ignores the reflect pulse and the tanks' trigger zone.
 void Boss::OnTriggerEnter(GameObject& other) {
     LuoJi* l = LuoJi::Luoji11();
     if (!l) return;
-    if (other.compareTag("xiaodao") && l->wuqixuanze == 1) hit(l->zhuizongshanghai);
-    if (other.compareTag("Huoyantan") && l->wuqixuanze == 2) hit(l->huoyantanshanghai);
-    if (other.compareTag("jiqiang")) hit(l->jiqiangshanghai);
-    if (other.compareTag("Bingzhui")) hit(l->bingzhuitanshanghai);
+    bossxianyouxueliang = sub64(bossxianyouxueliang, weaponhits::entering(*l, other));
 }
 
+// Burning areas bite a boss harder than a tank: a sixth per tick, not an eighth.
 void Boss::OnTriggerStay(GameObject& other) {
     LuoJi* l = LuoJi::Luoji11();
     if (!l) return;
-    float dt = deltaTime();
-    // Burning areas bite a boss harder than a tank: a sixth per tick, not an eighth.
-    if (other.compareTag("ChixuKouxue") && l->wuqixuanze == 2) {
-        chixukouxuetime += dt;
-        if (chixukouxuetime >= 0.5f) {
-            chixukouxuetime = 0;
-            hit(l->huoyantanshanghai / 6);
-        }
-    }
-    if (other.compareTag("xiaodao") && l->wuqixuanze == 1 && l->zhuizongdengji >= 40) {
-        zhuizongchixukouxuetime += dt;
-        if (zhuizongchixukouxuetime >= 0.3f) {
-            zhuizongchixukouxuetime = 0;
-            hit(l->zhuizongshanghai / 4);
-        }
-    }
+    bossxianyouxueliang = sub64(bossxianyouxueliang,
+                                weaponhits::staying(*l, other, deltaTime(), 6, chixukouxuetime,
+                                                    zhuizongchixukouxuetime));
 }
 
 }  // namespace qm

@@ -42,9 +42,6 @@ class Boss : public Component {
 
     // Hit points of a new boss at a stage and difficulty.
     static int64_t hitPoints(int32_t guanka, int32_t nandu);
-
-  private:
-    void hit(int32_t damage);
 };
 
 }  // namespace qm

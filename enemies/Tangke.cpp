@@ -5,6 +5,7 @@
 
 #include "core/Int32.h"
 #include "core/LuoJi.h"
+#include "enemies/WeaponHits.h"
 #include "enemies/KouxueXianshi.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
@@ -190,31 +191,15 @@ void Tangke::OnTriggerEnter(GameObject& other) {
     if (!l) return;
     if (other.compareTag("tankecufaqi")) cufa = 1;
     if (other.compareTag("fanshang")) hit(l->fanshang);
-    if (other.compareTag("xiaodao") && l->wuqixuanze == 1) hit(l->zhuizongshanghai);
-    if (other.compareTag("Huoyantan") && l->wuqixuanze == 2) hit(l->huoyantanshanghai);
-    if (other.compareTag("jiqiang")) hit(l->jiqiangshanghai);
-    if (other.compareTag("Bingzhui")) hit(l->bingzhuitanshanghai);
+    tankexianyouxueliang = sub64(tankexianyouxueliang, weaponhits::entering(*l, other));
 }
 
 void Tangke::OnTriggerStay(GameObject& other) {
     LuoJi* l = LuoJi::Luoji11();
     if (!l) return;
-    // One call per fixed step per overlapping source: two burning areas tick twice as fast.
-    float dt = deltaTime();
-    if (other.compareTag("ChixuKouxue") && l->wuqixuanze == 2) {
-        chixukouxuetime += dt;
-        if (chixukouxuetime >= 0.5f) {
-            chixukouxuetime = 0;
-            hit(l->huoyantanshanghai / 8);
-        }
-    }
-    if (other.compareTag("xiaodao") && l->wuqixuanze == 1 && l->zhuizongdengji >= 40) {
-        zhuizongchixukouxuetime += dt;
-        if (zhuizongchixukouxuetime >= 0.3f) {
-            zhuizongchixukouxuetime = 0;
-            hit(l->zhuizongshanghai / 4);
-        }
-    }
+    tankexianyouxueliang = sub64(tankexianyouxueliang,
+                                 weaponhits::staying(*l, other, deltaTime(), 8, chixukouxuetime,
+                                                     zhuizongchixukouxuetime));
 }
 
 }  // namespace qm
