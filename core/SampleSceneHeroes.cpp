@@ -89,7 +89,7 @@ HeroTemplates buildTemplates() {
         kit::sprite(*trail, Shape::Circle, {0.006f, 0.006f}, kit::rgb(0xE1F5FE, 0.35f), kShot);
         rule->zhuizongwuqilizi = trail;
         GameObject* blade = kit::object(s, o, "xiaodaoxingzhuang", {0, 0});
-        kit::sprite(*blade, Shape::Diamond, {0.12f, 0.4f}, kit::rgb(0xCFD8DC), kShot + 1);
+        kit::sprite(*blade, Shape::Diamond, {0.1f, 0.32f}, kit::rgb(0xCFD8DC), kShot + 1);
         blade->addComponent<Xuanzhuan>();
         return o;
     });
@@ -165,9 +165,10 @@ GameObject* buildHero(Scene& scene, const HeroTemplates& t) {
     fire->bingzhuiwuti = t.spike;
     fire->xiqumolipengzhuangwuti = t.marker;
 
-    GameObject* bars = kit::object(scene, hero, "xuetiaoweizhi", {0, 2.5f});
-    unit->xuetiao = heroBar(scene, bars, "xuetiao", {0, 2.4f}, kit::rgb(0xE53935));
-    unit->motiao = heroBar(scene, bars, "motiao", {0, 3.05f}, kit::rgb(0x3D85C6));
+    // Above the barrel's reach, so the gun never hides them.
+    GameObject* bars = kit::object(scene, hero, "xuetiaoweizhi", {0, 3.6f});
+    unit->xuetiao = heroBar(scene, bars, "xuetiao", {0, 3.3f}, kit::rgb(0xE53935));
+    unit->motiao = heroBar(scene, bars, "motiao", {0, 3.95f}, kit::rgb(0x3D85C6));
 
     GameObject* shield = kit::object(scene, hero, "xuedunwuti", {0, 0});
     kit::sprite(*shield, Shape::Circle, {6, 6}, kit::rgb(0xCC0000, 0.35f), kHero + 3);
