@@ -7,6 +7,7 @@
 #include "HeroFixture.h"
 #include "companions/FuJi.h"
 #include "companions/FujiXianshi.h"
+#include "core/Actions.h"
 
 using namespace qm;
 using qm::testing::HeroTest;
@@ -311,6 +312,30 @@ TEST_F(HeroTest, TheDumpListsEveryLiveUnit) {
         EXPECT_EQ(heroList[i]["maxMana"], 3000);
     }
     EXPECT_EQ(heroList[1]["hp"], 700);
+}
+
+TEST_F(HeroTest, ScriptsReachTheHeroAndSceneryOperationsByName) {
+    start(1);
+    ActionRegistry& r = gameActions();
+    EXPECT_NE(r.call("Player.PlayerYidong", std::string("nowhere")), "");
+    EXPECT_NE(r.call("Player.PlayerYidong"), "");
+    float x = unit().transform().position().x;
+    EXPECT_EQ(r.call("Player.PlayerYidong", std::string("didian2")), "");
+    EXPECT_LT(unit().transform().position().x, x);  // didian2 lies to the left
+
+    size_t trees = scene().findAllIncludingHidden("shumu01").size();
+    EXPECT_EQ(r.call("Beijing.ShumuShengcheng"), "");
+    EXPECT_EQ(scene().findAllIncludingHidden("shumu01").size(), trees + 6);
+
+    tank();
+    for (const char* op :
+         {"Player.PlayYidongluoji", "Player.PlayerXueliang", "Player.PlayerHuixue",
+          "Player.FujiHuifu", "PlayZhuandong.PlayerZhuandong", "PlayFashe.Playfashe"})
+        EXPECT_EQ(r.call(op), "") << op;
+    scene().instantiate(gun().zhujizidanwuti, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    play(1.0 / 60.0);
+    for (const char* op : {"PlayZidan.ZidanFangxiang", "PlayZidan.Fenliezidan"})
+        EXPECT_EQ(r.call(op), "") << op;
 }
 
 }  // namespace
