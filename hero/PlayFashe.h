@@ -31,10 +31,9 @@ class PlayFashe : public Component {
     // Starts one firing sequence; it runs on alongside those of earlier frames.
     void Playfashe();
 
+  private:
     // Seconds between the shots of a machine-gun burst at a level.
     static float burstSpacing(int32_t jiqiangdengji);
-
-  private:
     // What one sequence keeps across its waits.
     struct Volley {
         int stage = 0;
