@@ -54,6 +54,8 @@ std::vector<glm::vec2> outline(Sprite::Shape shape, glm::vec2 size, int segments
             return {{0, h.y}, {-h.x, -h.y}, {h.x, -h.y}};
         case Sprite::Shape::Diamond:
             return {{0, h.y}, {-h.x, 0}, {0, -h.y}, {h.x, 0}};
+        case Sprite::Shape::Prow:
+            return {{-h.x, -h.y}, {0.4f * h.x, -h.y}, {h.x, 0}, {0.4f * h.x, h.y}, {-h.x, h.y}};
         case Sprite::Shape::Star: {
             std::vector<glm::vec2> out;
             for (int i = 0; i < 10; ++i) {

@@ -9,6 +9,7 @@
 #include "economy/KeJi.h"
 #include "enemies/Boss.h"
 #include "enemies/Tangke.h"
+#include "hero/Player.h"
 
 namespace qm {
 
@@ -62,6 +63,7 @@ nlohmann::json Session::dump() {
     json labels = json::object();
     json shown = json::array();
     json enemyList = json::array();
+    json heroList = json::array();
     int enemies = 0, heroes = 0;
     if (LuoJi* l = LuoJi::Luoji11()) {
         for (const LuoJi::Key& k : LuoJi::keys()) fields[k.name] = value(l->keyValue(k));
@@ -79,6 +81,14 @@ nlohmann::json Session::dump() {
                                          {"hp", b->bossxianyouxueliang}, {"maxHp", b->bosszongxueliang}});
             }
         heroes = l->playchushengdi ? l->playchushengdi->transform().childCount() : 0;
+        if (GameObject* spawn = l->playchushengdi.get())
+            for (GameObject* h : spawn->transform().children())
+                if (auto* u = h->getComponent<Player>()) {
+                    glm::vec3 p = h->transform().position();
+                    heroList.push_back({{"x", number(p.x)}, {"y", number(p.y)}, {"hp", u->xianxue},
+                                        {"maxHp", u->zongxue}, {"mana", u->xianyoumoli},
+                                        {"maxMana", u->zongmoli}});
+                }
     }
     if (KeJi* k = KeJi::KeJi11()) {
         for (const KeJi::Key& key : KeJi::keys()) fields[key.name] = k->*key.field;
@@ -97,7 +107,7 @@ nlohmann::json Session::dump() {
     out["timeScale"] = number(engine_->clock().timeScale());
     out["counts"] = {{"enemies", enemies}, {"heroes", heroes}};
     out["enemies"] = enemyList;
-    out["heroes"] = json::array();
+    out["heroes"] = heroList;
     out["shown"] = shown;
 
     json messages = json::array();

@@ -48,6 +48,7 @@ void buildField(SceneBuild& b) {
         GameObject* stripe = kit::object(b.scene, bg, "beijingtiao", {0, y});
         kit::sprite(*stripe, Sprite::Shape::Rect, {54, 3}, kit::rgb(0xFFFFFF, 0.04f), -99);
     }
+    buildScenery(b);
 }
 
 }  // namespace qm

@@ -8,9 +8,10 @@ namespace qm {
 
 // How a world object looks: a simple shape with a material colour, mirrored on demand.
 // Triangle points along the object's up axis, so a turned object shows where it faces.
+// Prow, a box with a point on its right, is the one shape that shows when it is mirrored.
 class Sprite : public Component {
 public:
-    enum class Shape { Rect, Circle, Triangle, Diamond, Ring, Star, RoundRect };
+    enum class Shape { Rect, Circle, Triangle, Diamond, Ring, Star, RoundRect, Prow };
     Shape shape = Shape::Rect;
     glm::vec2 size{1.0f};
     glm::vec4 color{1.0f};  // the material colour, which the rules set

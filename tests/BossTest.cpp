@@ -104,6 +104,7 @@ TEST_P(BossHitTest, AHitCostsTheDamageOfItsTagInItsSchoolAndPulsesDoNothing) {
     store.setInt("jiqiangdengji", 4);      // 28
     store.setInt("bingzhuitandengji", 6);  // 130
     start(10, GetParam().school);
+    hero({0, -14});  // an unarmed stand-in: the real hero would fire at the boss
     Boss* b = boss();
     GameObject* shot = touching(GetParam().tag, b->transform().position());
     play(3.0 / 60.0);
@@ -134,6 +135,7 @@ TEST_P(BossStayTest, StayingSourcesTickHarderOnABoss) {
     const BossStayCase& c = GetParam();
     store.setInt(c.tag == "xiaodao" ? "zhuizongdengji" : "huoyantandengji", c.level);
     start(10, c.school);
+    hero({0, -14});  // an unarmed stand-in: the real hero would fire at the boss
     Boss* b = boss();
     touching(c.tag, b->transform().position());
     play(70.0 / 60.0);  // 57 to 59 fixed steps

@@ -157,8 +157,11 @@ TEST(CommandLineTest, AKilledGameComesBackWithItsLastTimedSave) {
     close(fromGame[1]);
     // 40 s of running play; the stage's tanks keep it from clearing, so only the timed
     // saves (and the first wave start) store the run. The script then waits for more input.
+    // Stage 9's eighteen tanks outlast their own reflected shots, and a stout hero outlasts
+    // the tanks.
     const std::string script =
-        "store-int quedingkaishi 1\nstore-int wuqixuanze 1\nstore-int nandu 1\nload\nrun 40\ndump\n";
+        "store-int quedingkaishi 1\nstore-int wuqixuanze 1\nstore-int nandu 1\n"
+        "store-int guanka 9\nstore-int xueliangdengji 1000\nload\nrun 40\ndump\n";
     ASSERT_EQ(write(toGame[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
     std::string out;
     char buf[4096];

@@ -132,7 +132,12 @@ TEST_P(NoGrantTest, TheHeroSideCompanionsAndNoCompanionGrantNothingHere) {
     EXPECT_EQ(luoji().jinbi, 100);
     EXPECT_EQ(luoji().fujixueliang, 0);
     EXPECT_EQ(luoji().fujimofa, 0);
-    EXPECT_TRUE(announcements().empty());
+    // Companions 4 and 5 speak only through the heroes' own pulses.
+    if (GetParam() == 0) {
+        EXPECT_TRUE(announcements().empty());
+    }
+    for (const std::string& a : announcements())
+        EXPECT_NE(a.find(GetParam() == 4 ? "恢复血量" : "恢复魔法"), std::string::npos) << a;
 }
 
 INSTANTIATE_TEST_SUITE_P(Companions, NoGrantTest, ::testing::Values(0, 4, 5));

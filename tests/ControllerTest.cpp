@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -330,10 +331,13 @@ TEST_F(ClockRulesTest, TheLaunchRuleResetsTheSpeedAndAddsTheOwnedHeroesTwoSecond
     EXPECT_EQ(heroes(), 2);
     seconds(2.0);
     EXPECT_EQ(heroes(), 3);
+    // Each came in at the spawn point and has walked along the heroes' row since.
+    glm::vec3 spawn = luoji().playchushengdi->transform().position();
     for (int i = 0; i < heroes(); ++i) {
         GameObject* hero = luoji().playchushengdi->transform().child(i);
         EXPECT_TRUE(hero->compareTag("Player"));
-        EXPECT_EQ(hero->transform().position(), luoji().playchushengdi->transform().position());
+        EXPECT_EQ(hero->transform().position().y, spawn.y);
+        EXPECT_LT(std::abs(hero->transform().position().x - spawn.x), 18.0f);
     }
 }
 

@@ -44,6 +44,7 @@ class WaveSizeTest : public WavesTest, public ::testing::WithParamInterface<Wave
 TEST_P(WaveSizeTest, AWaveReleasesItsSizeOneTankEveryNineFrames) {
     confirmedRun();
     store.setInt("guanka", GetParam().stage);
+    store.setInt("xueliangdengji", 1000000);  // the hero outlasts a whole wave's fire
     store.setInt("jianchaboss", 9);
     store.setInt("isbossShengcheng", 10);
     load();
