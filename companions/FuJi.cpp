@@ -11,9 +11,7 @@ namespace qm {
 Ref<FuJi> FuJi::_fuji;
 
 FuJi* FuJi::FuJi11() {
-    if (!_fuji && Engine::hasCurrent() && Engine::current().scene())
-        _fuji = Engine::current().scene()->findComponent<FuJi>();
-    return _fuji.get();
+    return slotOrFind(_fuji);
 }
 
 void FuJi::Awake() {

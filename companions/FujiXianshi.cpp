@@ -7,9 +7,7 @@ namespace qm {
 Ref<FujiXianshi> FujiXianshi::_fujixianshi;
 
 FujiXianshi* FujiXianshi::Kouxuex() {
-    if (!_fujixianshi && Engine::hasCurrent() && Engine::current().scene())
-        _fujixianshi = Engine::current().scene()->findComponent<FujiXianshi>();
-    return _fujixianshi.get();
+    return slotOrFind(_fujixianshi);
 }
 
 void FujiXianshi::Awake() {

@@ -13,9 +13,7 @@ namespace qm {
 Ref<LuoJi> LuoJi::_luoji;
 
 LuoJi* LuoJi::Luoji11() {
-    if (!_luoji && Engine::hasCurrent() && Engine::current().scene())
-        _luoji = Engine::current().scene()->findComponent<LuoJi>(true);
-    return _luoji.get();
+    return slotOrFind(_luoji, true);
 }
 
 namespace {

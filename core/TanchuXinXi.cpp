@@ -7,9 +7,7 @@ namespace qm {
 Ref<TanchuXinXi> TanchuXinXi::_tanchuangxinxi;
 
 TanchuXinXi* TanchuXinXi::TanchuXinXi11() {
-    if (!_tanchuangxinxi && Engine::hasCurrent() && Engine::current().scene())
-        _tanchuangxinxi = Engine::current().scene()->findComponent<TanchuXinXi>();
-    return _tanchuangxinxi.get();
+    return slotOrFind(_tanchuangxinxi);
 }
 
 void TanchuXinXi::show(const std::string& text) {

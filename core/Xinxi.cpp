@@ -7,9 +7,7 @@ namespace qm {
 Ref<Xinxi> Xinxi::_xinxi;
 
 Xinxi* Xinxi::Xinxix11() {
-    if (!_xinxi && Engine::hasCurrent() && Engine::current().scene())
-        _xinxi = Engine::current().scene()->findComponent<Xinxi>();
-    return _xinxi.get();
+    return slotOrFind(_xinxi);
 }
 
 void Xinxi::Awake() { _xinxi = this; }

@@ -10,9 +10,7 @@ namespace qm {
 Ref<CheZi> CheZi::_chezi;
 
 CheZi* CheZi::CheZi11() {
-    if (!_chezi && Engine::hasCurrent() && Engine::current().scene())
-        _chezi = Engine::current().scene()->findComponent<CheZi>();
-    return _chezi.get();
+    return slotOrFind(_chezi);
 }
 
 void CheZi::Awake() {

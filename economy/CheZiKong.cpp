@@ -8,9 +8,7 @@ namespace qm {
 Ref<CheZiKong> CheZiKong::_cheziKong1;
 
 CheZiKong* CheZiKong::CheZiKong22() {
-    if (!_cheziKong1 && Engine::hasCurrent() && Engine::current().scene())
-        _cheziKong1 = Engine::current().scene()->findComponent<CheZiKong>();
-    return _cheziKong1.get();
+    return slotOrFind(_cheziKong1);
 }
 
 void CheZiKong::Awake() {

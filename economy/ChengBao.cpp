@@ -8,9 +8,7 @@ namespace qm {
 Ref<ChengBao> ChengBao::_chengbao;
 
 ChengBao* ChengBao::Chengbao11() {
-    if (!_chengbao && Engine::hasCurrent() && Engine::current().scene())
-        _chengbao = Engine::current().scene()->findComponent<ChengBao>();
-    return _chengbao.get();
+    return slotOrFind(_chengbao);
 }
 
 void ChengBao::Awake() {

@@ -10,9 +10,7 @@ namespace qm {
 Ref<CheziMan> CheziMan::_cheziman;
 
 CheziMan* CheziMan::CheziMan11() {
-    if (!_cheziman && Engine::hasCurrent() && Engine::current().scene())
-        _cheziman = Engine::current().scene()->findComponent<CheziMan>();
-    return _cheziman.get();
+    return slotOrFind(_cheziman);
 }
 
 void CheziMan::Awake() {

@@ -7,9 +7,7 @@ namespace qm {
 Ref<JinKuang> JinKuang::_jinkuang;
 
 JinKuang* JinKuang::Jinkuang11() {
-    if (!_jinkuang && Engine::hasCurrent() && Engine::current().scene())
-        _jinkuang = Engine::current().scene()->findComponent<JinKuang>();
-    return _jinkuang.get();
+    return slotOrFind(_jinkuang);
 }
 
 void JinKuang::Awake() {

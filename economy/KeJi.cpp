@@ -11,9 +11,7 @@ namespace qm {
 Ref<KeJi> KeJi::_keji;
 
 KeJi* KeJi::KeJi11() {
-    if (!_keji && Engine::hasCurrent() && Engine::current().scene())
-        _keji = Engine::current().scene()->findComponent<KeJi>(true);
-    return _keji.get();
+    return slotOrFind(_keji, true);
 }
 
 const std::vector<KeJi::Key>& KeJi::keys() {

@@ -14,9 +14,7 @@ namespace qm {
 Ref<Boss> Boss::_boss;
 
 Boss* Boss::Boss11() {
-    if (!_boss && Engine::hasCurrent() && Engine::current().scene())
-        _boss = Engine::current().scene()->findComponent<Boss>();
-    return _boss.get();
+    return slotOrFind(_boss);
 }
 
 int64_t Boss::hitPoints(int32_t guanka, int32_t nandu) {

@@ -9,9 +9,7 @@ namespace qm {
 Ref<BossFasheeqi> BossFasheeqi::_bossfasheqi;
 
 BossFasheeqi* BossFasheeqi::BossFasheeqi11() {
-    if (!_bossfasheqi && Engine::hasCurrent() && Engine::current().scene())
-        _bossfasheqi = Engine::current().scene()->findComponent<BossFasheeqi>();
-    return _bossfasheqi.get();
+    return slotOrFind(_bossfasheqi);
 }
 
 // It starts disarmed, so the first shell comes in the second cycle.

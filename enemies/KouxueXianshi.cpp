@@ -9,9 +9,7 @@ namespace qm {
 Ref<KouxueXianshi> KouxueXianshi::_kouxuexianshi;
 
 KouxueXianshi* KouxueXianshi::Kouxuex() {
-    if (!_kouxuexianshi && Engine::hasCurrent() && Engine::current().scene())
-        _kouxuexianshi = Engine::current().scene()->findComponent<KouxueXianshi>();
-    return _kouxuexianshi.get();
+    return slotOrFind(_kouxuexianshi);
 }
 
 // The caller hands the number over through the slot right after the copy, so the slot must

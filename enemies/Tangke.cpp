@@ -15,9 +15,7 @@ namespace qm {
 Ref<Tangke> Tangke::_tangke;
 
 Tangke* Tangke::Tanke11() {
-    if (!_tangke && Engine::hasCurrent() && Engine::current().scene())
-        _tangke = Engine::current().scene()->findComponent<Tangke>();
-    return _tangke.get();
+    return slotOrFind(_tangke);
 }
 
 int64_t Tangke::hitPoints(int32_t guanka, int32_t nandu) {

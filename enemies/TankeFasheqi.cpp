@@ -11,9 +11,7 @@ namespace qm {
 Ref<TankeFasheqi> TankeFasheqi::_tankefasheqi;
 
 TankeFasheqi* TankeFasheqi::TankeFasheqi1() {
-    if (!_tankefasheqi && Engine::hasCurrent() && Engine::current().scene())
-        _tankefasheqi = Engine::current().scene()->findComponent<TankeFasheqi>();
-    return _tankefasheqi.get();
+    return slotOrFind(_tankefasheqi);
 }
 
 float TankeFasheqi::interval(float age, int32_t rate) {

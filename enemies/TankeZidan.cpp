@@ -8,9 +8,7 @@ namespace qm {
 Ref<TankeZidan> TankeZidan::_tangkezidan;
 
 TankeZidan* TankeZidan::TankeZidan11() {
-    if (!_tangkezidan && Engine::hasCurrent() && Engine::current().scene())
-        _tangkezidan = Engine::current().scene()->findComponent<TankeZidan>();
-    return _tangkezidan.get();
+    return slotOrFind(_tangkezidan);
 }
 
 void TankeZidan::Awake() {

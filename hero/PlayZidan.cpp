@@ -24,9 +24,7 @@ GameObject* aimPoint(const LuoJi& l, int index) {
 }  // namespace
 
 PlayZidan* PlayZidan::PlayZidan1() {
-    if (!_playzidan && Engine::hasCurrent() && Engine::current().scene())
-        _playzidan = Engine::current().scene()->findComponent<PlayZidan>();
-    return _playzidan.get();
+    return slotOrFind(_playzidan);
 }
 
 void PlayZidan::Awake() {

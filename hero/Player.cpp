@@ -14,9 +14,7 @@ namespace qm {
 Ref<Player> Player::_player;
 
 Player* Player::Player11() {
-    if (!_player && Engine::hasCurrent() && Engine::current().scene())
-        _player = Engine::current().scene()->findComponent<Player>();
-    return _player.get();
+    return slotOrFind(_player);
 }
 
 void Player::Awake() {

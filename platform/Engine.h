@@ -70,4 +70,12 @@ private:
     bool inFrame_ = false;
 };
 
+// A class-wide slot of a single component, filled from the loaded scene when it is empty.
+template <class T>
+T* slotOrFind(Ref<T>& slot, bool includeHidden = false) {
+    if (!slot && Engine::hasCurrent() && Engine::current().scene())
+        slot = Engine::current().scene()->findComponent<T>(includeHidden);
+    return slot.get();
+}
+
 }  // namespace qm

@@ -7,9 +7,7 @@ namespace qm {
 Ref<Beijing> Beijing::_beijing;
 
 Beijing* Beijing::Beijing11() {
-    if (!_beijing && Engine::hasCurrent() && Engine::current().scene())
-        _beijing = Engine::current().scene()->findComponent<Beijing>();
-    return _beijing.get();
+    return slotOrFind(_beijing);
 }
 
 void Beijing::Awake() {
