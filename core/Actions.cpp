@@ -14,6 +14,7 @@ ActionRegistry& gameActions() {
         registerCompanionActions(r);
         registerSetupActions(r);
         registerEnemyActions(r);
+        registerSkillActions(r);
         return r;
     }();
     return registry;

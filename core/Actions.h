@@ -16,6 +16,7 @@ void registerEconomyActions(ActionRegistry& registry);    // economy/EconomyActi
 void registerCompanionActions(ActionRegistry& registry);  // companions/CompanionActions.cpp
 void registerSetupActions(ActionRegistry& registry);      // core/SetupActions.cpp
 void registerEnemyActions(ActionRegistry& registry);      // enemies/EnemyActions.cpp
+void registerSkillActions(ActionRegistry& registry);      // skills/SkillActions.cpp
 
 // Handlers for "Class.Method" entries: the object comes from the class's own accessor at
 // call time, so a handler always acts on the live scene.

@@ -34,5 +34,6 @@ void buildHeroes(SceneBuild& b);    // hero spawn point, hero template, patrol p
 void buildPanels(SceneBuild& b);    // heads-up band, screens and panels, the pop-up
 void buildEconomy(SceneBuild& b);   // mine, castle, carts, upgrade panels, tech page
 void buildLabels(SceneBuild& b);    // the heads-up labels
+void buildSkills(SceneBuild& b);    // skill cards, offer controls, levelling and agility
 
 }  // namespace qm
