@@ -15,6 +15,7 @@ ActionRegistry& gameActions() {
         registerSetupActions(r);
         registerEnemyActions(r);
         registerHeroActions(r);
+        registerSkillActions(r);
         return r;
     }();
     return registry;

@@ -17,6 +17,7 @@ void registerCompanionActions(ActionRegistry& registry);  // companions/Companio
 void registerSetupActions(ActionRegistry& registry);      // core/SetupActions.cpp
 void registerEnemyActions(ActionRegistry& registry);      // enemies/EnemyActions.cpp
 void registerHeroActions(ActionRegistry& registry);       // hero/HeroActions.cpp
+void registerSkillActions(ActionRegistry& registry);      // skills/SkillActions.cpp
 
 // Handlers for "Class.Method" entries: the object comes from the class's own accessor at
 // call time, so a handler always acts on the live scene.

@@ -29,6 +29,7 @@ void buildSampleScene(Scene& scene) {
     buildPanels(b);
     buildEconomy(b);
     buildLabels(b);
+    buildSkills(b);
 }
 
 void buildField(SceneBuild& b) {

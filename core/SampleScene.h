@@ -35,5 +35,6 @@ void buildPanels(SceneBuild& b);    // heads-up band, screens and panels, the po
 void buildEconomy(SceneBuild& b);   // mine, castle, carts, upgrade panels, tech page
 void buildLabels(SceneBuild& b);    // the heads-up labels
 void buildScenery(SceneBuild& b);   // trees scattered over the battle
+void buildSkills(SceneBuild& b);    // skill cards, offer controls, levelling and agility
 
 }  // namespace qm

@@ -111,10 +111,12 @@ TEST_F(WavesTest, AStageRunsFromItsFirstTankToItsClear) {
 
     // A kill pays 200 gold at difficulty 1 and half the bar (a wave of 2), stored at once.
     int32_t gold = luoji().jinbi;
+    float experience = luoji().xianyoujingyanzhi;
+    luoji().jingyantime = 0;  // no passive pulse in the kill's frame
     wave[0]->tankexianyouxueliang = 0;
     frames(1);
     EXPECT_EQ(luoji().jinbi, gold + 200);
-    EXPECT_FLOAT_EQ(luoji().xianyoujingyanzhi, 0.5f);
+    EXPECT_FLOAT_EQ(luoji().xianyoujingyanzhi, experience + 0.5f);
     EXPECT_EQ(luoji().tankesiwangjishu, 1);
     EXPECT_EQ(store.getInt("tankesiwangjishu", -1), 1);
     EXPECT_EQ(enemies(), 1);

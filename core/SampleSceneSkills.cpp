@@ -1,0 +1,245 @@
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/LuoJi.h"
+#include "core/SampleScene.h"
+#include "core/SceneKit.h"
+
+namespace qm {
+
+namespace {
+
+using LabelField = Ref<Label> LuoJi::*;
+
+const glm::vec4 kTitle = kit::rgb(0xFFE599);
+const glm::vec4 kPhysicalCard = kit::rgb(0x7A4034);
+const glm::vec4 kMagicCard = kit::rgb(0x34487A);
+const glm::vec4 kSharedCard = kit::rgb(0x5E4A78);
+
+// The panel as tall as its rows: the controls on top, the offer under its lock, the
+// re-roll and select-alls at the foot.
+const glm::vec2 kPanelAt{0, 11}, kPanelSize{50, 40};
+const glm::vec2 kLockAt{0, 13.5f}, kLockSize{48, 21};
+const float kTopRow = 27.5f, kBottomRow = -3;
+// The offer's slots across the lock overlay, and the card size that fits three of them.
+const glm::vec2 kSlots[3] = {{-16, 13.5f}, {0, 13.5f}, {16, 13.5f}};
+const glm::vec2 kCardSize{15, 19};
+// Parked cards wait far below the screen, under a lid that takes their clicks.
+const glm::vec2 kParking{0, -400};
+
+// Moves an existing label onto an object, at a world position and size; it keeps its name
+// and its field, so the label rules write it wherever it stands.
+Label* adopt(SceneBuild& b, LabelField field, GameObject& owner, glm::vec2 at, glm::vec2 size,
+             float fontSize) {
+    Label* label = (b.luoji.*field).get();
+    if (!label) return nullptr;
+    label->transform().setParent(&owner, true);
+    label->transform().setPosition(glm::vec3(at, 0.0f));
+    label->size = size;
+    label->fontSize = fontSize;
+    return label;
+}
+
+// A button whose caption is a label the label builder made; kit::caption finds it as the
+// button's first child.
+Button* captioned(SceneBuild& b, GameObject* parent, const std::string& name, glm::vec2 at,
+                  glm::vec2 size, const std::string& action, LabelField caption, float fontSize) {
+    GameObject* o = kit::object(b.scene, parent, name, at);
+    auto* button = o->addComponent<Button>();
+    button->size = size;
+    kit::bind(*button, action);
+    adopt(b, caption, *o, at, size * 0.94f, fontSize);
+    return button;
+}
+
+struct CardSpec {
+    Ref<GameObject> LuoJi::*field;
+    const char* name;
+    const char* action;
+    LabelField level, price;
+    glm::vec4 color;
+};
+
+// The fifteen cards: the physical eight (reflect among them, shared with magic), then the
+// magic seven. Each shows its own level and price texts.
+const std::vector<CardSpec>& cards() {
+    static const std::vector<CardSpec> list = {
+        {&LuoJi::jinengwuti1, "jinengwuti1", "LuoJi.Xueliang", &LuoJi::xueliangdengjitxt,
+         &LuoJi::dangqianxueliangtxt, kPhysicalCard},
+        {&LuoJi::jinengwuti2, "jinengwuti2", "LuoJi.Huifuliang", &LuoJi::huifudengjitxt,
+         &LuoJi::dangqianhuifuliangtxt, kPhysicalCard},
+        {&LuoJi::jinengwuti3, "jinengwuti3", "LuoJi.HuJia", &LuoJi::hujiatxt,
+         &LuoJi::hujiahuafeitxt, kPhysicalCard},
+        {&LuoJi::jinengwuti4, "jinengwuti4", "LuoJi.FanShang", &LuoJi::fanshangtxt,
+         &LuoJi::fanshanghuafeitxt, kSharedCard},
+        {&LuoJi::jinengwuti5, "jinengwuti5", "LuoJi.Xuedun", &LuoJi::xueduntxt,
+         &LuoJi::xuedunhuafeitxt, kPhysicalCard},
+        {&LuoJi::jinengwuti6, "jinengwuti6", "LuoJi.Liliang", &LuoJi::liliangtxt,
+         &LuoJi::lilianghuafeitxt, kPhysicalCard},
+        {&LuoJi::jinengwuti7, "jinengwuti7", "LuoJi.Jiqiang", &LuoJi::jiqiangtxt,
+         &LuoJi::jiqianghuafeitxt, kPhysicalCard},
+        {&LuoJi::jinengwuti8, "jinengwuti8", "LuoJi.ZhuiZong", &LuoJi::zhuizongtxt,
+         &LuoJi::zhuizonghuafeitxt, kPhysicalCard},
+        {&LuoJi::jinengwuti01, "jinengwuti01", "LuoJi.Moli", &LuoJi::molitxt, &LuoJi::molihuafeitxt,
+         kMagicCard},
+        {&LuoJi::jinengwuti02, "jinengwuti02", "LuoJi.Zhili", &LuoJi::zhilitxt,
+         &LuoJi::zhilihuafeitxt, kMagicCard},
+        {&LuoJi::jinengwuti03, "jinengwuti03", "LuoJi.Zhihui", &LuoJi::zhihuitxt,
+         &LuoJi::zhihuihuafeitxt, kMagicCard},
+        {&LuoJi::jinengwuti04, "jinengwuti04", "LuoJi.Xiqumofa", &LuoJi::xiqumofatxt,
+         &LuoJi::xiqumofahuafeitxt, kMagicCard},
+        {&LuoJi::jinengwuti05, "jinengwuti05", "LuoJi.ShihuaPifu", &LuoJi::shihuapifutxt,
+         &LuoJi::shihuapifuhuafeitxt, kMagicCard},
+        {&LuoJi::jinengwuti06, "jinengwuti06", "LuoJi.Huoyantan", &LuoJi::huoyantantxt,
+         &LuoJi::huoyantanhuafeitxt, kMagicCard},
+        {&LuoJi::jinengwuti07, "jinengwuti07", "LuoJi.Bingzhuitan", &LuoJi::bingzhuitantxt,
+         &LuoJi::bingzhuitanhuafeitxt, kMagicCard},
+    };
+    return list;
+}
+
+// Moves an object to the end of its parent's children, so it is drawn over (and takes the
+// clicks of) everything made before it there.
+void raise(GameObject* o) {
+    if (!o) return;
+    GameObject* parent = o->transform().parent();
+    o->transform().setParent(nullptr, true);
+    o->transform().setParent(parent, true);
+}
+
+void buildCards(SceneBuild& b, GameObject* panel) {
+    LuoJi& l = b.luoji;
+    for (const CardSpec& spec : cards()) {
+        GameObject* card = kit::object(b.scene, panel, spec.name, kParking);
+        auto* button = card->addComponent<Button>();
+        button->size = kCardSize;
+        button->color = spec.color;
+        // The bool says nothing to the upgrade; a click passes true as the select-all does.
+        kit::bind(*button, spec.action, "true");
+        adopt(b, spec.level, *card, kParking + glm::vec2(0, 5.4f), {13.5f, 5}, 2.0f);
+        adopt(b, spec.price, *card, kParking + glm::vec2(0, -3.3f), {13.8f, 10}, 1.45f);
+        l.*spec.field = card;
+    }
+
+    Ref<GameObject>* slots[3] = {&l.jinengzuobiao1, &l.jinengzuobiao2, &l.jinengzuobiao3};
+    for (int i = 0; i < 3; ++i)
+        *slots[i] = kit::object(b.scene, panel, "jinengzuobiao" + std::to_string(i + 1), kSlots[i]);
+
+    GameObject* parking = kit::object(b.scene, panel, "jinengzuobiaokong", kParking);
+    auto* lid = parking->addComponent<Image>();
+    lid->size = kCardSize + glm::vec2(2, 2);
+    lid->color = glm::vec4(0.0f);
+    lid->raycastTarget = true;
+    l.jinengzuobiaokong = parking;
+
+    // The lock overlay was made before the cards; it has to lie over them to hold them.
+    if (GameObject* lock = l.shengjisuo.get()) {
+        lock->transform().setPosition(glm::vec3(kLockAt, 0));
+        if (auto* cover = lock->getComponent<Image>()) cover->size = kLockSize;
+        raise(lock);
+    }
+}
+
+void buildPanelControls(SceneBuild& b, GameObject* panel) {
+    LuoJi& l = b.luoji;
+    kit::label(b.scene, panel, "jinengbiaoti", {0, kTopRow}, {20, 4}, 2.2f, "选择技能")->color =
+        kTitle;
+    captioned(b, panel, "ShengjiCishu", {-17.5f, kTopRow}, {12, 5}, "LuoJi.ShengjiCishu",
+              &LuoJi::shengjicishutxt, 1.4f);
+    kit::button(b.scene, panel, "FanhuiBT", {17.5f, kTopRow}, {12, 5}, "返回", "LuoJi.FanhuiBT");
+
+    captioned(b, panel, "ShuaxinJinengbt", {-16, kBottomRow}, {14, 6}, "LuoJi.ShuaxinJinengbt",
+              &LuoJi::shuaxinxuyaoyouxibitxt, 1.5f);
+    captioned(b, panel, "QuanxuanYaoqian", {0, kBottomRow}, {14, 6}, "LuoJi.QuanxuanYaoqian",
+              &LuoJi::quanxuantxt, 1.5f);
+    captioned(b, panel, "ShipinQuanxuanjinengBT", {16, kBottomRow}, {14, 6},
+              "LuoJi.ShipinQuanxuanjinengBT", &LuoJi::mianfeiquanxuantxt, 1.5f);
+    // The free select-all marker shines on the corner of its button.
+    if (GameObject* marker = l.mianfeiquanxuanwuti.get()) {
+        marker->transform().setPosition(glm::vec3(22.2f, kBottomRow + 2.3f, 0));
+        raise(marker);
+    }
+}
+
+// The foot of the screen: the level-up button by the experience bar with the bought level
+// above it on the right, agility on the left beside the school's active skill.
+void buildFoot(SceneBuild& b) {
+    Scene& scene = b.scene;
+    LuoJi& l = b.luoji;
+    GameObject* canvas = &b.canvas;
+
+    kit::button(scene, canvas, "JingYan", {22.5f, -46}, {8, 3}, "升级", "LuoJi.JingYan");
+    if (GameObject* marker = l.shengjianniushanshuo.get())
+        marker->transform().setPosition(glm::vec3(17, -46, 0));
+    captioned(b, canvas, "GoumaiDengji", {22.5f, -42}, {8.5f, 3.6f}, "LuoJi.GoumaiDengji",
+              &LuoJi::goumaidengjihuafeitxt, 1.2f);
+
+    Button* agility = kit::button(scene, canvas, "MinjieBT", {-8.5f, -42}, {9, 3.6f},
+                                  "敏捷\n10游戏币", "LuoJi.MinjieBT", "minjieanniutxt");
+    if (Label* text = kit::caption(*agility)) {
+        text->transform().setPosition(glm::vec3(-8.5f, -41.6f, 0));
+        text->size = {9, 2.6f};
+        text->fontSize = 1.2f;
+    }
+    GameObject* a = &agility->gameObject();
+    kit::image(scene, a, "minjietiaodi", {-8.5f, -43.3f}, {8.2f, 0.6f}, kit::rgb(0x222222));
+    l.minjietiao =
+        kit::image(scene, a, "minjietiao", {-8.5f, -43.3f}, {8.2f, 0.6f}, kit::rgb(0x76D7EA), true);
+    l.minjietiao->setFillAmount(0);
+
+    // Each active skill's button carries its price on top and its lock time below, and the
+    // lock cover spreads over both.
+    const glm::vec2 at{-20, -41.6f}, size{10, 5.4f};
+    for (auto [button, lock, timer] :
+         {std::tuple{l.xuedunanniuwuti.get(), l.xuedunsuo.get(), &LuoJi::xueduntimetxt},
+          std::tuple{l.xiqumofaanniuwuti.get(), l.xiqumofasuo.get(), &LuoJi::xiqumofatimetxt}}) {
+        if (!button) continue;
+        button->transform().setPosition(glm::vec3(at, 0));
+        if (auto* bt = button->getComponent<Button>()) {
+            bt->size = size;
+            if (Label* price = kit::caption(*bt)) {
+                price->transform().setPosition(glm::vec3(at + glm::vec2(0, 1.0f), 0));
+                price->size = {9.4f, 3.2f};
+                price->fontSize = 1.2f;
+            }
+        }
+        if (lock) {
+            lock->transform().setPosition(glm::vec3(at, 0));
+            if (auto* cover = lock->getComponent<Image>()) cover->size = size;
+        }
+        // Over the cover, so the seconds left read while it is down.
+        if (Label* t = adopt(b, timer, *button, at + glm::vec2(0, -1.7f), {9.4f, 1.6f}, 1.3f))
+            raise(&t->gameObject());
+    }
+}
+
+// The foot controls were made after the screens and panels; those go back on top, as the
+// label builder left them, so a screen still covers everything under it.
+void raiseScreens(SceneBuild& b) {
+    std::set<std::string> over(sampleScenePanels().begin(), sampleScenePanels().end());
+    over.insert("TanchuXinXi");
+    std::vector<GameObject*> children = b.canvas.transform().children();
+    for (GameObject* child : children)
+        if (over.count(child->name())) raise(child);
+}
+
+}  // namespace
+
+void buildSkills(SceneBuild& b) {
+    if (GameObject* panel = b.luoji.guaiwushengjimianban.get()) {
+        // Its children keep their own places; only the backdrop moves and shrinks.
+        std::vector<std::pair<GameObject*, glm::vec3>> kept;
+        for (GameObject* child : panel->transform().children())
+            kept.emplace_back(child, child->transform().position());
+        panel->transform().setPosition(glm::vec3(kPanelAt, 0));
+        for (auto [child, at] : kept) child->transform().setPosition(at);
+        if (auto* backdrop = panel->getComponent<Image>()) backdrop->size = kPanelSize;
+        buildCards(b, panel);
+        buildPanelControls(b, panel);
+    }
+    buildFoot(b);
+    raiseScreens(b);
+}
+
+}  // namespace qm
