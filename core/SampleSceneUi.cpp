@@ -94,7 +94,8 @@ void buildPanels(SceneBuild& b) {
     l.jinkuangshengjimianban = kit::panel(scene, &canvas, "jinkuangshengjimianban", {0, -18}, {50, 34}, kPanel, false);
     l.chengbaoshengjimianban = kit::panel(scene, &canvas, "chengbaoshengjimianban", {0, -18}, {50, 34}, kPanel, false);
 
-    GameObject* tech = kit::panel(scene, &canvas, "kejiyemianwuti", {0, 0}, {54, 80}, kScreen, false);
+    // Full height, so nothing at the foot of the screen (taking a level) can be pressed under it.
+    GameObject* tech = kit::panel(scene, &canvas, "kejiyemianwuti", {0, 0}, {54, 96}, kScreen, false);
     b.keji.kejiyemianwuti = tech;
     b.keji.keyigoumaiwuqiwuti = kit::panel(scene, tech, "keyigoumaiwuqiwuti", {0, -30}, {40, 10}, kPanel, false);
 

@@ -42,6 +42,24 @@ TEST_F(ControlsTest, EveryButtonIsUncoveredWhenItsPanelIsOpen) {
     EXPECT_GT(checked, 0);
 }
 
+// A full-screen page or screen covers every control of the battle under it, so nothing can
+// be pressed behind it (taking a level under the tech page would open an offer there).
+TEST_F(ControlsTest, FullScreenPagesCoverTheBattlesControls) {
+    confirmedRun();
+    store.setFloat("xianyoujingyanzhi", 1.5f);
+    load();
+    frames(2);
+    for (const char* page : {"kejiyemianwuti", "wuqixuanzejiemian", "fujixuanzejiemian"}) {
+        scene().findIncludingHidden(page)->setActive(true);
+        for (const char* control : {"JingYan", "GoumaiDengji", "Jiasu", "GoumaiYouxiBi", "JinkuangShengjibt"}) {
+            Button* button = scene().findIncludingHidden(control)->getComponent<Button>();
+            EXPECT_EQ(ui::whyNotPressable(scene(), *button), std::string("it is covered by \"") + page + "\"")
+                << control << " under " << page;
+        }
+        scene().findIncludingHidden(page)->setActive(false);
+    }
+}
+
 struct CardCase {
     int school;
     int number;
