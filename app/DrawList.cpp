@@ -39,16 +39,18 @@ std::vector<const Sprite*> DrawList::world(const Scene& scene) {
 }
 
 std::vector<DrawList::Item> DrawList::overlay(const Scene& scene) {
-    std::vector<Item> out;
+    // Floating world texts first, then the canvas: the same order clicks see.
+    std::vector<Item> world, canvas;
     visitScene(scene, [&](const GameObject& o, bool inCanvas) {
         for (auto& c : o.components()) {
             if (auto* w = dynamic_cast<const Widget*>(c.get()))
-                out.push_back(Item{w, nullptr});
+                (inCanvas ? canvas : world).push_back(Item{w, nullptr});
             else if (auto* s = dynamic_cast<const Sprite*>(c.get()); s && inCanvas)
-                out.push_back(Item{nullptr, s});
+                canvas.push_back(Item{nullptr, s});
         }
     });
-    return out;
+    world.insert(world.end(), canvas.begin(), canvas.end());
+    return world;
 }
 
 }  // namespace qm

@@ -20,7 +20,8 @@ class DrawList {
     // Shown sprites outside any canvas, by their order, then scene order.
     static std::vector<const Sprite*> world(const Scene& scene);
     // Every shown widget and every shown sprite inside a canvas, in scene order, depth first,
-    // so a later element covers an earlier one (as clicks see it).
+    // widgets floating in the world before the canvas; a later element covers an earlier one
+    // (as clicks see it).
     static std::vector<Item> overlay(const Scene& scene);
 };
 

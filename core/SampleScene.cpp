@@ -30,6 +30,12 @@ void buildSampleScene(Scene& scene) {
     buildEconomy(b);
     buildLabels(b);
     buildSkills(b);
+    // Builders add controls in any order; the screens and panels then go on top of them,
+    // and the pop-up over everything, so a screen covers what lies under it.
+    for (const std::string& name : sampleScenePanels())
+        for (GameObject* o : scene.findAllIncludingHidden(name))
+            if (o->transform().parent() == canvas) o->transform().setAsLastSibling();
+    if (GameObject* popup = scene.findIncludingHidden("TanchuXinXi")) popup->transform().setAsLastSibling();
 }
 
 void buildField(SceneBuild& b) {

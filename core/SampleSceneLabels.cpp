@@ -1,4 +1,3 @@
-#include <set>
 #include <string>
 #include <vector>
 
@@ -159,20 +158,6 @@ void buildSetupScreen(SceneBuild& b) {
                 "LuoJi.QuedingKaishi");
 }
 
-// The screens, panels and the pop-up were made before the heads-up band and the economy
-// controls; moving them back to the end of the canvas keeps them drawn over those, and
-// covering them for clicks, as a screen should.
-void raiseScreens(SceneBuild& b) {
-    std::set<std::string> over(sampleScenePanels().begin(), sampleScenePanels().end());
-    over.insert("TanchuXinXi");
-    std::vector<GameObject*> children = b.canvas.transform().children();
-    for (GameObject* child : children) {
-        if (!over.count(child->name())) continue;
-        child->transform().setParent(nullptr, true);
-        child->transform().setParent(&b.canvas, true);
-    }
-}
-
 }  // namespace
 
 void buildLabels(SceneBuild& b) {
@@ -180,7 +165,6 @@ void buildLabels(SceneBuild& b) {
     buildHeadsUp(b);
     buildSkillTexts(b);
     buildActiveSkillTexts(b);
-    raiseScreens(b);
 }
 
 }  // namespace qm

@@ -1,4 +1,3 @@
-#include <set>
 #include <string>
 #include <vector>
 
@@ -102,10 +101,7 @@ const std::vector<CardSpec>& cards() {
 // Moves an object to the end of its parent's children, so it is drawn over (and takes the
 // clicks of) everything made before it there.
 void raise(GameObject* o) {
-    if (!o) return;
-    GameObject* parent = o->transform().parent();
-    o->transform().setParent(nullptr, true);
-    o->transform().setParent(parent, true);
+    if (o) o->transform().setAsLastSibling();
 }
 
 void buildCards(SceneBuild& b, GameObject* panel) {
@@ -214,16 +210,6 @@ void buildFoot(SceneBuild& b) {
     }
 }
 
-// The foot controls were made after the screens and panels; those go back on top, as the
-// label builder left them, so a screen still covers everything under it.
-void raiseScreens(SceneBuild& b) {
-    std::set<std::string> over(sampleScenePanels().begin(), sampleScenePanels().end());
-    over.insert("TanchuXinXi");
-    std::vector<GameObject*> children = b.canvas.transform().children();
-    for (GameObject* child : children)
-        if (over.count(child->name())) raise(child);
-}
-
 }  // namespace
 
 void buildSkills(SceneBuild& b) {
@@ -239,7 +225,6 @@ void buildSkills(SceneBuild& b) {
         buildPanelControls(b, panel);
     }
     buildFoot(b);
-    raiseScreens(b);
 }
 
 }  // namespace qm

@@ -82,6 +82,13 @@ void Transform::setParent(GameObject* parent, bool worldPositionStays) {
     }
 }
 
+void Transform::setAsLastSibling() {
+    if (!parent_) return;
+    auto& siblings = parent_->transform().children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &owner_), siblings.end());
+    siblings.push_back(&owner_);
+}
+
 GameObject* Transform::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
     return children_[static_cast<size_t>(index)];

@@ -32,6 +32,8 @@ public:
     GameObject* parent() const { return parent_; }
     // worldPositionStays keeps the world pose; otherwise the local pose is kept.
     void setParent(GameObject* parent, bool worldPositionStays = true);
+    // Moves this object to the end of its parent's children: drawn over its siblings.
+    void setAsLastSibling();
     int childCount() const { return static_cast<int>(children_.size()); }
     GameObject* child(int index) const;
     const std::vector<GameObject*>& children() const { return children_; }

@@ -131,8 +131,17 @@ void visit(GameObject* o, std::vector<Widget*>& out) {
 }  // namespace
 
 std::vector<Widget*> drawOrder(const Scene& scene) {
+    // Texts that float in the world (damage numbers, announcements) go under the screen's
+    // own UI, so a panel is never scribbled over by the battle behind it.
     std::vector<Widget*> out;
-    for (GameObject* root : scene.roots()) visit(root, out);
+    std::vector<GameObject*> canvases;
+    for (GameObject* root : scene.roots()) {
+        if (root->getComponent<Canvas>())
+            canvases.push_back(root);
+        else
+            visit(root, out);
+    }
+    for (GameObject* root : canvases) visit(root, out);
     return out;
 }
 

@@ -96,7 +96,8 @@ public:
 class Canvas : public Component {};
 
 namespace ui {
-// Every UI element in drawing order (scene order, depth first), hidden ones left out.
+// Every UI element in drawing order, hidden ones left out: scene order, depth first, with
+// the texts floating in the world before the canvas, so panels cover them.
 std::vector<Widget*> drawOrder(const Scene& scene);
 // The topmost element that takes clicks at a canvas point, or null.
 Widget* raycast(const Scene& scene, glm::vec2 canvasPoint);

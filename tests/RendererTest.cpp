@@ -68,9 +68,10 @@ TEST_F(DrawTest, TheWorldDrawsByOrderThenSceneOrderAndTheCanvasAboveIt) {
         overlay.push_back(
             (item.sprite ? "sprite " : "widget ") +
             (item.sprite ? item.sprite->gameObject() : item.widget->gameObject()).name());
-    // A bar on a world object is UI too; the boss's own sprite is not.
-    EXPECT_EQ(overlay, (std::vector<std::string>{"widget panel", "sprite marker", "widget text",
-                                                 "widget bar"}));
+    // A bar on a world object is UI too, drawn under the canvas so panels cover it; the
+    // boss's own sprite is not UI.
+    EXPECT_EQ(overlay, (std::vector<std::string>{"widget bar", "widget panel", "sprite marker",
+                                                 "widget text"}));
 }
 
 // Draws into a picture in memory, as screenshots do.

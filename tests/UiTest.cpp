@@ -137,6 +137,25 @@ TEST_F(HitTest, AShownLockBlocksTheButtonUnderIt) {
     EXPECT_EQ(ui::whyNotPressable(scene(), *button), "it is hidden");
 }
 
+TEST(DrawOrderTest, TextsFloatingInTheWorldLieUnderTheCanvas) {
+    MemoryStore store;
+    Random random{1};
+    Log log;
+    Engine engine{store, random, log};
+    engine.registerScene("Mixed", [](Scene& s) {
+        GameObject* canvas = s.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        kit::panel(s, canvas, "panel", {0, 0}, {30, 30}, kWhite, true);
+        // Made later, as a damage number is, but outside the canvas.
+        kit::label(s, nullptr, "number", {0, 0}, {4, 2}, 1.6f, "-25")->raycastTarget = true;
+    });
+    engine.loadScene("Mixed");
+    std::vector<std::string> names;
+    for (Widget* w : ui::drawOrder(*engine.scene())) names.push_back(w->gameObject().name());
+    EXPECT_EQ(names, (std::vector<std::string>{"number", "panel"}));
+    EXPECT_EQ(ui::raycast(*engine.scene(), screen::toCanvas({0, 0, 0}))->gameObject().name(), "panel");
+}
+
 TEST(ScreenTest, CanvasAndWorldShareOneScreen) {
     EXPECT_EQ(screen::toCanvas({-27, 48, 0}), glm::vec2(0, 0));
     EXPECT_EQ(screen::toCanvas({27, -48, 0}), glm::vec2(720, 1280));
