@@ -97,7 +97,8 @@ void connectLog(Session& session, OpenedStore& opened) {
 }
 
 void printDump(Session& session) {
-    std::cout << session.dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::cout << session.dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+              << "\n";
 }
 
 int stoppedCode() {
@@ -201,7 +202,8 @@ int runCli(int argc, char** argv) {
     app.add_flag("--headless", o.headless, "Run without a window, then print the JSON report");
     app.add_option("--seconds", o.seconds, "Seconds of real time to simulate at 60 frames a second")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--seed", o.seed, "Seed of the random source (headless and scripts default to 1)");
+    app.add_option("--seed", o.seed,
+                   "Seed of the random source (headless and scripts default to 1)");
     app.add_option("--script", o.script, "Run a scenario script headless; \"-\" reads stdin");
     app.add_option("--screenshot", o.screenshot, "Draw one frame after --seconds N to a PNG");
     app.add_flag("--autoplay", o.autoplay,

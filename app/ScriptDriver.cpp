@@ -20,7 +20,8 @@ namespace {
 // argument stays).
 std::string stripComment(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i)
-        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
     return line;
 }
 
@@ -78,7 +79,8 @@ std::string ScriptDriver::runLine(const std::string& raw) {
     }
     if (command == "store-int" || command == "store-float") {
         bool isInt = command == "store-int";
-        if (auto e = want(2, isInt ? "store-int KEY VALUE" : "store-float KEY VALUE"); !e.empty()) return e;
+        if (auto e = want(2, isInt ? "store-int KEY VALUE" : "store-float KEY VALUE"); !e.empty())
+            return e;
         if (isInt) {
             auto v = ActionRegistry::parseInt(args[1]);
             if (!v) return "store-int expects a 32-bit whole number, not \"" + args[1] + "\"";
@@ -146,7 +148,8 @@ std::string ScriptDriver::runLine(const std::string& raw) {
     if (command == "dump") {
         if (auto e = want(0, "dump"); !e.empty()) return e;
         ensureLoaded();
-        out_ << session_.dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        out_ << session_.dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+             << "\n";
         out_.flush();
         return "";
     }

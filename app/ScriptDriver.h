@@ -12,7 +12,7 @@ class Session;
 //   press NAME | frames N | run SECONDS | dump
 // Commands that need the scene load it first when it is not loaded yet. Dumps go to out.
 class ScriptDriver {
-public:
+  public:
     ScriptDriver(Session& session, std::ostream& out) : session_(session), out_(out) {}
 
     // Returns "" when every line ran, else "NAME:LINE: reason" for the line that stopped it.
@@ -20,7 +20,7 @@ public:
     // One line; returns "" or the reason it was refused.
     std::string runLine(const std::string& line);
 
-private:
+  private:
     void ensureLoaded();
     Session& session_;
     std::ostream& out_;

@@ -18,9 +18,13 @@ Session::Session(Store& store, uint32_t seed) : store_(store), random_(seed) {
     registerSampleScene(*engine_);
 }
 
-Session::~Session() { engine_.reset(); }
+Session::~Session() {
+    engine_.reset();
+}
 
-void Session::load() { engine_->loadScene(kSampleScene); }
+void Session::load() {
+    engine_->loadScene(kSampleScene);
+}
 
 void Session::frames(long count, double realSeconds) {
     for (long i = 0; i < count; ++i) {
@@ -44,7 +48,9 @@ void Session::end() {
 namespace {
 
 // Floats as their shortest text reads, so 0.1f shows as 0.1.
-nlohmann::json number(float f) { return std::stod(fmt::format("{}", f)); }
+nlohmann::json number(float f) {
+    return std::stod(fmt::format("{}", f));
+}
 
 nlohmann::json value(const Store::Value& v) {
     return v.kind == Store::Kind::Int ? nlohmann::json(v.i) : number(v.f);
@@ -74,19 +80,28 @@ nlohmann::json Session::dump() {
             for (GameObject* e : base->transform().children()) {
                 glm::vec3 p = e->transform().position();
                 if (auto* t = e->getComponent<Tangke>())
-                    enemyList.push_back({{"kind", "tank"}, {"x", number(p.x)}, {"y", number(p.y)},
-                                         {"hp", t->tankexianyouxueliang}, {"maxHp", t->tankexueliang}});
+                    enemyList.push_back({{"kind", "tank"},
+                                         {"x", number(p.x)},
+                                         {"y", number(p.y)},
+                                         {"hp", t->tankexianyouxueliang},
+                                         {"maxHp", t->tankexueliang}});
                 else if (auto* b = e->getComponent<Boss>())
-                    enemyList.push_back({{"kind", "boss"}, {"x", number(p.x)}, {"y", number(p.y)},
-                                         {"hp", b->bossxianyouxueliang}, {"maxHp", b->bosszongxueliang}});
+                    enemyList.push_back({{"kind", "boss"},
+                                         {"x", number(p.x)},
+                                         {"y", number(p.y)},
+                                         {"hp", b->bossxianyouxueliang},
+                                         {"maxHp", b->bosszongxueliang}});
             }
         heroes = l->playchushengdi ? l->playchushengdi->transform().childCount() : 0;
         if (GameObject* spawn = l->playchushengdi.get())
             for (GameObject* h : spawn->transform().children())
                 if (auto* u = h->getComponent<Player>()) {
                     glm::vec3 p = h->transform().position();
-                    heroList.push_back({{"x", number(p.x)}, {"y", number(p.y)}, {"hp", u->xianxue},
-                                        {"maxHp", u->zongxue}, {"mana", u->xianyoumoli},
+                    heroList.push_back({{"x", number(p.x)},
+                                        {"y", number(p.y)},
+                                        {"hp", u->xianxue},
+                                        {"maxHp", u->zongxue},
+                                        {"mana", u->xianyoumoli},
                                         {"maxMana", u->zongmoli}});
                 }
     }

@@ -16,7 +16,7 @@ namespace qm {
 // One run of the game on a store: the engine with the game's scene registered, frames
 // fed in, the dump, and the orderly end.
 class Session {
-public:
+  public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     Session(Store& store, uint32_t seed);
@@ -43,7 +43,7 @@ public:
     // The report of everything outside tools read; log and messages are those since the last dump.
     nlohmann::json dump();
 
-private:
+  private:
     Store& store_;
     Random random_;
     Log log_;

@@ -6,7 +6,9 @@ namespace qm::signals {
 
 namespace {
 volatile std::sig_atomic_t requested = 0;
-void onSignal(int sig) { requested = sig; }
+void onSignal(int sig) {
+    requested = sig;
+}
 }  // namespace
 
 void install() {
@@ -14,7 +16,11 @@ void install() {
     std::signal(SIGTERM, onSignal);
 }
 
-bool stopRequested() { return requested != 0; }
-int lastSignal() { return requested; }
+bool stopRequested() {
+    return requested != 0;
+}
+int lastSignal() {
+    return requested;
+}
 
 }  // namespace qm::signals

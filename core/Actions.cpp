@@ -24,7 +24,8 @@ ActionRegistry& gameActions() {
 void registerCoreActions(ActionRegistry& r) {
     using namespace actions;
     auto luoji = [](const char* method, void (LuoJi::*m)()) {
-        return std::make_pair(std::string("LuoJi.") + method, none<LuoJi>("LuoJi", &LuoJi::Luoji11, m));
+        return std::make_pair(std::string("LuoJi.") + method,
+                              none<LuoJi>("LuoJi", &LuoJi::Luoji11, m));
     };
     for (auto [name, handler] : {
              luoji("Baocun", &LuoJi::Baocun),

@@ -72,7 +72,8 @@ ActionRegistry::Handler integer(const char* cls, Getter<T> get, void (T::*method
 }
 
 template <class T>
-ActionRegistry::Handler text(const char* cls, Getter<T> get, void (T::*method)(const std::string&)) {
+ActionRegistry::Handler text(const char* cls, Getter<T> get,
+                             void (T::*method)(const std::string&)) {
     return [=](const std::optional<std::string>& arg) -> std::string {
         T* t = get();
         if (!t) return missing(cls);

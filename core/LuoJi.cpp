@@ -194,7 +194,8 @@ void LuoJi::Start() {
     engine.clock().setTimeScale(1.0f);
     isTankesiwang = true;
     iszidongshengji = 0;
-    for (int32_t i = 1; i < guaiwushuliang; ++i) invoke([this] { KaishiShuaguai(); }, 2.0f * static_cast<float>(i));
+    for (int32_t i = 1; i < guaiwushuliang; ++i)
+        invoke([this] { KaishiShuaguai(); }, 2.0f * static_cast<float>(i));
     xuedun = engine.store().getInt("xuedun", 0);
     if (guanka >= 10) KaishiShengchengboss();
 }
@@ -258,7 +259,9 @@ void LuoJi::Update() {
     }
 }
 
-void LuoJi::FixedUpdate() { zonggongtime += deltaTime(); }
+void LuoJi::FixedUpdate() {
+    zonggongtime += deltaTime();
+}
 
 // ---- Gengxin ----
 

@@ -12,7 +12,9 @@ namespace qm {
 namespace {
 
 // Whether the boss created last is still on the field (a destroyed one reads as empty).
-bool bossAlive() { return static_cast<bool>(Boss::_boss); }
+bool bossAlive() {
+    return static_cast<bool>(Boss::_boss);
+}
 
 void put(const Ref<Label>& label, const std::string& text) {
     if (Label* l = label.get()) l->text = text;

@@ -7,13 +7,20 @@
 
 namespace qm {
 
-void registerSampleScene(Engine& engine) { engine.registerScene(kSampleScene, buildSampleScene); }
+void registerSampleScene(Engine& engine) {
+    engine.registerScene(kSampleScene, buildSampleScene);
+}
 
 const std::vector<std::string>& sampleScenePanels() {
-    static const std::vector<std::string> names = {
-        "wuqixuanzejiemian",      "fujixuanzejiemian", "guaiwushengjimianban",
-        "jinkuangshengjimianban", "chengbaoshengjimianban", "kejiyemianwuti",
-        "keyigoumaiwuqiwuti",     "silewuti",          "tongguanwuti"};
+    static const std::vector<std::string> names = {"wuqixuanzejiemian",
+                                                   "fujixuanzejiemian",
+                                                   "guaiwushengjimianban",
+                                                   "jinkuangshengjimianban",
+                                                   "chengbaoshengjimianban",
+                                                   "kejiyemianwuti",
+                                                   "keyigoumaiwuqiwuti",
+                                                   "silewuti",
+                                                   "tongguanwuti"};
     return names;
 }
 
@@ -35,7 +42,8 @@ void buildSampleScene(Scene& scene) {
     for (const std::string& name : sampleScenePanels())
         for (GameObject* o : scene.findAllIncludingHidden(name))
             if (o->transform().parent() == canvas) o->transform().setAsLastSibling();
-    if (GameObject* popup = scene.findIncludingHidden("TanchuXinXi")) popup->transform().setAsLastSibling();
+    if (GameObject* popup = scene.findIncludingHidden("TanchuXinXi"))
+        popup->transform().setAsLastSibling();
 }
 
 void buildField(SceneBuild& b) {

@@ -28,13 +28,13 @@ struct SceneBuild {
     GameObject& canvas;  // root of every UI element
 };
 
-void buildField(SceneBuild& b);     // background and the field's fixed objects
-void buildEnemies(SceneBuild& b);   // enemy base, boss anchor, tank and boss templates
-void buildHeroes(SceneBuild& b);    // hero spawn point, hero template, patrol points
-void buildPanels(SceneBuild& b);    // heads-up band, screens and panels, the pop-up
-void buildEconomy(SceneBuild& b);   // mine, castle, carts, upgrade panels, tech page
-void buildLabels(SceneBuild& b);    // the heads-up labels
-void buildScenery(SceneBuild& b);   // trees scattered over the battle
-void buildSkills(SceneBuild& b);    // skill cards, offer controls, levelling and agility
+void buildField(SceneBuild& b);    // background and the field's fixed objects
+void buildEnemies(SceneBuild& b);  // enemy base, boss anchor, tank and boss templates
+void buildHeroes(SceneBuild& b);   // hero spawn point, hero template, patrol points
+void buildPanels(SceneBuild& b);   // heads-up band, screens and panels, the pop-up
+void buildEconomy(SceneBuild& b);  // mine, castle, carts, upgrade panels, tech page
+void buildLabels(SceneBuild& b);   // the heads-up labels
+void buildScenery(SceneBuild& b);  // trees scattered over the battle
+void buildSkills(SceneBuild& b);   // skill cards, offer controls, levelling and agility
 
 }  // namespace qm

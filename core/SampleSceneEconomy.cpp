@@ -142,7 +142,8 @@ void buildUpgradePanels(SceneBuild& b) {
 void buildTechPage(SceneBuild& b) {
     Scene& scene = b.scene;
     KeJi& k = b.keji;
-    kit::button(scene, &b.canvas, "KejiYemian", {13.5f, 46.3f}, {8, 2.8f}, "科技", "KeJi.KejiYemian");
+    kit::button(scene, &b.canvas, "KejiYemian", {13.5f, 46.3f}, {8, 2.8f}, "科技",
+                "KeJi.KejiYemian");
     GameObject* page = k.kejiyemianwuti.get();
     if (!page) return;
     glm::vec2 c = glm::vec2(page->transform().position());

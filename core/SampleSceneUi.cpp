@@ -53,14 +53,16 @@ void buildPanels(SceneBuild& b) {
     GameObject& canvas = b.canvas;
 
     // Heads-up band.
-    l.tongjitimetxt = kit::label(scene, &canvas, "tongjitimetxt", {-20, 45.5f}, {12, 2.5f}, 1.6f, "时间:0.0");
-    Button* speed = kit::button(scene, &canvas, "Jiasu", {22, 45}, {8, 4.5f}, "游戏\n速度x1.0", "LuoJi.Jiasu",
-                                "youxisudutxt");
+    l.tongjitimetxt =
+        kit::label(scene, &canvas, "tongjitimetxt", {-20, 45.5f}, {12, 2.5f}, 1.6f, "时间:0.0");
+    Button* speed = kit::button(scene, &canvas, "Jiasu", {22, 45}, {8, 4.5f}, "游戏\n速度x1.0",
+                                "LuoJi.Jiasu", "youxisudutxt");
     l.youxisudutxt = kit::caption(*speed);
 
     // Experience bar and its level-up marker, at the foot of the screen.
     kit::image(scene, &canvas, "jingyantiaodi", {0, -46}, {30, 1.4f}, kit::rgb(0x333333));
-    l.jingyantiao = kit::image(scene, &canvas, "jingyantiao", {0, -46}, {30, 1.4f}, kit::rgb(0x6AA84F), true);
+    l.jingyantiao =
+        kit::image(scene, &canvas, "jingyantiao", {0, -46}, {30, 1.4f}, kit::rgb(0x6AA84F), true);
     l.shengjianniushanshuo = kit::object(scene, &canvas, "shengjianniushanshuo", {18, -46});
     kit::sprite(*l.shengjianniushanshuo, Sprite::Shape::Diamond, {2, 2}, kit::rgb(0xFFD966), 50);
     l.shengjianniushanshuo->setActive(false);
@@ -70,34 +72,43 @@ void buildPanels(SceneBuild& b) {
          {std::tuple{&l.xuedunanniuwuti, &l.xuedunsuo, glm::vec2(-20, -41)},
           std::tuple{&l.xiqumofaanniuwuti, &l.xiqumofasuo, glm::vec2(-20, -41)}}) {
         bool shield = button == &l.xuedunanniuwuti;
-        Button* bt = kit::button(scene, &canvas, shield ? "xuedunanniuwuti" : "xiqumofaanniuwuti", pos, {9, 4},
-                                 "", shield ? "LuoJi.XuedunJineng" : "LuoJi.XiquMofaJineng",
-                                 shield ? "xuedunanniutxt" : "xiqumofaanniuhuafeitxt");
+        Button* bt =
+            kit::button(scene, &canvas, shield ? "xuedunanniuwuti" : "xiqumofaanniuwuti", pos,
+                        {9, 4}, "", shield ? "LuoJi.XuedunJineng" : "LuoJi.XiquMofaJineng",
+                        shield ? "xuedunanniutxt" : "xiqumofaanniuhuafeitxt");
         *button = &bt->gameObject();
         (shield ? l.xuedunanniutxt : l.xiqumofaanniuhuafeitxt) = kit::caption(*bt);
         (*button)->setActive(false);
-        GameObject* cover = kit::panel(scene, button->get(), shield ? "xuedunsuo" : "xiqumofasuo", pos, {9, 4}, kLock, false);
+        GameObject* cover = kit::panel(scene, button->get(), shield ? "xuedunsuo" : "xiqumofasuo",
+                                       pos, {9, 4}, kLock, false);
         *lock = cover;
     }
 
     // Screens and panels, hidden until the rules show them.
-    l.wuqixuanzejiemian = kit::panel(scene, &canvas, "wuqixuanzejiemian", {0, 0}, {54, 96}, kScreen, false);
-    l.fujixuanzejiemian = kit::panel(scene, &canvas, "fujixuanzejiemian", {0, 0}, {54, 96}, kScreen, false);
+    l.wuqixuanzejiemian =
+        kit::panel(scene, &canvas, "wuqixuanzejiemian", {0, 0}, {54, 96}, kScreen, false);
+    l.fujixuanzejiemian =
+        kit::panel(scene, &canvas, "fujixuanzejiemian", {0, 0}, {54, 96}, kScreen, false);
 
-    GameObject* skills = kit::panel(scene, &canvas, "guaiwushengjimianban", {0, 4}, {50, 56}, kPanel, false);
+    GameObject* skills =
+        kit::panel(scene, &canvas, "guaiwushengjimianban", {0, 4}, {50, 56}, kPanel, false);
     l.guaiwushengjimianban = skills;
     l.shengjisuo = kit::panel(scene, skills, "shengjisuo", {0, 8}, {48, 22}, kLock, false);
     l.mianfeiquanxuanwuti = kit::object(scene, skills, "mianfeiquanxuanwuti", {14, -18});
     kit::sprite(*l.mianfeiquanxuanwuti, Sprite::Shape::Diamond, {2, 2}, kit::rgb(0xFFD966), 50);
     l.mianfeiquanxuanwuti->setActive(false);
 
-    l.jinkuangshengjimianban = kit::panel(scene, &canvas, "jinkuangshengjimianban", {0, -18}, {50, 34}, kPanel, false);
-    l.chengbaoshengjimianban = kit::panel(scene, &canvas, "chengbaoshengjimianban", {0, -18}, {50, 34}, kPanel, false);
+    l.jinkuangshengjimianban =
+        kit::panel(scene, &canvas, "jinkuangshengjimianban", {0, -18}, {50, 34}, kPanel, false);
+    l.chengbaoshengjimianban =
+        kit::panel(scene, &canvas, "chengbaoshengjimianban", {0, -18}, {50, 34}, kPanel, false);
 
     // Full height, so nothing at the foot of the screen (taking a level) can be pressed under it.
-    GameObject* tech = kit::panel(scene, &canvas, "kejiyemianwuti", {0, 0}, {54, 96}, kScreen, false);
+    GameObject* tech =
+        kit::panel(scene, &canvas, "kejiyemianwuti", {0, 0}, {54, 96}, kScreen, false);
     b.keji.kejiyemianwuti = tech;
-    b.keji.keyigoumaiwuqiwuti = kit::panel(scene, tech, "keyigoumaiwuqiwuti", {0, -30}, {40, 10}, kPanel, false);
+    b.keji.keyigoumaiwuqiwuti =
+        kit::panel(scene, tech, "keyigoumaiwuqiwuti", {0, -30}, {40, 10}, kPanel, false);
 
     GameObject* dead = buildEndPanel(b, "silewuti", kit::rgb(0x5B1F1F, 0.97f));
     kit::label(scene, dead, "silewutitxt", {0, 10}, {36, 8}, 2.0f, "主机全部阵亡\n只能重新开始了");

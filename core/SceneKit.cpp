@@ -11,7 +11,8 @@ GameObject* object(Scene& scene, GameObject* parent, const std::string& name, gl
     return o;
 }
 
-Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec4 color, int order) {
+Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec4 color,
+               int order) {
     auto* s = object.addComponent<Sprite>();
     s->shape = shape;
     s->size = size;

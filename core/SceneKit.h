@@ -15,7 +15,8 @@ namespace qm::kit {
 // world units); every object is made under the given parent.
 
 GameObject* object(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position);
-Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec4 color, int order = 0);
+Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec4 color,
+               int order = 0);
 // A panel or screen: a coloured backdrop that takes clicks, so what lies under it is covered.
 GameObject* panel(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 center,
                   glm::vec2 size, glm::vec4 color, bool shown);
@@ -34,8 +35,8 @@ Label* caption(Button& button);
 void bind(Button& button, const std::string& action, const std::string& argument = "");
 
 inline glm::vec4 rgb(int hex, float alpha = 1.0f) {
-    return glm::vec4(((hex >> 16) & 0xFF) / 255.0f, ((hex >> 8) & 0xFF) / 255.0f, (hex & 0xFF) / 255.0f,
-                     alpha);
+    return glm::vec4(((hex >> 16) & 0xFF) / 255.0f, ((hex >> 8) & 0xFF) / 255.0f,
+                     (hex & 0xFF) / 255.0f, alpha);
 }
 
 }  // namespace qm::kit

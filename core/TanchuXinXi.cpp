@@ -14,7 +14,9 @@ void TanchuXinXi::show(const std::string& text) {
     if (TanchuXinXi* t = _tanchuangxinxi.get()) t->Tanchuang(text);
 }
 
-void TanchuXinXi::Awake() { _tanchuangxinxi = this; }
+void TanchuXinXi::Awake() {
+    _tanchuangxinxi = this;
+}
 
 void TanchuXinXi::Start() {
     // The holder is kept hidden, so its own 1.5 s timer never starts and it serves the

@@ -12,7 +12,7 @@ namespace qm {
 
 // The message pop-up: every refusal, purchase and reward answers through it.
 class TanchuXinXi : public Component {
-public:
+  public:
     static Ref<TanchuXinXi> _tanchuangxinxi;
     static TanchuXinXi* TanchuXinXi11();
     // What callers use: shows the text when the scene has a pop-up, else does nothing.

@@ -10,11 +10,17 @@ Xinxi* Xinxi::Xinxix11() {
     return slotOrFind(_xinxi);
 }
 
-void Xinxi::Awake() { _xinxi = this; }
+void Xinxi::Awake() {
+    _xinxi = this;
+}
 
-void Xinxi::Start() { gameObject().scene().destroy(&gameObject(), 1.5f); }
+void Xinxi::Start() {
+    gameObject().scene().destroy(&gameObject(), 1.5f);
+}
 
-void Xinxi::Update() { transform().translate(transform().up() * (5.0f * deltaTime())); }
+void Xinxi::Update() {
+    transform().translate(transform().up() * (5.0f * deltaTime()));
+}
 
 void Xinxi::Neirong(const std::string& x) {
     if (tex) tex->text = x;

@@ -10,7 +10,7 @@ namespace qm {
 
 // One floating message: rises at 5 units a second and is gone 1.5 s after its first frame.
 class Xinxi : public Component {
-public:
+  public:
     static Ref<Xinxi> _xinxi;
     static Xinxi* Xinxix11();
 

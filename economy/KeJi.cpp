@@ -46,7 +46,9 @@ void KeJi::Awake() {
     iszidongmaiguai = Engine::current().store().getInt("iszidongmaiguai", 0);
 }
 
-void KeJi::Start() { loadLevels(); }
+void KeJi::Start() {
+    loadLevels();
+}
 
 void KeJi::loadLevels() {
     if (levelsLoaded_) return;

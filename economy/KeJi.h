@@ -67,7 +67,6 @@ class KeJi : public Component {
     // than two heroes and the coins for one.
     bool heroPurchaseDue() const;
 
-
     struct Key {
         const char* name;
         int32_t KeJi::*field;
@@ -81,7 +80,7 @@ class KeJi : public Component {
     };
     static const std::vector<LabelField>& labelFields();
 
-private:
+  private:
     // Reads the points, levels and weapon switch (before the first frame, or earlier when a
     // save needs them).
     void loadLevels();

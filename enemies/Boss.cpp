@@ -4,9 +4,9 @@
 
 #include "core/Int32.h"
 #include "core/LuoJi.h"
-#include "enemies/WeaponHits.h"
 #include "core/TanchuXinXi.h"
 #include "economy/KeJi.h"
+#include "enemies/WeaponHits.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -104,9 +104,9 @@ void Boss::OnTriggerEnter(GameObject& other) {
 void Boss::OnTriggerStay(GameObject& other) {
     LuoJi* l = LuoJi::Luoji11();
     if (!l) return;
-    bossxianyouxueliang = sub64(bossxianyouxueliang,
-                                weaponhits::staying(*l, other, deltaTime(), 6, chixukouxuetime,
-                                                    zhuizongchixukouxuetime));
+    bossxianyouxueliang = sub64(
+        bossxianyouxueliang,
+        weaponhits::staying(*l, other, deltaTime(), 6, chixukouxuetime, zhuizongchixukouxuetime));
 }
 
 }  // namespace qm

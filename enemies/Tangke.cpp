@@ -5,8 +5,8 @@
 
 #include "core/Int32.h"
 #include "core/LuoJi.h"
-#include "enemies/WeaponHits.h"
 #include "enemies/KouxueXianshi.h"
+#include "enemies/WeaponHits.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
 
@@ -195,9 +195,9 @@ void Tangke::OnTriggerEnter(GameObject& other) {
 void Tangke::OnTriggerStay(GameObject& other) {
     LuoJi* l = LuoJi::Luoji11();
     if (!l) return;
-    tankexianyouxueliang = sub64(tankexianyouxueliang,
-                                 weaponhits::staying(*l, other, deltaTime(), 8, chixukouxuetime,
-                                                     zhuizongchixukouxuetime));
+    tankexianyouxueliang = sub64(
+        tankexianyouxueliang,
+        weaponhits::staying(*l, other, deltaTime(), 8, chixukouxuetime, zhuizongchixukouxuetime));
 }
 
 }  // namespace qm

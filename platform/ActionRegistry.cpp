@@ -7,7 +7,8 @@
 
 namespace qm {
 
-std::string ActionRegistry::call(const std::string& name, const std::optional<std::string>& arg) const {
+std::string ActionRegistry::call(const std::string& name,
+                                 const std::optional<std::string>& arg) const {
     auto it = handlers_.find(name);
     if (it == handlers_.end()) return "unknown operation \"" + name + "\"";
     return it->second(arg);

@@ -11,7 +11,7 @@ namespace qm {
 // Every public operation a control or an outside caller can run, under "Class.Method".
 // Buttons are bound through it, so every button can also be driven from a script.
 class ActionRegistry {
-public:
+  public:
     // Gets the optional argument as written; returns "" on success, else what went wrong.
     using Handler = std::function<std::string(const std::optional<std::string>& arg)>;
 
@@ -25,7 +25,7 @@ public:
     static std::optional<float> parseFloat(const std::string& text);
     static std::optional<bool> parseBool(const std::string& text);
 
-private:
+  private:
     std::map<std::string, Handler> handlers_;
 };
 

@@ -5,7 +5,7 @@ namespace qm {
 // Game time runs at the time scale times real time. A frame's real time is capped at 1/3 s
 // so a stall does not turn into a burst of catch-up steps.
 class Clock {
-public:
+  public:
     static constexpr float kFixedStep = 0.02f;
     static constexpr double kMaxFrame = 1.0 / 3.0;
 
@@ -26,7 +26,7 @@ public:
     bool beginFixedStep();  // true while another fixed step is due
     void endFixedStep() { inFixedStep_ = false; }
 
-private:
+  private:
     float timeScale_ = 1.0f;
     float deltaTime_ = 0.0f;
     float unscaledDeltaTime_ = 0.0f;

@@ -21,7 +21,9 @@ Collider* Collider::box(GameObject& object, glm::vec2 size, bool isTrigger) {
     return c;
 }
 
-void Collider::Awake() { Engine::current().physics().add(this); }
+void Collider::Awake() {
+    Engine::current().physics().add(this);
+}
 
 Collider::~Collider() {
     if (Engine::hasCurrent()) Engine::current().physics().remove(this);

@@ -9,7 +9,7 @@ namespace qm {
 // A circle or a box on its object, a trigger or solid. Contacts are reported to the
 // components of the collider's own object, with the other collider's object.
 class Collider : public Component {
-public:
+  public:
     enum class Shape { Circle, Box };
 
     static Collider* circle(GameObject& object, float radius, bool isTrigger);
@@ -20,9 +20,9 @@ public:
     void Awake() override;
 
     Shape shape = Shape::Circle;
-    float radius = 0.5f;        // circle, before the object's scale
-    glm::vec2 size{1.0f};       // box, before the object's scale
-    glm::vec2 offset{0.0f};     // local centre
+    float radius = 0.5f;     // circle, before the object's scale
+    glm::vec2 size{1.0f};    // box, before the object's scale
+    glm::vec2 offset{0.0f};  // local centre
     bool isTrigger = false;
 
     // Physics bookkeeping.

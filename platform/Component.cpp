@@ -5,9 +5,13 @@
 
 namespace qm {
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
-float Component::deltaTime() { return Engine::current().clock().deltaTime(); }
+float Component::deltaTime() {
+    return Engine::current().clock().deltaTime();
+}
 
 void Component::invoke(std::function<void()> fn, float seconds) {
     Engine& e = Engine::current();

@@ -14,7 +14,7 @@ class Transform;
 // Update every frame, FixedUpdate every fixed step, and the contact hooks with the other
 // object. Hooks of a component whose object is hidden are not called.
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -33,7 +33,7 @@ public:
     Transform& transform() const;
     bool started() const { return started_; }
 
-protected:
+  protected:
     // Frame time in game seconds; inside fixed steps and contact hooks, the fixed step.
     static float deltaTime();
     // Calls fn after the given game seconds, unless this component's object is gone by then.
@@ -42,7 +42,7 @@ protected:
     // time, until it returns nothing. It ends early only if this object is destroyed.
     void startSequence(std::function<std::optional<float>()> step);
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;

@@ -6,8 +6,7 @@ namespace {
 Engine* currentEngine = nullptr;
 }
 
-Engine::Engine(Store& store, Random& random, Log& log)
-    : store_(store), random_(random), log_(log) {
+Engine::Engine(Store& store, Random& random, Log& log) : store_(store), random_(random), log_(log) {
     currentEngine = this;
 }
 
@@ -17,8 +16,12 @@ Engine::~Engine() {
     if (currentEngine == this) currentEngine = nullptr;
 }
 
-Engine& Engine::current() { return *currentEngine; }
-bool Engine::hasCurrent() { return currentEngine != nullptr; }
+Engine& Engine::current() {
+    return *currentEngine;
+}
+bool Engine::hasCurrent() {
+    return currentEngine != nullptr;
+}
 
 void Engine::registerScene(const std::string& name, SceneBuilder builder) {
     builders_[name] = std::move(builder);

@@ -23,7 +23,7 @@ namespace qm {
 // overlap events), Update of all, due delayed calls and sequences, work posted from other
 // threads, end-of-frame destruction, a pending scene load, and the store's frame batch.
 class Engine {
-public:
+  public:
     using SceneBuilder = std::function<void(Scene&)>;
 
     Engine(Store& store, Random& random, Log& log);
@@ -54,7 +54,7 @@ public:
     void frame(double realSeconds);
     bool inFrame() const { return inFrame_; }
 
-private:
+  private:
     void doLoad(const std::string& name);
 
     Store& store_;

@@ -9,7 +9,7 @@ namespace qm {
 // Debug and error lines, and the texts the player was shown in pop-ups. Everything is kept
 // so tests and the script driver can read what happened since they last looked.
 class Log {
-public:
+  public:
     enum class Level { Debug, Error };
     struct Line {
         Level level;
@@ -30,7 +30,7 @@ public:
     // Called for every line as it is written (e.g. errors to stderr).
     void setSink(std::function<void(const Line&)> sink) { sink_ = std::move(sink); }
 
-private:
+  private:
     void add(Level level, const std::string& text);
     std::vector<Line> lines_;
     std::vector<std::string> messages_;

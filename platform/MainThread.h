@@ -8,7 +8,7 @@ namespace qm {
 
 // Work handed to the frame thread from any other thread; the frame drains it once.
 class MainThread {
-public:
+  public:
     void post(std::function<void()> work) {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(work));
@@ -22,7 +22,7 @@ public:
         for (auto& w : work) w();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::function<void()>> queue_;
 };

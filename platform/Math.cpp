@@ -26,11 +26,14 @@ glm::vec3 moveTowardsPlanar(const glm::vec3& current, const glm::vec3& target, f
     float dx = target.x - current.x;
     float dy = target.y - current.y;
     float sq = dx * dx + dy * dy;
-    if (sq == 0.0f || (step >= 0.0f && sq <= step * step)) return glm::vec3(target.x, target.y, 0.0f);
+    if (sq == 0.0f || (step >= 0.0f && sq <= step * step))
+        return glm::vec3(target.x, target.y, 0.0f);
     float dist = std::sqrt(sq);
     return glm::vec3(current.x + dx / dist * step, current.y + dy / dist * step, 0.0f);
 }
 
-float atanDegrees(float x) { return glm::degrees(std::atan(x)); }
+float atanDegrees(float x) {
+    return glm::degrees(std::atan(x));
+}
 
 }  // namespace qm::math

@@ -144,7 +144,8 @@ void Physics::step() {
     std::vector<Event> events;
     auto colliderOf = [&](unsigned serial) { return colliders_[shapeIndex(serial)]; };
     for (const Pair& p : now)
-        if (!touching_.count(p)) events.push_back({colliderOf(p.first), colliderOf(p.second), true});
+        if (!touching_.count(p))
+            events.push_back({colliderOf(p.first), colliderOf(p.second), true});
     for (const Pair& p : now) events.push_back({colliderOf(p.first), colliderOf(p.second), false});
     touching_ = std::move(now);
 

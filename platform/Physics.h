@@ -16,7 +16,7 @@ class Collider;
 // pairs that began and a stay event for every touching pair. A pair with a trigger gets
 // trigger events, two solids get a collision enter.
 class Physics {
-public:
+  public:
     Physics() = default;
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
@@ -27,7 +27,7 @@ public:
     void step();
     size_t touchingPairs() const { return touching_.size(); }
 
-private:
+  private:
     using Pair = std::pair<unsigned, unsigned>;  // collider serials, smaller first
     b2DynamicTree tree_;
     std::vector<Collider*> colliders_;

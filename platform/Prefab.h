@@ -12,7 +12,7 @@ class Scene;
 // A template: a named factory that builds a fresh object tree at its own local pose and
 // wires the tree's inner references. Copies are made with Scene::instantiate.
 class Prefab {
-public:
+  public:
     using Builder = std::function<GameObject*(Scene&)>;
 
     Prefab() = default;
@@ -23,7 +23,7 @@ public:
     const std::string& name() const;
     GameObject* build(Scene& scene) const { return def_ ? def_->builder(scene) : nullptr; }
 
-private:
+  private:
     struct Def {
         std::string name;
         Builder builder;

@@ -26,7 +26,8 @@ float Random::range(float minInclusive, float maxInclusive) {
         return static_cast<float>(v);
     }
     double unit = static_cast<double>(engine_()) / static_cast<double>(std::mt19937::max());
-    return static_cast<float>(minInclusive + (static_cast<double>(maxInclusive) - minInclusive) * unit);
+    return static_cast<float>(minInclusive +
+                              (static_cast<double>(maxInclusive) - minInclusive) * unit);
 }
 
 }  // namespace qm

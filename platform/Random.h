@@ -8,7 +8,7 @@ namespace qm {
 
 // Integers come from [a, b) and floats from [a, b]. Tests can queue the next values.
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed = 1) : engine_(seed) {}
     void seed(uint32_t seed) {
         engine_.seed(seed);
@@ -22,7 +22,7 @@ public:
     void queue(double value) { scripted_.push_back(value); }
     size_t queued() const { return scripted_.size(); }
 
-private:
+  private:
     std::mt19937 engine_;
     std::deque<double> scripted_;
 };

@@ -18,7 +18,7 @@ struct ObjectId {
 };
 
 class ObjectTable {
-public:
+  public:
     static ObjectId allocate();
     static void release(ObjectId id);
     static bool alive(ObjectId id) {
@@ -26,7 +26,7 @@ public:
                generations()[id.slot] == id.generation;
     }
 
-private:
+  private:
     static std::vector<uint32_t>& generations();
 };
 
@@ -36,7 +36,7 @@ class GameObject;
 // gone. Keep these, never raw pointers, across frames.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target);  // defined in GameObject.h, where the object's id is known
@@ -53,7 +53,7 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator!=(const Ref& o) const { return get() != o.get(); }
 
-private:
+  private:
     ObjectId id_;
     T* ptr_ = nullptr;
 };

@@ -149,9 +149,10 @@ void Scene::removeDestroyed() {
                 list.erase(std::remove(list.begin(), list.end(), o), list.end());
             }
         }
-        components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                         [&](Component* c) { return gone.count(&c->gameObject()); }),
-                          components_.end());
+        components_.erase(
+            std::remove_if(components_.begin(), components_.end(),
+                           [&](Component* c) { return gone.count(&c->gameObject()); }),
+            components_.end());
         objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                       [&](const std::unique_ptr<GameObject>& o) {
                                           return gone.count(o.get()) != 0;

@@ -19,7 +19,7 @@ class Engine;
 // Owns every object of one loaded scene. Look-ups skip hidden objects unless they say
 // otherwise; "first" always means first created.
 class Scene {
-public:
+  public:
     Scene(Engine& engine, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -65,7 +65,7 @@ public:
     void updateAll();
     void removeDestroyed();
 
-private:
+  private:
     friend class GameObject;
     void awakeTree(GameObject* root);
     void markDestroying(GameObject* object);

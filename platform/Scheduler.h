@@ -12,7 +12,7 @@ namespace qm {
 // Delayed calls and resumable timed sequences, all on the frame thread and in game time.
 // Work owned by an object is dropped once that object is gone.
 class Scheduler {
-public:
+  public:
     using Call = std::function<void()>;
     // Returns the seconds to wait before it runs again, or nothing when it is finished.
     using Step = std::function<std::optional<float>()>;
@@ -25,7 +25,7 @@ public:
     void clear() { entries_.clear(); }
     size_t pending() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         double due;
         uint64_t order;

@@ -17,16 +17,20 @@ constexpr float kCanvasHeight = 1280.0f;
 constexpr float kPixelsPerUnit = kCanvasWidth / (2.0f * kHalfWidth);
 
 inline glm::vec2 toCanvas(const glm::vec3& world) {
-    return glm::vec2((world.x + kHalfWidth) * kPixelsPerUnit, (kHalfHeight - world.y) * kPixelsPerUnit);
+    return glm::vec2((world.x + kHalfWidth) * kPixelsPerUnit,
+                     (kHalfHeight - world.y) * kPixelsPerUnit);
 }
 inline glm::vec3 toWorld(const glm::vec2& canvas) {
-    return glm::vec3(canvas.x / kPixelsPerUnit - kHalfWidth, kHalfHeight - canvas.y / kPixelsPerUnit, 0.0f);
+    return glm::vec3(canvas.x / kPixelsPerUnit - kHalfWidth,
+                     kHalfHeight - canvas.y / kPixelsPerUnit, 0.0f);
 }
 }  // namespace screen
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;  // canvas pixels, top-left corner
-    bool contains(glm::vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    bool contains(glm::vec2 p) const {
+        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
     glm::vec2 center() const { return glm::vec2(x + w * 0.5f, y + h * 0.5f); }
 };
 

@@ -10,7 +10,7 @@ namespace qm {
 // Triangle points along the object's up axis, so a turned object shows where it faces.
 // Prow, a box with a point on its right, is the one shape that shows when it is mirrored.
 class Sprite : public Component {
-public:
+  public:
     enum class Shape { Rect, Circle, Triangle, Diamond, Ring, Star, RoundRect, Prow };
     Shape shape = Shape::Rect;
     glm::vec2 size{1.0f};

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace qm {
 
@@ -11,7 +11,7 @@ namespace qm {
 // one frame are collected into a batch that endFrame() hands to the backend in one piece,
 // so a save of many keys is atomic and the frame never waits for the disk.
 class Store {
-public:
+  public:
     enum class Kind { Int, Float };
     struct Value {
         Kind kind = Kind::Int;
@@ -49,13 +49,13 @@ public:
     // Hand over what is pending and wait until the backend has made it durable.
     void flush();
 
-protected:
+  protected:
     // Loads the values a backend found on open, before any game code reads.
     void seed(std::map<std::string, Value> values) { values_ = std::move(values); }
     virtual void persist(Batch batch) = 0;
     virtual void waitDurable() {}
 
-private:
+  private:
     void put(const std::string& key, Value v);
 
     std::map<std::string, Value> values_;
@@ -64,19 +64,19 @@ private:
 
 // Keeps everything in memory; used by tests and by "--store :memory:".
 class MemoryStore : public Store {
-public:
+  public:
     MemoryStore() = default;
     explicit MemoryStore(std::map<std::string, Value> initial) { seed(std::move(initial)); }
     int batchesPersisted() const { return batches_; }
     const Batch& lastBatch() const { return last_; }
 
-protected:
+  protected:
     void persist(Batch batch) override {
         ++batches_;
         last_ = std::move(batch);
     }
 
-private:
+  private:
     int batches_ = 0;
     Batch last_;
 };

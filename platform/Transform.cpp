@@ -77,8 +77,9 @@ void Transform::setParent(GameObject* parent, bool worldPositionStays) {
         setPosition(pos);
         setRotation(rot);
         glm::vec3 ps = parent_ ? parent_->transform().lossyScale() : glm::vec3(1.0f);
-        localScale = glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
-                               ps.z != 0 ? scale.z / ps.z : scale.z);
+        localScale =
+            glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                      ps.z != 0 ? scale.z / ps.z : scale.z);
     }
 }
 

@@ -11,7 +11,7 @@ class GameObject;
 // Position, rotation and scale relative to the parent, with world-space views, and the
 // ordered list of children (a child's index is its place in that list).
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
     glm::vec3 localPosition{0.0f};
@@ -39,7 +39,7 @@ public:
     const std::vector<GameObject*>& children() const { return children_; }
     GameObject& gameObject() const { return owner_; }
 
-private:
+  private:
     friend class Scene;
     GameObject& owner_;
     GameObject* parent_ = nullptr;

@@ -16,7 +16,7 @@ class Scene;
 // Base of the UI elements: a rectangle centred on the object, in world units. Elements are
 // drawn above the world, in scene order; a later element covers an earlier one.
 class Widget : public Component {
-public:
+  public:
     glm::vec2 size{8.0f, 3.0f};
     bool raycastTarget = false;  // takes clicks (and so blocks what lies under it)
     Rect screenRect() const;
@@ -30,7 +30,7 @@ struct TextRun {
 // Text with colour mark-up: <color='#RRGGBB'>...</color> (also "#RRGGBBAA", double quotes
 // or none). Unknown or broken tags are shown as written.
 class Label : public Widget {
-public:
+  public:
     enum class Align { Left, Center, Right };
     std::string text;
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
@@ -44,19 +44,19 @@ public:
 
 // A coloured rectangle that can show part of itself, as a bar does.
 class Image : public Widget {
-public:
+  public:
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
     bool filled = false;  // draws only the fill fraction, left to right
     float fillAmount() const { return fill_; }
     void setFillAmount(float amount);
 
-private:
+  private:
     float fill_ = 1.0f;
 };
 
 // Click handlers can be removed and added, as the game rebinds some buttons at start.
 class ClickEvent {
-public:
+  public:
     using Handler = std::function<void()>;
     int addListener(Handler handler);
     void removeListener(int id);
@@ -64,13 +64,13 @@ public:
     size_t listenerCount() const { return handlers_.size(); }
     void invoke() const;
 
-private:
+  private:
     std::vector<std::pair<int, Handler>> handlers_;
     int nextId_ = 1;
 };
 
 class Button : public Widget {
-public:
+  public:
     Button() { raycastTarget = true; }
     ClickEvent onClick;
     glm::vec4 color{0.25f, 0.35f, 0.55f, 1.0f};
@@ -81,7 +81,7 @@ public:
 };
 
 class InputField : public Widget {
-public:
+  public:
     InputField() { raycastTarget = true; }
     std::string text;
     glm::vec4 color{0.93f, 0.93f, 0.90f, 1.0f};

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "ProcessUtil.h"
 #include "platform/native/SqliteStore.h"
@@ -28,7 +28,8 @@ json lastJson(const std::string& out) {
 TEST(CommandLineTest, HelpAndVersionSucceed) {
     Ran help = runGame("--help");
     EXPECT_EQ(help.code, 0);
-    for (const char* flag : {"--store", "--headless", "--seconds", "--seed", "--script", "--screenshot", "--autoplay"})
+    for (const char* flag :
+         {"--store", "--headless", "--seconds", "--seed", "--script", "--screenshot", "--autoplay"})
         EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
     Ran version = runGame("--version");
     EXPECT_EQ(version.code, 0);
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"--store :memory: --seconds 3", "--headless"},
                       BadCase{"--store :memory: --headless --seconds -1", "--seconds"},
                       BadCase{"--store :memory: --headless --seconds abc", "--seconds"},
-                      BadCase{"--store :memory: --script /nonexistent/x.qms", "/nonexistent/x.qms"}));
+                      BadCase{"--store :memory: --script /nonexistent/x.qms",
+                              "/nonexistent/x.qms"}));
 
 TEST(CommandLineTest, AHeadlessRunOfAFirstLaunchReportsTheStartingRun) {
     Ran r = runGame("--store :memory: --headless --seconds 5");
@@ -67,8 +69,9 @@ TEST(CommandLineTest, AHeadlessRunOfAFirstLaunchReportsTheStartingRun) {
     EXPECT_EQ(f["chengbaorongliang"], 10000);
     EXPECT_EQ(f["jinkuangjinbi"], 10);
     EXPECT_EQ(f["jinkuangjinbiZong"], 1000);
-    for (const char* price : {"jinkuangCDHuafei", "jinkuanghuifulianghuafei", "jinkuangZongjinbishengjihuafei",
-                              "chengbaofacheCDhuafei", "chezaihuafei", "chengbaoronglianghuafei"})
+    for (const char* price :
+         {"jinkuangCDHuafei", "jinkuanghuifulianghuafei", "jinkuangZongjinbishengjihuafei",
+          "chengbaofacheCDhuafei", "chezaihuafei", "chengbaoronglianghuafei"})
         EXPECT_EQ(f[price], 12) << price;
     EXPECT_EQ(dump["shown"], json::array({"wuqixuanzejiemian"}));
     EXPECT_EQ(dump["timeScale"], 1.0);
@@ -89,11 +92,13 @@ TEST(CommandLineTest, AScriptErrorNamesItsLineAndExitsTwo) {
 TEST(CommandLineTest, ARelaunchResumesWhatWasSaved) {
     TempDir dir;
     std::string store = "--store '" + dir.file("prefs.sqlite3") + "'";
-    Ran first = runGame(store + " --script -",
-                        "store-int quedingkaishi 1\nload\nframes 1\ncall LuoJi.Ceshi01\nrun 2.5\ndump\n");
+    Ran first =
+        runGame(store + " --script -",
+                "store-int quedingkaishi 1\nload\nframes 1\ncall LuoJi.Ceshi01\nrun 2.5\ndump\n");
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(lastJson(first.out)["store"]["youxibi"], 1001);  // the wave start saved the coins
-    Ran second = runGame(store + " --headless --seconds 0.05");  // the tech tree reads before its first frame
+    Ran second = runGame(
+        store + " --headless --seconds 0.05");  // the tech tree reads before its first frame
     ASSERT_EQ(second.code, 0) << second.err;
     json dump = lastJson(second.out);
     EXPECT_EQ(dump["fields"]["youxibi"], 1001);
@@ -119,7 +124,8 @@ TEST(CommandLineTest, SigtermEndsAHeadlessRunInOrderAndSavesIt) {
         std::string arg = "--store=" + path;
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
-        execl(QM_BINARY, QM_BINARY, arg.c_str(), "--headless", "--seconds", "1000000", (char*)nullptr);
+        execl(QM_BINARY, QM_BINARY, arg.c_str(), "--headless", "--seconds", "1000000",
+              (char*)nullptr);
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -229,7 +235,8 @@ TEST(CommandLineTest, ADamagedSaveIsKeptAsideReportedAndTheGameStartsAfresh) {
     json dump = lastJson(r.out);
     EXPECT_EQ(dump["fields"]["guanka"], 1);
     bool logged = false;
-    for (const json& line : dump["log"]) logged |= line.get<std::string>().find("damaged") != std::string::npos;
+    for (const json& line : dump["log"])
+        logged |= line.get<std::string>().find("damaged") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

@@ -30,8 +30,9 @@ TEST_F(LoadTest, AFirstLaunchStartsFromTheDefaultsOnTheSetupScreen) {
     EXPECT_EQ(l.jinkuanghuifuliang, 10);
     EXPECT_EQ(l.chezaijinbi, 10);
     EXPECT_EQ(l.chengbaofacheCD, 2.0f);
-    for (int32_t price : {l.jinkuangCDHuafei, l.jinkuanghuifulianghuafei, l.jinkuangZongjinbishengjihuafei,
-                          l.chengbaofacheCDhuafei, l.chezaihuafei, l.chengbaoronglianghuafei})
+    for (int32_t price :
+         {l.jinkuangCDHuafei, l.jinkuanghuifulianghuafei, l.jinkuangZongjinbishengjihuafei,
+          l.chengbaofacheCDhuafei, l.chezaihuafei, l.chengbaoronglianghuafei})
         EXPECT_EQ(price, 12);
     EXPECT_EQ(l.zhujidengji, 0);
     EXPECT_EQ(l.guaiwushuliang, 1);
@@ -123,12 +124,13 @@ TEST_F(LoadTest, TheSaveRoutineWritesItsKeysAndMarksASaveMoment) {
     EXPECT_EQ(batch.sets.at("guanka").i, 12);
     EXPECT_EQ(batch.sets.at("zonggongtime").kind, Store::Kind::Float);
     EXPECT_EQ(batch.sets.at("zonggongtime").f, 3.5f);
-    for (const char* floatKey : {"jinkuanghuifuZongtime", "chengbaofacheCD", "xianyoujingyanzhi", "shuangbeijinbitime"})
+    for (const char* floatKey :
+         {"jinkuanghuifuZongtime", "chengbaofacheCD", "xianyoujingyanzhi", "shuangbeijinbitime"})
         EXPECT_EQ(batch.sets.at(floatKey).kind, Store::Kind::Float) << floatKey;
 }
 
 class StageFlowTest : public GameTest {
-protected:
+  protected:
     // A stand-in enemy under the enemy base.
     GameObject* enemy() { return scene().createObject("enemy", luoji().tankejidi.get()); }
 };
@@ -168,7 +170,8 @@ TEST_F(StageFlowTest, ClearingAStagePaysItsRewardAndMovesOn) {
 
 TEST_F(StageFlowTest, TooManyEnemiesHoldTheClearAndAPauseFreezesItsTimer) {
     confirmedRun();
-    store.setInt("tankesiwangjishu", 2);  // the wave is all killed: only the stand-ins are on the field
+    store.setInt("tankesiwangjishu",
+                 2);  // the wave is all killed: only the stand-ins are on the field
     load();
     seconds(2.1);
     GameObject* a = enemy();
@@ -203,8 +206,9 @@ TEST_P(ThresholdTest, TheClearThresholdGrowsWithTheStage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, ThresholdTest,
-                         ::testing::Values(ThresholdCase{1, 1}, ThresholdCase{9, 1}, ThresholdCase{10, 2},
-                                           ThresholdCase{19, 2}, ThresholdCase{20, 3}, ThresholdCase{39, 4},
+                         ::testing::Values(ThresholdCase{1, 1}, ThresholdCase{9, 1},
+                                           ThresholdCase{10, 2}, ThresholdCase{19, 2},
+                                           ThresholdCase{20, 3}, ThresholdCase{39, 4},
                                            ThresholdCase{40, 5}, ThresholdCase{100, 5}));
 
 class EndsTest : public GameTest {};
@@ -274,12 +278,12 @@ TEST_F(EndsTest, TheRestartKeepsTheTechTreeAndErasesTheRun) {
     EXPECT_EQ(keji().zongkejidian, 55);
     EXPECT_EQ(keji().xianyoukejidian, 21);
     EXPECT_EQ(keji().kejijinbidengji, 4);
-    std::map<std::string, int> expected = {{"issiwang", 0}, {"istongguan", 0}, {"zongkejidian", 55},
-                                           {"xianyoukejidian", 21}, {"kejijinbidengji", 4},
-                                           {"kejizongxuedengji", 1}, {"kejizongmodengji", 1},
-                                           {"kejihuixuedengji", 1}, {"kejihuimodengji", 1},
-                                           {"kejiguoguanjinbidengji", 1}, {"iszidongmaiguai", 0},
-                                           {"isgoumaiwuqi", 1}};
+    std::map<std::string, int> expected = {{"issiwang", 0},         {"istongguan", 0},
+                                           {"zongkejidian", 55},    {"xianyoukejidian", 21},
+                                           {"kejijinbidengji", 4},  {"kejizongxuedengji", 1},
+                                           {"kejizongmodengji", 1}, {"kejihuixuedengji", 1},
+                                           {"kejihuimodengji", 1},  {"kejiguoguanjinbidengji", 1},
+                                           {"iszidongmaiguai", 0},  {"isgoumaiwuqi", 1}};
     EXPECT_EQ(store.entries().size(), expected.size());
     for (auto& [key, v] : expected) EXPECT_EQ(store.getInt(key, -1), v) << key;
     // The delete-all and the write-back were handed over together.
@@ -301,8 +305,9 @@ TEST_P(SpeedTest, TheSpeedButtonCycles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SpeedTest,
-                         ::testing::Values(SpeedCase{1.0f, 1.5f}, SpeedCase{1.5f, 2.0f}, SpeedCase{2.0f, 1.0f},
-                                           SpeedCase{1.25f, 1.0f}, SpeedCase{0.5f, 1.0f}));
+                         ::testing::Values(SpeedCase{1.0f, 1.5f}, SpeedCase{1.5f, 2.0f},
+                                           SpeedCase{2.0f, 1.0f}, SpeedCase{1.25f, 1.0f},
+                                           SpeedCase{0.5f, 1.0f}));
 
 class ClockRulesTest : public GameTest {};
 
@@ -359,8 +364,10 @@ TEST_P(MultipliedGoldTest, TheMultiplierFollowsTheTimeLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Times, MultipliedGoldTest,
                          ::testing::Values(GoldCase{0.0f, 1, 0.0f}, GoldCase{-5.0f, 1, 0.0f},
-                                           GoldCase{1500.0f, 2, 1499.0f}, GoldCase{3000.5f, 2, 2999.5f},
-                                           GoldCase{3300.0f, 3, 3299.0f}, GoldCase{9000.0f, 3, 7199.0f}));
+                                           GoldCase{1500.0f, 2, 1499.0f},
+                                           GoldCase{3000.5f, 2, 2999.5f},
+                                           GoldCase{3300.0f, 3, 3299.0f},
+                                           GoldCase{9000.0f, 3, 7199.0f}));
 
 TEST_F(ClockRulesTest, ARewardAddsHalfAnHourAndIsStoredAtOnce) {
     confirmedRun();

@@ -51,9 +51,11 @@ TEST_F(ControlsTest, FullScreenPagesCoverTheBattlesControls) {
     frames(2);
     for (const char* page : {"kejiyemianwuti", "wuqixuanzejiemian", "fujixuanzejiemian"}) {
         scene().findIncludingHidden(page)->setActive(true);
-        for (const char* control : {"JingYan", "GoumaiDengji", "Jiasu", "GoumaiYouxiBi", "JinkuangShengjibt"}) {
+        for (const char* control :
+             {"JingYan", "GoumaiDengji", "Jiasu", "GoumaiYouxiBi", "JinkuangShengjibt"}) {
             Button* button = scene().findIncludingHidden(control)->getComponent<Button>();
-            EXPECT_EQ(ui::whyNotPressable(scene(), *button), std::string("it is covered by \"") + page + "\"")
+            EXPECT_EQ(ui::whyNotPressable(scene(), *button),
+                      std::string("it is covered by \"") + page + "\"")
                 << control << " under " << page;
         }
         scene().findIncludingHidden(page)->setActive(false);

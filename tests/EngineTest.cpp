@@ -37,7 +37,7 @@ struct Counter : Component {
 };
 
 class EngineTest : public ::testing::Test {
-public:
+  public:
     MemoryStore store;
     Random random{7};
     Log log;
@@ -69,7 +69,8 @@ TEST_F(EngineTest, InstantiateAwakesAtOnceAndStartComesBeforeTheFirstStepAndUpda
     scene().instantiate(prefab, glm::vec3(0), glm::quat(1, 0, 0, 0));
     ASSERT_EQ(journal, (std::vector<std::string>{"a.Awake"}));
     frames(1, 0.03);  // one fixed step is due in this frame
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.Awake", "a.Start", "a.FixedUpdate", "a.Update"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a.Awake", "a.Start", "a.FixedUpdate", "a.Update"}));
 }
 
 TEST_F(EngineTest, AComponentMadeDuringUpdateStartsNextFrame) {
@@ -184,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Scales, FixedStepTest,
 TEST_F(EngineTest, DelayedCallsRunOnTheFirstFrameAfterTheirDelayAndDieWithTheirOwner) {
     struct Caller : Component {
         int calls = 0;
-        void go(float s) { invoke([this] { ++calls; }, s); }
+        void go(float s) {
+            invoke([this] { ++calls; }, s);
+        }
     };
     auto* a = scene().createObject("a")->addComponent<Caller>();
     auto* b = scene().createObject("b")->addComponent<Caller>();

@@ -13,7 +13,7 @@ namespace qm::testing {
 
 // The game's scene on an in-memory store, a seeded random source and 1/60 s frames.
 class GameTest : public ::testing::Test {
-protected:
+  protected:
     MemoryStore store;
     Session session{store, 1};
 

@@ -20,7 +20,8 @@ struct PassivePulseCase {
     int32_t stage, level;
     float before, gain;
 };
-class PassivePulseTest : public LevellingTest, public ::testing::WithParamInterface<PassivePulseCase> {};
+class PassivePulseTest : public LevellingTest,
+                         public ::testing::WithParamInterface<PassivePulseCase> {};
 
 TEST_P(PassivePulseTest, OneSecondOfBattleAddsTheStagesShareOfALevel) {
     const PassivePulseCase& c = GetParam();
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PassivePulseCase{2, 14, 0.0f, 0.2f / 15},    // 75 s a level
                       PassivePulseCase{2, 15, 0.0f, 0.02f / 226},  // all but dried up
                       PassivePulseCase{1, 10, 0.0f, 0.0f},         // ten levels a stage at most
-                      PassivePulseCase{2, 19, 0.0f, 0.02f / 362}, PassivePulseCase{2, 20, 0.0f, 0.0f},
+                      PassivePulseCase{2, 19, 0.0f, 0.02f / 362},
+                      PassivePulseCase{2, 20, 0.0f, 0.0f},
                       PassivePulseCase{1, 0, 1.95f, 0.1f},  // under two banked, it still comes
                       PassivePulseCase{1, 0, 2.0f, 0.0f}));
 

@@ -18,7 +18,7 @@ struct Contacts : Component {
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     MemoryStore store;
     Random random{1};
     Log log;

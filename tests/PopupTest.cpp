@@ -10,7 +10,7 @@ using qm::testing::GameTest;
 namespace {
 
 class PopupTest : public GameTest {
-protected:
+  protected:
     void SetUp() override {
         load();
         frames(1);  // the pop-up finds its holder before its first frame

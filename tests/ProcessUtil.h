@@ -1,12 +1,12 @@
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace qm::testing {
 
@@ -26,7 +26,8 @@ inline std::string readFile(const std::filesystem::path& p) {
 inline Ran runGame(const std::string& args, const std::string& stdinText = "") {
     namespace fs = std::filesystem;
     static int serial = 0;
-    fs::path dir = fs::temp_directory_path() / ("qm-run-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+    fs::path dir = fs::temp_directory_path() /
+                   ("qm-run-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
     fs::create_directories(dir);
     std::string cmd = std::string(QM_BINARY) + " " + args;
     if (!stdinText.empty()) {
@@ -45,7 +46,7 @@ inline Ran runGame(const std::string& args, const std::string& stdinText = "") {
 
 // A fresh folder for one test's save files.
 class TempDir {
-public:
+  public:
     TempDir() {
         static int serial = 0;
         path_ = std::filesystem::temp_directory_path() /
@@ -57,7 +58,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

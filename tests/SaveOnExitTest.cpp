@@ -9,7 +9,7 @@ using qm::testing::GameTest;
 namespace {
 
 class SaveOnExitTest : public GameTest {
-protected:
+  protected:
     // Two stand-in enemies keep stage 1 from clearing (and its first wave from starting),
     // so no save moment of the stage flow comes between the checks.
     void holdTheStage() {

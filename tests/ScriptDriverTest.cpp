@@ -12,7 +12,7 @@ using qm::testing::GameTest;
 namespace {
 
 class ScriptDriverTest : public GameTest {
-protected:
+  protected:
     std::ostringstream out;
     ScriptDriver driver{session, out};
     std::string run(const std::string& script) {
@@ -40,32 +40,33 @@ TEST_P(BadLineTest, ABadLineStopsTheScriptWithItsNumberAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadLineTest,
-    ::testing::Values(BadLine{"jump 3", "unknown command \"jump\""},
-                      BadLine{"frames", "usage: frames N"},
-                      BadLine{"frames -4", "frames expects a whole number of frames, not \"-4\""},
-                      BadLine{"run soon", "run expects seconds, not \"soon\""},
-                      BadLine{"store-int guanka 1.5", "store-int expects a 32-bit whole number, not \"1.5\""},
-                      BadLine{"store-int guanka 99999999999", "store-int expects a 32-bit whole number, not \"99999999999\""},
-                      BadLine{"store-float x", "usage: store-float KEY VALUE"},
-                      BadLine{"seed many", "seed expects a whole number, not \"many\""},
-                      BadLine{"call LuoJi.Fly", "unknown operation \"LuoJi.Fly\""},
-                      BadLine{"call LuoJi.Jiasu now", "LuoJi.Jiasu: takes no argument"},
-                      BadLine{"press Nothing", "there is no button named \"Nothing\""},
-                      BadLine{"press ChongxinKaishi", "cannot press \"ChongxinKaishi\": it is hidden"},
-                      BadLine{"press Jiasu", "cannot press \"Jiasu\": it is covered by \"wuqixuanzejiemian\""},
-                      BadLine{"load now", "usage: load"}));
+    ::testing::Values(
+        BadLine{"jump 3", "unknown command \"jump\""}, BadLine{"frames", "usage: frames N"},
+        BadLine{"frames -4", "frames expects a whole number of frames, not \"-4\""},
+        BadLine{"run soon", "run expects seconds, not \"soon\""},
+        BadLine{"store-int guanka 1.5", "store-int expects a 32-bit whole number, not \"1.5\""},
+        BadLine{"store-int guanka 99999999999",
+                "store-int expects a 32-bit whole number, not \"99999999999\""},
+        BadLine{"store-float x", "usage: store-float KEY VALUE"},
+        BadLine{"seed many", "seed expects a whole number, not \"many\""},
+        BadLine{"call LuoJi.Fly", "unknown operation \"LuoJi.Fly\""},
+        BadLine{"call LuoJi.Jiasu now", "LuoJi.Jiasu: takes no argument"},
+        BadLine{"press Nothing", "there is no button named \"Nothing\""},
+        BadLine{"press ChongxinKaishi", "cannot press \"ChongxinKaishi\": it is hidden"},
+        BadLine{"press Jiasu", "cannot press \"Jiasu\": it is covered by \"wuqixuanzejiemian\""},
+        BadLine{"load now", "usage: load"}));
 
 TEST_F(ScriptDriverTest, AScriptSetsUpAStorePlaysAndReports) {
-    std::string error = run(
-        "# a run whose setup is confirmed\n"
-        "store-int quedingkaishi 1   # runs at once\n"
-        "store-float shuangbeijinbitime 10.5\n"
-        "load\n"
-        "frames 1              # the first frame sets the speed to 1.0\n"
-        "press Jiasu\n"
-        "call TanchuXinXi.Tanchuang <color='#55FF00'>hi</color>\\nthere\n"
-        "run 2.5\n"
-        "dump\n");
+    std::string error =
+        run("# a run whose setup is confirmed\n"
+            "store-int quedingkaishi 1   # runs at once\n"
+            "store-float shuangbeijinbitime 10.5\n"
+            "load\n"
+            "frames 1              # the first frame sets the speed to 1.0\n"
+            "press Jiasu\n"
+            "call TanchuXinXi.Tanchuang <color='#55FF00'>hi</color>\\nthere\n"
+            "run 2.5\n"
+            "dump\n");
     ASSERT_EQ(error, "");
     nlohmann::json dump = lastDump();
     EXPECT_EQ(dump["timeScale"], 1.5);
@@ -84,7 +85,9 @@ TEST_F(ScriptDriverTest, CommandsThatNeedTheSceneLoadItFirst) {
 }
 
 TEST_F(ScriptDriverTest, ARestartByScriptRebuildsTheSceneBeforeTheNextLine) {
-    ASSERT_EQ(run("store-int quedingkaishi 1\nstore-int guanka 30\nload\ncall LuoJi.ChongxinKaishi\ndump\n"), "");
+    ASSERT_EQ(run("store-int quedingkaishi 1\nstore-int guanka 30\nload\ncall "
+                  "LuoJi.ChongxinKaishi\ndump\n"),
+              "");
     nlohmann::json dump = lastDump();
     EXPECT_EQ(dump["fields"]["guanka"], 1);
     EXPECT_EQ(dump["shown"], nlohmann::json::array({"wuqixuanzejiemian"}));

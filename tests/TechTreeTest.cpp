@@ -263,11 +263,14 @@ TEST_P(HeroBuyingTest, AutomaticHeroBuyingWaitsForAllItsConditions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, HeroBuyingTest,
-    ::testing::Values(HeroBuyingCase{"AllMet", [](Store&) {}, true},
-                      HeroBuyingCase{"NotOwned", [](Store& s) { s.setInt("iszidongmaiguai", 0); }, false},
-                      HeroBuyingCase{"Paused", [](Store& s) { s.setInt("quedingkaishi", 0); }, false},
-                      HeroBuyingCase{"ShortOfCoins", [](Store& s) { s.setInt("youxibi", 4); }, false}),
-    [](const ::testing::TestParamInfo<HeroBuyingCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        HeroBuyingCase{"AllMet", [](Store&) {}, true},
+        HeroBuyingCase{"NotOwned", [](Store& s) { s.setInt("iszidongmaiguai", 0); }, false},
+        HeroBuyingCase{"Paused", [](Store& s) { s.setInt("quedingkaishi", 0); }, false},
+        HeroBuyingCase{"ShortOfCoins", [](Store& s) { s.setInt("youxibi", 4); }, false}),
+    [](const ::testing::TestParamInfo<HeroBuyingCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(TechTreeTest, AutomaticHeroBuyingStopsAtTwoHeroes) {
     confirmedRun();

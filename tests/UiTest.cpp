@@ -43,20 +43,23 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"a<color=#55FF00>b</color>c", {{"a", kWhite}, {"b", kGreen}, {"c", kWhite}}},
         MarkupCase{"<color=\"#FF1600\">x<color='#55FF00'>y</color>z</color>",
                    {{"x", kRed}, {"y", kGreen}, {"z", kRed}}},
-        MarkupCase{"<color='#55FF0080'>half</color>", {{"half", glm::vec4(kGreen.r, 1, 0, 128 / 255.0f)}}},
+        MarkupCase{"<color='#55FF0080'>half</color>",
+                   {{"half", glm::vec4(kGreen.r, 1, 0, 128 / 255.0f)}}},
         MarkupCase{"1.选择物理系\n将不会", {{"1.选择物理系\n将不会", kWhite}}},
         // Broken or unknown tags are shown as written.
         MarkupCase{"<color='#GG0000'>x</color>", {{"<color='#GG0000'>x</color>", kWhite}}},
         MarkupCase{"<b>bold</b> a < b", {{"<b>bold</b> a < b", kWhite}}},
         MarkupCase{"</color>stray", {{"</color>stray", kWhite}}},
-        MarkupCase{"<color='#55FF00'>open", {{"open", kGreen}}},
-        MarkupCase{"", {}}));
+        MarkupCase{"<color='#55FF00'>open", {{"open", kGreen}}}, MarkupCase{"", {}}));
 
 TEST(ImageTest, FillIsHeldToZeroOne) {
     Image image;
-    for (auto [in, out] : std::vector<std::pair<float, float>>{
-             {0.5f, 0.5f}, {-3.0f, 0.0f}, {7.0f, 1.0f}, {std::numeric_limits<float>::infinity(), 1.0f},
-             {std::nanf(""), 0.0f}}) {
+    for (auto [in, out] :
+         std::vector<std::pair<float, float>>{{0.5f, 0.5f},
+                                              {-3.0f, 0.0f},
+                                              {7.0f, 1.0f},
+                                              {std::numeric_limits<float>::infinity(), 1.0f},
+                                              {std::nanf(""), 0.0f}}) {
         image.setFillAmount(in);
         EXPECT_EQ(image.fillAmount(), out) << in;
     }
@@ -91,7 +94,7 @@ TEST(InputFieldTest, TypingAddsTextAndEraseTakesOffWholeCharacters) {
 }
 
 class HitTest : public ::testing::Test {
-protected:
+  protected:
     MemoryStore store;
     Random random{1};
     Log log;
@@ -153,7 +156,8 @@ TEST(DrawOrderTest, TextsFloatingInTheWorldLieUnderTheCanvas) {
     std::vector<std::string> names;
     for (Widget* w : ui::drawOrder(*engine.scene())) names.push_back(w->gameObject().name());
     EXPECT_EQ(names, (std::vector<std::string>{"number", "panel"}));
-    EXPECT_EQ(ui::raycast(*engine.scene(), screen::toCanvas({0, 0, 0}))->gameObject().name(), "panel");
+    EXPECT_EQ(ui::raycast(*engine.scene(), screen::toCanvas({0, 0, 0}))->gameObject().name(),
+              "panel");
 }
 
 TEST(ScreenTest, CanvasAndWorldShareOneScreen) {
