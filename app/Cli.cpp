@@ -184,8 +184,7 @@ int runWindow(const Options& o, OpenedStore& opened) {
         error = window.open();
         if (error.empty()) window.run();
     }
-    // Closing saves nothing of its own: the game saved at its moments; this hands over
-    // the last writes.
+    // Closing the window (or a signal) is an orderly end: the run is saved and flushed.
     session.end();
     if (!error.empty()) return fail(error, 1);
     return stoppedCode();
