@@ -52,7 +52,7 @@ Button* captioned(SceneBuild& b, GameObject* parent, const std::string& name, gl
     return button;
 }
 
-struct CardSpec {
+struct CardKind {
     Ref<GameObject> LuoJi::*field;
     const char* name;
     const char* action;
@@ -62,8 +62,8 @@ struct CardSpec {
 
 // The fifteen cards: the physical eight (reflect among them, shared with magic), then the
 // magic seven. Each shows its own level and price texts.
-const std::vector<CardSpec>& cards() {
-    static const std::vector<CardSpec> list = {
+const std::vector<CardKind>& cards() {
+    static const std::vector<CardKind> list = {
         {&LuoJi::jinengwuti1, "jinengwuti1", "LuoJi.Xueliang", &LuoJi::xueliangdengjitxt,
          &LuoJi::dangqianxueliangtxt, kPhysicalCard},
         {&LuoJi::jinengwuti2, "jinengwuti2", "LuoJi.Huifuliang", &LuoJi::huifudengjitxt,
@@ -106,16 +106,16 @@ void raise(GameObject* o) {
 
 void buildCards(SceneBuild& b, GameObject* panel) {
     LuoJi& l = b.luoji;
-    for (const CardSpec& spec : cards()) {
-        GameObject* card = kit::object(b.scene, panel, spec.name, kParking);
+    for (const CardKind& entry : cards()) {
+        GameObject* card = kit::object(b.scene, panel, entry.name, kParking);
         auto* button = card->addComponent<Button>();
         button->size = kCardSize;
-        button->color = spec.color;
+        button->color = entry.color;
         // The bool says nothing to the upgrade; a click passes true as the select-all does.
-        kit::bind(*button, spec.action, "true");
-        adopt(b, spec.level, *card, kParking + glm::vec2(0, 5.4f), {13.5f, 5}, 2.0f);
-        adopt(b, spec.price, *card, kParking + glm::vec2(0, -3.3f), {13.8f, 10}, 1.45f);
-        l.*spec.field = card;
+        kit::bind(*button, entry.action, "true");
+        adopt(b, entry.level, *card, kParking + glm::vec2(0, 5.4f), {13.5f, 5}, 2.0f);
+        adopt(b, entry.price, *card, kParking + glm::vec2(0, -3.3f), {13.8f, 10}, 1.45f);
+        l.*entry.field = card;
     }
 
     Ref<GameObject>* slots[3] = {&l.jinengzuobiao1, &l.jinengzuobiao2, &l.jinengzuobiao3};
