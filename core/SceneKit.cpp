@@ -21,17 +21,6 @@ Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec
     return s;
 }
 
-GameObject* panel(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 center,
-                  glm::vec2 size, glm::vec4 color, bool shown) {
-    GameObject* o = object(scene, parent, name, center);
-    auto* backdrop = o->addComponent<Image>();
-    backdrop->size = size;
-    backdrop->color = color;
-    backdrop->raycastTarget = true;
-    o->setActive(shown);
-    return o;
-}
-
 Label* label(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position,
              glm::vec2 size, float fontSize, const std::string& text) {
     GameObject* o = object(scene, parent, name, position);
@@ -50,6 +39,14 @@ Image* image(Scene& scene, GameObject* parent, const std::string& name, glm::vec
     i->color = color;
     i->filled = filled;
     return i;
+}
+
+GameObject* panel(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 center,
+                  glm::vec2 size, glm::vec4 color, bool shown) {
+    Image* backdrop = image(scene, parent, name, center, size, color);
+    backdrop->raycastTarget = true;
+    backdrop->gameObject().setActive(shown);
+    return &backdrop->gameObject();
 }
 
 void bind(Button& button, const std::string& action, const std::string& argument) {
