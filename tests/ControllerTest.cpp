@@ -441,6 +441,8 @@ TEST_F(TechRecordTest, ATechTreeLoadsItsKeysAndDerivesItsValues) {
     EXPECT_EQ(keji().iszidongmaiguai, 1);  // read at creation
     frames(1);
     EXPECT_EQ(keji().kejiguoguanjinbi, 400);
+    // Emptied first: a write of a value the store already holds queues nothing.
+    store.deleteAll();
     keji().Baocun();
     std::vector<std::string> written;
     store.endFrame();

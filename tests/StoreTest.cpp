@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "platform/Random.h"
@@ -44,6 +45,47 @@ TEST(StoreTest, AFramesWritesGoAsOneBatchWithTheDeleteAllFirst) {
     EXPECT_EQ(last.sets.size(), 2u);
     EXPECT_EQ(last.sets.count("a"), 0u);
     EXPECT_EQ(last.sets.at("zongkejidian").i, 30);
+}
+
+TEST(StoreTest, WritingWhatTheStoreHoldsQueuesNothing) {
+    MemoryStore store(
+        {{"guanka", {Store::Kind::Int, 7, 0.0f}}, {"t", {Store::Kind::Float, 0, 0.0f}}});
+    store.setInt("guanka", 7);
+    store.setFloat("t", 0.0f);
+    store.endFrame();
+    EXPECT_EQ(store.batchesPersisted(), 0);
+
+    struct Case {
+        const char* what;
+        std::function<void(Store&)> write;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"a changed int", [](Store& s) { s.setInt("guanka", 8); }, "guanka"},
+        {"the other kind", [](Store& s) { s.setFloat("guanka", 7.0f); }, "guanka"},
+        {"negative zero", [](Store& s) { s.setFloat("t", -0.0f); }, "t"},
+        {"a new key", [](Store& s) { s.setInt("nandu", 0); }, "nandu"},
+        {"after a delete-all",
+         [](Store& s) {
+             s.deleteAll();
+             s.setInt("guanka", 7);
+         },
+         "guanka"},
+    };
+    for (const Case& c : cases) {
+        MemoryStore s(
+            {{"guanka", {Store::Kind::Int, 7, 0.0f}}, {"t", {Store::Kind::Float, 0, 0.0f}}});
+        c.write(s);
+        s.endFrame();
+        EXPECT_EQ(s.batchesPersisted(), 1) << c.what;
+        EXPECT_EQ(s.lastBatch().sets.count(c.key), 1u) << c.what;
+    }
+
+    // Back to the stored value within one frame: the last write still goes out.
+    store.setInt("guanka", 9);
+    store.setInt("guanka", 7);
+    store.endFrame();
+    EXPECT_EQ(store.lastBatch().sets.at("guanka").i, 7);
 }
 
 TEST(RandomTest, IntegersExcludeTheTopAndFloatsIncludeBothEnds) {
