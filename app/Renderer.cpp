@@ -101,6 +101,7 @@ screen::Letterbox Renderer::letterbox() const {
 
 void Renderer::draw(const Scene* scene, const Pointer& pointer) {
     ++frame_;
+    stats_ = Stats{};
     box_ = letterbox();
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_Color bars = toSdl(kBars);
@@ -193,6 +194,8 @@ void Renderer::roundRect(const Rect& r, float radius, glm::vec4 color) {
 
 void Renderer::flush() {
     if (indices_.empty()) return;
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<long>(indices_.size() / 3);
     SDL_RenderGeometry(sdl_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
                        indices_.data(), static_cast<int>(indices_.size()));
     vertices_.clear();
@@ -377,10 +380,12 @@ void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, fl
                     SDL_SetTextureColorMod(t.texture, 0, 0, 0);
                     SDL_SetTextureAlphaMod(t.texture, static_cast<Uint8>(c.a * 0.6f));
                     SDL_RenderCopyF(sdl_, t.texture, nullptr, &under);
+                    ++stats_.drawCalls;
                 }
                 SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
                 SDL_SetTextureAlphaMod(t.texture, c.a);
                 SDL_RenderCopyF(sdl_, t.texture, nullptr, &dst);
+                ++stats_.drawCalls;
             }
             x += piece.width;
         }

@@ -40,6 +40,13 @@ class Renderer {
     // The letterbox of the current output size.
     screen::Letterbox letterbox() const;
 
+    // What the last frame sent to the SDL renderer, for the benchmark.
+    struct Stats {
+        long drawCalls = 0;
+        long triangles = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
   private:
     void drawSprite(const Sprite& sprite);
     void drawImage(const Image& image);
@@ -71,6 +78,7 @@ class Renderer {
     };
     std::unordered_map<std::string, CachedLayout> layouts_;
     long frame_ = 0;
+    Stats stats_;
 };
 
 }  // namespace qm
