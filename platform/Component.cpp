@@ -9,6 +9,10 @@ Transform& Component::transform() const {
     return owner_->transform();
 }
 
+Engine& Component::engine() const {
+    return owner_->scene().engine();
+}
+
 float Component::deltaTime() {
     return Engine::current().clock().deltaTime();
 }

@@ -31,6 +31,8 @@ class Component {
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
+    // The engine that runs this component's scene.
+    Engine& engine() const;
     bool started() const { return started_; }
 
   protected:
