@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EconomyFixture.h"
+#include "core/TanchuXinXi.h"
 #include "hero/PlayZhuandong.h"
 #include "platform/Sprite.h"
 
@@ -97,6 +98,65 @@ TEST_F(UiLayoutTest, NoPanelThatLeavesTheBattleRunningCoversTheField) {
     }
     // The mine and castle sheets are the ones that leave it running.
     EXPECT_EQ(running, 2);
+}
+
+// The canvas rectangle a sprite covers (unturned).
+Rect spriteRect(const Sprite& s) {
+    glm::vec2 size = s.size * glm::abs(glm::vec2(s.gameObject().transform().lossyScale())) *
+                     screen::kPixelsPerUnit;
+    glm::vec2 c = screen::toCanvas(s.gameObject().transform().position());
+    return Rect{c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// A message is set on a plate, and over the whole of its rise the plate never crosses the
+// heading of any screen or panel, whichever of them is up.
+TEST_F(UiLayoutTest, APopupMessageRisesOnItsPlateClearOfEveryHeading) {
+    runningGame();
+    TanchuXinXi& popup = *TanchuXinXi::_tanchuangxinxi;
+    popup.Tanchuang("过关奖励\n200金币！");
+    GameObject* copy = popup.shuaxin.get();
+    ASSERT_TRUE(copy);
+    Label* text = copy->getComponent<Xinxi>()->tex.get();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "过关奖励\n200金币！");
+    // The plate lies under the text and is wider and taller than it.
+    const Sprite* plate = copy->getComponentInChildren<Sprite>();
+    ASSERT_TRUE(plate);
+    Rect r = spriteRect(*plate);
+    Rect t = text->screenRect();
+    EXPECT_LE(r.x, t.x);
+    EXPECT_GE(r.x + r.w, t.x + t.w);
+    EXPECT_GE(r.h, 2 * text->fontSize * screen::kPixelsPerUnit);
+    // Drawn in scene order, so the plate comes first.
+    auto& parts = copy->transform().children();
+    auto index = [&](const Component* c) {
+        return std::find(parts.begin(), parts.end(), &c->gameObject()) - parts.begin();
+    };
+    EXPECT_LT(index(plate), index(text));
+
+    // Where the plate goes while the message lives.
+    Rect path = r;
+    Ref<GameObject> alive = copy;
+    while (alive) {
+        Rect now = spriteRect(*plate);
+        float top = std::min(path.y, now.y), bottom = std::max(path.y + path.h, now.y + now.h);
+        path = Rect{std::min(path.x, now.x), top, std::max(path.w, now.w), bottom - top};
+        frames(1);
+    }
+    EXPECT_GT(path.h, r.h + 5.0f * screen::kPixelsPerUnit);  // it did rise
+
+    const char* headings[] = {"paixibiaoti",  "nandubiaoti",    "fujixuanzebiaoti",
+                              "jinengbiaoti", "jinkuangbiaoti", "chengbaobiaoti",
+                              "zongkejitxt"};
+    for (const char* name : headings) {
+        GameObject* o = scene().findIncludingHidden(name);
+        ASSERT_TRUE(o) << name;
+        EXPECT_FALSE(overlap(path, o->getComponent<Label>()->screenRect())) << name;
+    }
 }
 
 }  // namespace
