@@ -11,9 +11,11 @@
 #include <string>
 
 #include "app/AutoPlayer.h"
+#include "app/Presentation.h"
 #include "app/Screenshot.h"
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
+#include "app/Settings.h"
 #include "app/Signals.h"
 #include "app/Window.h"
 #include "platform/native/SqliteStore.h"
@@ -148,6 +150,11 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     connectLog(session, opened);
     AutoPlayer player(session, o.seed.value_or(1));
     if (o.autoplay) player.attach();
+    // The picture shows the front end's feedback as the window would.
+    Presentation presentation;
+    session.setWatcher([&] {
+        presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
+    });
     if (!o.script.empty()) {
         std::string error = playScript(o.script, session);
         if (!error.empty()) {
@@ -178,6 +185,7 @@ int runWindow(const Options& o, OpenedStore& opened) {
     w.fullscreen = o.fullscreen;
     w.width = o.width;
     w.height = o.height;
+    w.settingsPath = Settings::pathBeside(o.store.empty() ? SqliteStore::defaultPath() : o.store);
     std::string error;
     {
         Window window(session, w);

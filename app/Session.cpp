@@ -33,6 +33,7 @@ void Session::frames(long count, double realSeconds) {
             afterFrame_();
             settle();
         }
+        if (watcher_) watcher_();
     }
 }
 

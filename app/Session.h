@@ -39,6 +39,8 @@ class Session {
     // Runs after every frame, whoever feeds the frames (the autoplayer's turn); what it asks
     // for, such as a scene reload, is settled before the next frame.
     void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
+    // Runs after every frame too, for the front end that only looks (sound, feedback).
+    void setWatcher(std::function<void()> watcher) { watcher_ = std::move(watcher); }
 
     // The report of everything outside tools read; log and messages are those since the last dump.
     nlohmann::json dump();
@@ -49,6 +51,7 @@ class Session {
     Log log_;
     std::unique_ptr<Engine> engine_;
     std::function<void()> afterFrame_;
+    std::function<void()> watcher_;
 };
 
 }  // namespace qm

@@ -81,7 +81,7 @@ class WindowLoopTest : public GameTest {
     void open() {
         confirmedRun();
         load();
-        window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280});
+        window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280, ""});
         ASSERT_EQ(window->open(), "");
         ASSERT_TRUE(window->step());
     }
