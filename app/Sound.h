@@ -88,13 +88,14 @@ class Sound {
     void setMuted(bool muted);
     bool muted() const { return muted_; }
     void setFocused(bool focused);
+    // Whether it would sound now (not muted, focused, page shown).
+    bool audible() const;
     // The page's visibility, from the browser's visibilitychange: the one call the page
     // makes. It holds for every Sound, open now or later.
     static void setPageHidden(bool hidden);
 
   private:
     static void callback(void* self, Uint8* stream, int bytes);
-    bool audible() const;
     void apply();
 
     SoundBank bank_;
