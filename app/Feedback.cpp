@@ -92,9 +92,11 @@ void Feedback::note(Scene& scene, glm::vec3 top, const std::string& text) {
 }
 
 void Feedback::tick(Scene& scene, float seconds) {
-    if (&scene != scene_ || LuoJi::_luoji.get() != luoji_) {
-        scene_ = &scene;
-        luoji_ = LuoJi::_luoji.get();
+    LuoJi* run = LuoJi::_luoji.get();
+    if (!run) return;
+    ObjectId id = run->gameObject().id();
+    if (id != run_) {
+        run_ = id;
         notes_.clear();
         colorKnown_ = false;
         goldPulse_ = coinPulse_ = -1;

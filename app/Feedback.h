@@ -43,8 +43,7 @@ class Feedback {
     std::vector<Note> notes_;
     float goldPulse_ = -1, coinPulse_ = -1;  // seconds into a pulse; < 0 when none
     float beat_ = 0;
-    const Scene* scene_ = nullptr;
-    const LuoJi* luoji_ = nullptr;
+    ObjectId run_;  // the controller's object: a reload makes a new one
     glm::vec4 levelButtonColor_{0.0f};
     bool colorKnown_ = false;
 };

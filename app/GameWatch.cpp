@@ -133,14 +133,12 @@ const std::vector<Happening>& GameWatch::observe(const Scene* scene) {
     happened_.clear();
     const LuoJi* l = LuoJi::_luoji.get();
     if (!scene || !l) {
-        scene_ = nullptr;
-        luoji_ = nullptr;
+        run_ = 0;
         return happened_;
     }
     Snapshot now = take(*scene, *l);
-    if (scene != scene_ || l != luoji_) {
-        scene_ = scene;
-        luoji_ = l;
+    if (key(l->gameObject()) != run_) {
+        run_ = key(l->gameObject());
         last_ = std::move(now);
         return happened_;
     }

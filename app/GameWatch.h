@@ -66,8 +66,7 @@ class GameWatch {
     };
     Snapshot take(const Scene& scene, const LuoJi& luoji) const;
 
-    const Scene* scene_ = nullptr;
-    const LuoJi* luoji_ = nullptr;
+    uint64_t run_ = 0;  // the controller's object: a reload makes a new one
     Snapshot last_;
     std::vector<Happening> happened_;
 };
