@@ -71,8 +71,8 @@ void buildBandControls(SceneBuild& b) {
     Scene& scene = b.scene;
     LuoJi& l = b.luoji;
     GameObject* canvas = &b.canvas;
-    l.jinkuangjinbitxt =
-        kit::label(scene, canvas, "jinkuangjinbitxt", kMine + glm::vec2(0, 10), {16, 2}, 1.4f, "");
+    l.jinkuangjinbitxt = kit::label(scene, canvas, "jinkuangjinbitxt", kMine + glm::vec2(0, 10),
+                                    {18, 2.4f}, 1.75f, "");
     kit::image(scene, canvas, "jinkuanghuifudi", kMine + glm::vec2(0, 7.8f), {10, 1},
                kit::rgb(0x333333));
     l.jinkuanghuifuIMAGE =
@@ -171,7 +171,7 @@ void buildTechPage(SceneBuild& b) {
                            : i == 8 ? "8.开放武器购买\n需要科技点20"
                                     : "";
         Label* line = kit::label(scene, page, "keji" + n + (i <= 6 ? "" : "shuoming"),
-                                 c + glm::vec2(-7, y), {36, 5}, 1.4f, text);
+                                 c + glm::vec2(-6, y), {38, 5.6f}, 1.7f, text);
         if (i <= 6) k.*texts[i - 1] = line;
         kit::button(scene, page, "ShengjiKeji" + n, c + glm::vec2(19, y), {12, 4.5f},
                     i <= 6 ? "升级" : "购买", "KeJi.ShengjiKeji" + n);
@@ -188,7 +188,7 @@ void buildTechPage(SceneBuild& b) {
     if (weapons)
         kit::button(scene, weapons, "Goumaiwuqi", w + glm::vec2(10, 0), {14, 5}, "升级武器",
                     "LuoJi.Goumaiwuqi");
-    k.keji08txt = kit::label(scene, page, "keji08txt", w + glm::vec2(-10, 0), {18, 6}, 1.6f, "");
+    k.keji08txt = kit::label(scene, page, "keji08txt", w + glm::vec2(-10, 0), {18, 6}, 1.75f, "");
 }
 
 // The companion screen: one choice per companion, its name on the button and beside it
@@ -210,7 +210,7 @@ void buildCompanionScreen(SceneBuild& b) {
                     "LuoJi.Fuji" + n);
         Label* effect =
             kit::label(scene, screen, i <= 5 ? "fuji" + n : "fuji06txt", c + glm::vec2(10, y),
-                       {24, 5}, 1.5f, i <= 5 ? "" : "6.每60秒等级+1");
+                       {26, 6}, 1.75f, i <= 5 ? "" : "6.每60秒等级+1");
         if (i <= 5) b.keji.*effects[i - 1] = effect;
     }
 }
@@ -224,8 +224,8 @@ void buildCompanion(SceneBuild& b) {
     fuji->xinxitishi = Prefab("xinxitishi", [](Scene& s) {
         GameObject* note = s.createObject("xinxitishi");
         auto* text = note->addComponent<Label>();
-        text->size = {16, 2};
-        text->fontSize = 1.4f;
+        text->size = {18, 2.4f};
+        text->fontSize = 1.7f;
         note->addComponent<FujiXianshi>()->fujixianshitxt = text;
         return note;
     });

@@ -96,7 +96,7 @@ void buildPanels(SceneBuild& b) {
 
     // Heads-up band.
     l.tongjitimetxt =
-        kit::label(scene, &canvas, "tongjitimetxt", {-20, 45.5f}, {12, 2.5f}, 1.6f, "时间:0.0");
+        kit::label(scene, &canvas, "tongjitimetxt", {-19.5f, 46.5f}, {15, 2.2f}, 1.75f, "时间:0.0");
     Button* speed = kit::button(scene, &canvas, "Jiasu", {22, 45}, {8, 4.5f}, "游戏\n速度x1.0",
                                 "LuoJi.Jiasu", "youxisudutxt");
     l.youxisudutxt = kit::caption(*speed);

@@ -65,8 +65,8 @@ Button* button(Scene& scene, GameObject* parent, const std::string& name, glm::v
     auto* b = o->addComponent<Button>();
     b->size = size;
     if (!action.empty()) bind(*b, action);
-    label(scene, o, captionName.empty() ? name + "txt" : captionName, position, size,
-          std::min(1.6f, size.y * 0.4f), caption);
+    label(scene, o, captionName.empty() ? name + "txt" : captionName, position, size, 1.7f,
+          caption);
     return b;
 }
 
