@@ -296,9 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeroBuyingCase{"NotOwned", [](Store& s) { s.setInt("iszidongmaiguai", 0); }, false},
         HeroBuyingCase{"Paused", [](Store& s) { s.setInt("quedingkaishi", 0); }, false},
         HeroBuyingCase{"ShortOfCoins", [](Store& s) { s.setInt("youxibi", 4); }, false}),
-    [](const ::testing::TestParamInfo<HeroBuyingCase>& info) {
-        return std::string(info.param.name);
-    });
+    [](const ::testing::TestParamInfo<HeroBuyingCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(TechTreeTest, AutomaticHeroBuyingStopsAtTwoHeroes) {
     confirmedRun();

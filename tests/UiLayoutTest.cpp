@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EconomyFixture.h"
+#include "Must.h"
 #include "core/TanchuXinXi.h"
 #include "hero/PlayZhuandong.h"
 #include "platform/Sprite.h"
@@ -120,7 +121,7 @@ TEST_F(UiLayoutTest, APopupMessageRisesOnItsPlateClearOfEveryHeading) {
     popup.Tanchuang("过关奖励\n200金币！");
     GameObject* copy = popup.shuaxin.get();
     ASSERT_TRUE(copy);
-    Label* text = copy->getComponent<Xinxi>()->tex.get();
+    Label* text = qm::testing::must(copy->getComponent<Xinxi>()).tex.get();
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text, "过关奖励\n200金币！");
     // The plate lies under the text and is wider and taller than it.
@@ -155,7 +156,8 @@ TEST_F(UiLayoutTest, APopupMessageRisesOnItsPlateClearOfEveryHeading) {
     for (const char* name : headings) {
         GameObject* o = scene().findIncludingHidden(name);
         ASSERT_TRUE(o) << name;
-        EXPECT_FALSE(overlap(path, o->getComponent<Label>()->screenRect())) << name;
+        EXPECT_FALSE(overlap(path, qm::testing::must(o->getComponent<Label>()).screenRect()))
+            << name;
     }
 }
 
