@@ -29,8 +29,9 @@ void Menu::attach(Scene& scene) {
     if (!canvas) return;
     // The bottom-left corner is free of the game's controls.
     Button* corner =
-        menuButton(scene, canvas, kCorner, {-24.2f, -46.5f}, {5, 2.6f}, "菜单", [this] { open(); });
+        menuButton(scene, canvas, kCorner, {-23.8f, -46.4f}, {6, 2.6f}, "菜单", [this] { open(); });
     corner->color = kit::rgb(0x37474F);
+    if (Label* text = kit::caption(*corner)) text->fontSize = 1.7f;
     corner_ = &corner->gameObject();
 
     // Over the whole screen, so nothing of the game under it takes a click.

@@ -100,6 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.setInt("chengbaoronglianghuafei", 1000000);
                                  s.setFloat("zonggongtime", 98765.4f);
                              }}),
-    [](const ::testing::TestParamInfo<Moment>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Moment>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -100,6 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    l.zhihuidengji = 2;
                                },
                                "提示：下一局多升级冰锥弹（现在1级）"}),
-    [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HintCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
