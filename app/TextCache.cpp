@@ -14,8 +14,8 @@ constexpr int kMinPoints = 4;
 constexpr int kMaxPoints = 400;
 constexpr long kKeepFrames = 180;
 
-std::string key(const std::string& text, int points) {
-    return std::to_string(points) + '\x1f' + text;
+std::string key(const std::string& text, int points, int outline = 0) {
+    return std::to_string(points) + (outline ? "o" + std::to_string(outline) : "") + '\x1f' + text;
 }
 
 }  // namespace
@@ -76,13 +76,16 @@ int TextCache::pointSize(float lineHeight) const {
     return std::clamp(points, kMinPoints, kMaxPoints);
 }
 
-TTF_Font* TextCache::font(int points) {
-    auto it = fonts_.find(points);
+TTF_Font* TextCache::font(int points, int outline) {
+    auto it = fonts_.find({points, outline});
     if (it != fonts_.end()) return it->second;
     // Face 0 of the collection is the proportional face.
     TTF_Font* f = TTF_OpenFontIndex(path_.c_str(), points, 0);
-    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_[points] = f;
+    if (f) {
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        if (outline > 0) TTF_SetFontOutline(f, outline);
+    }
+    fonts_[{points, outline}] = f;
     return f;
 }
 
@@ -100,10 +103,10 @@ float TextCache::measure(const std::string& text, float lineHeight) {
     return static_cast<float>(w);
 }
 
-TextCache::Rendered TextCache::render(const std::string& text, float lineHeight) {
+TextCache::Rendered TextCache::render(const std::string& text, float lineHeight, int outline) {
     if (text.empty() || !error_.empty()) return {};
     int points = pointSize(lineHeight);
-    std::string k = key(text, points);
+    std::string k = key(text, points, outline);
     auto it = textures_.find(k);
     if (it != textures_.end()) {
         it->second.lastUsed = frame_;
@@ -111,7 +114,7 @@ TextCache::Rendered TextCache::render(const std::string& text, float lineHeight)
     }
     Entry entry;
     entry.lastUsed = frame_;
-    if (TTF_Font* f = font(points)) {
+    if (TTF_Font* f = font(points, outline)) {
         SDL_Surface* surface =
             TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
         if (surface) {

@@ -31,7 +31,9 @@ class TextCache {
         SDL_Texture* texture = nullptr;  // owned by the cache; null for an empty text
         int width = 0, height = 0;
     };
-    Rendered render(const std::string& text, float lineHeight);
+    // With an outline of that many pixels, the text's outline alone (white, a little larger
+    // than the text: drawn `outline` pixels up and left of it, it rings the text).
+    Rendered render(const std::string& text, float lineHeight, int outline = 0);
 
     // Textures not drawn for a few seconds are let go (a timer label makes a new text
     // every frame).
@@ -40,7 +42,7 @@ class TextCache {
 
   private:
     int pointSize(float lineHeight) const;
-    TTF_Font* font(int pointSize);
+    TTF_Font* font(int pointSize, int outline = 0);
 
     struct Entry {
         Rendered rendered;
@@ -51,7 +53,7 @@ class TextCache {
     std::string path_;
     std::string error_;
     float heightPerPoint_ = 1.0f;  // rendered line height per point of font size
-    std::map<int, TTF_Font*> fonts_;
+    std::map<std::pair<int, int>, TTF_Font*> fonts_;
     std::unordered_map<std::string, Entry> textures_;
     std::unordered_map<std::string, float> widths_;
     long frame_ = 0;
