@@ -95,7 +95,7 @@ HeroTemplates buildTemplates() {
         kit::picture(*o, Art::Bullet, {0.3f, 1.1f}, kShot);
         // The knife's level scales every physical shot up to 36 times: the body is sized for
         // that, so a scaled bullet hits no wider than it is drawn.
-        shotBodies(*o, 0.35f);
+        shotBodies(*o, 0.06f);
         projectile(*o, t);
         return o;
     });
