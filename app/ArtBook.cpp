@@ -735,6 +735,16 @@ glm::vec2 ArtBook::drawnSize(const Sprite& s) {
     return s.size * glm::vec2(scale);
 }
 
+ArtCanvas ArtBook::paint(Art art, int frame) {
+    const Drawing* d = drawingOf(art);
+    if (!d) return ArtCanvas(1, 1, glm::vec2(1.0f));
+    glm::vec2 extent = d->size * d->look.pad;
+    ArtCanvas c(std::max(2, static_cast<int>(std::ceil(extent.x * d->pixelsPerUnit))),
+                std::max(2, static_cast<int>(std::ceil(extent.y * d->pixelsPerUnit))), extent);
+    d->draw(c, d->size, frame, d->look.frames);
+    return c;
+}
+
 ArtBook::ArtBook(SDL_Renderer* renderer) {
     struct Job {
         Art art;
@@ -785,10 +795,7 @@ ArtBook::ArtBook(SDL_Renderer* renderer) {
             drawn = c.argb();
             disc_ = e;
         } else {
-            const Drawing* d = drawingOf(j.art);
-            ArtCanvas c(j.w, j.h, d->size * d->look.pad);
-            d->draw(c, d->size, j.frame, d->look.frames);
-            drawn = c.argb();
+            drawn = paint(j.art, j.frame).argb();
             auto& list = frames_[static_cast<size_t>(j.art)];
             if (list.size() <= static_cast<size_t>(j.frame))
                 list.resize(static_cast<size_t>(j.frame) + 1);

@@ -6,11 +6,10 @@
 #include <SDL.h>
 #include <glm/glm.hpp>
 
+#include "app/ArtCanvas.h"
 #include "platform/Sprite.h"
 
 namespace qm {
-
-class ArtCanvas;
 
 // Every picture of the game, drawn once at start into one texture: the drawings of the
 // units, shots, effects, trees and buildings, the plain shapes as white masks (tinted when
@@ -35,6 +34,9 @@ class ArtBook {
     static int frameAt(Art art, double age);
     // The size a sprite is drawn at, in world units (before the picture's reach).
     static glm::vec2 drawnSize(const Sprite& sprite);
+
+    // One frame of a picture as it goes into the atlas (empty for None and Field).
+    static ArtCanvas paint(Art art, int frame);
 
     explicit ArtBook(SDL_Renderer* renderer);
     ~ArtBook();

@@ -374,6 +374,7 @@ void Renderer::drawGround(const std::vector<const Sprite*>& still) {
         SDL_SetRenderTarget(sdl_, ground_);
         SDL_RenderSetClipRect(sdl_, nullptr);
         paint();
+        ++stats_.groundPaints;
         SDL_SetRenderTarget(sdl_, nullptr);
         box_ = shown;
         SDL_RenderSetClipRect(sdl_, &viewPixels);

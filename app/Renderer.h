@@ -53,6 +53,7 @@ class Renderer {
     struct Stats {
         long drawCalls = 0;
         long triangles = 0;
+        long groundPaints = 0;  // times the ground was drawn afresh
     };
     const Stats& stats() const { return stats_; }
 
