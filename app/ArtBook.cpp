@@ -156,13 +156,11 @@ void bloodShield(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
     c.circle(V(0), r * 0.95f, flat(hex(0xe53935, 0.16f)));
     c.ring(V(0), r * 0.93f, 0.16f, flat(hex(0xff5252, 0.85f)));
+    Paint cells;
+    cells.line = hex(0xff8a80, 0.35f);
+    cells.width = 0.07f;
     for (V p : regular(V(0), r * 0.62f, 6, kPi / 6))
-        c.polygon(regular(p, r * 0.3f, 6, kPi / 6), [] {
-            Paint p;
-            p.line = hex(0xff8a80, 0.35f);
-            p.width = 0.07f;
-            return p;
-        }());
+        c.polygon(regular(p, r * 0.3f, 6, kPi / 6), cells);
     c.glow(V(-r * 0.4f, r * 0.45f), r * 0.35f, hex(0xffffff, 0.35f));
 }
 

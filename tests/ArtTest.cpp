@@ -97,12 +97,13 @@ TEST_F(ShotSizeTest, PhysicalShotsStayShotsAtEveryScale) {
     };
     std::vector<Scale> scales{{0, 1, 1}};
     for (int level = 1; level <= 45; ++level) {
+        float lv = static_cast<float>(level);
         if (level <= 9)
-            scales.push_back({level, level + 6.0f, level + 1.0f});
+            scales.push_back({level, lv + 6.0f, lv + 1.0f});
         else if (level <= 19)
             scales.push_back({level, 16, 11});
         else if (level <= 39)
-            scales.push_back({level, level - 4.0f, level - 9.0f});
+            scales.push_back({level, lv - 4.0f, lv - 9.0f});
         else
             scales.push_back({level, 36, 31});
     }

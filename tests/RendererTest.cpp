@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "Must.h"
 #include "app/DrawList.h"
 #include "app/Renderer.h"
 #include "app/TextCache.h"
@@ -259,7 +260,7 @@ TEST_F(PixelTest, UprightPicturesGoOutTogetherAndTheStillGroundIsDrawnOnce) {
             kit::picture(*kit::object(s, nullptr, "ground", {0, 0}), Art::Field, {54, 96}, -100);
         ground->still = true;
         tree = pictured(s, "tree", Art::TreePine, {-10, 20}, {3, 3});
-        tree->getComponent<Sprite>()->still = true;
+        qm::testing::must(tree->getComponent<Sprite>()).still = true;
         for (int i = 0; i < 40; ++i)
             pictured(s, "coin", Art::Bar, {-20.0f + static_cast<float>(i), 0}, {0.5f, 0.5f});
     });
