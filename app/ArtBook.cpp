@@ -852,10 +852,10 @@ void ArtBook::paintGround(std::vector<Uint32>& argb, int width, int height, floa
     // The material shows as a wash over the grass: enough to tell the difficulty at a
     // glance, never enough to swallow a unit of the same colour.
     glm::vec3 wash = glm::vec3(tint);
-    const float strength = 0.38f;
+    const float strength = 0.35f;
     auto put = [&](int x, int y, glm::vec3 c) {
         float light = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-        c = glm::mix(c, wash * light * 2.1f + glm::vec3(light * 0.25f), strength);
+        c = glm::mix(c, wash * light * 1.6f + glm::vec3(light * 0.25f), strength);
         auto b = [](float v) {
             return static_cast<Uint32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
         };
