@@ -212,7 +212,13 @@ std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer) const
 
 // ---- Batching ----
 
-void Renderer::quad(const glm::vec2 c[4], const SDL_FRect& uv, SDL_Color color) {
+void Renderer::quad(const glm::vec2 c[4], const SDL_FRect& uv, SDL_Color color,
+                    SDL_Texture* texture) {
+    if (!texture) texture = art_->texture();
+    if (texture != batch_) {
+        flush();
+        batch_ = texture;
+    }
     // Corners top left, top right, bottom right, bottom left, as two triangles that share a
     // diagonal: a software renderer copies such an upright pair as one rectangle.
     int base = static_cast<int>(vertices_.size());
@@ -227,7 +233,7 @@ void Renderer::flush() {
     if (indices_.empty()) return;
     ++stats_.drawCalls;
     stats_.triangles += static_cast<long>(indices_.size() / 3);
-    SDL_RenderGeometry(sdl_, art_->texture(), vertices_.data(), static_cast<int>(vertices_.size()),
+    SDL_RenderGeometry(sdl_, batch_, vertices_.data(), static_cast<int>(vertices_.size()),
                        indices_.data(), static_cast<int>(indices_.size()));
     vertices_.clear();
     indices_.clear();
@@ -598,11 +604,15 @@ void Renderer::drawLabel(const Label& label, bool floating) {
 void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, float alpha,
                         bool outlined) {
     if (layout.lines.empty()) return;
-    flush();
     float y = box.y + (box.h - layout.height()) * 0.5f;
     float shadowOffset = std::max(1.0f, 1.5f * box_.scale);
     int outline =
         outlined ? std::max(1, static_cast<int>(std::lround(layout.lineHeight / 12.0f))) : 0;
+    auto copy = [this](const TextCache::Rendered& t, float x0, float y0, SDL_Color c) {
+        float x1 = x0 + static_cast<float>(t.width), y1 = y0 + static_cast<float>(t.height);
+        const glm::vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        quad(corners, t.uv, c, t.texture);
+    };
     for (const TextLayout::Line& line : layout.lines) {
         float x = box.x;
         if (align == static_cast<int>(Label::Align::Center))
@@ -611,34 +621,21 @@ void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, fl
         for (const TextLayout::Piece& piece : line.pieces) {
             TextCache::Rendered t = text_.render(piece.text, layout.lineHeight);
             if (t.texture) {
-                SDL_FRect dst{
-                    std::round(x),
-                    std::round(y + (layout.lineHeight - static_cast<float>(t.height)) * 0.5f),
-                    static_cast<float>(t.width), static_cast<float>(t.height)};
+                float tx = std::round(x);
+                float ty =
+                    std::round(y + (layout.lineHeight - static_cast<float>(t.height)) * 0.5f);
                 SDL_Color c = toSdl(glm::vec4(glm::vec3(piece.color), piece.color.a * alpha));
                 if (outline > 0) {
                     TextCache::Rendered o = text_.render(piece.text, layout.lineHeight, outline);
-                    if (o.texture) {
-                        SDL_FRect around{dst.x - static_cast<float>(outline),
-                                         dst.y - static_cast<float>(outline),
-                                         static_cast<float>(o.width), static_cast<float>(o.height)};
-                        SDL_SetTextureColorMod(o.texture, 16, 12, 10);
-                        SDL_SetTextureAlphaMod(o.texture, static_cast<Uint8>(c.a * 0.9f));
-                        SDL_RenderCopyF(sdl_, o.texture, nullptr, &around);
-                        ++stats_.drawCalls;
-                    }
+                    if (o.texture)
+                        copy(o, tx - static_cast<float>(outline), ty - static_cast<float>(outline),
+                             SDL_Color{16, 12, 10, static_cast<Uint8>(c.a * 0.9f)});
                 } else if (piece.color.r + piece.color.g + piece.color.b > 1.2f) {
                     // A soft dark shadow keeps light text readable over any colour.
-                    SDL_FRect under{dst.x + shadowOffset, dst.y + shadowOffset, dst.w, dst.h};
-                    SDL_SetTextureColorMod(t.texture, 0, 0, 0);
-                    SDL_SetTextureAlphaMod(t.texture, static_cast<Uint8>(c.a * 0.6f));
-                    SDL_RenderCopyF(sdl_, t.texture, nullptr, &under);
-                    ++stats_.drawCalls;
+                    copy(t, tx + shadowOffset, ty + shadowOffset,
+                         SDL_Color{0, 0, 0, static_cast<Uint8>(c.a * 0.6f)});
                 }
-                SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
-                SDL_SetTextureAlphaMod(t.texture, c.a);
-                SDL_RenderCopyF(sdl_, t.texture, nullptr, &dst);
-                ++stats_.drawCalls;
+                copy(t, tx, ty, c);
             }
             x += piece.width;
         }

@@ -78,7 +78,9 @@ class Renderer {
 
     // Pictures and flat colour go into one batch over the atlas; anything else flushes it
     // first so the order holds.
-    void quad(const glm::vec2 corners[4], const SDL_FRect& uv, SDL_Color color);
+    // A quad of the atlas, or of another texture (a page of texts).
+    void quad(const glm::vec2 corners[4], const SDL_FRect& uv, SDL_Color color,
+              SDL_Texture* texture = nullptr);
     void picture(Art art, int frame, glm::vec2 center, glm::vec2 size, glm::quat turn,
                  glm::vec2 mirror, glm::vec4 color);
     void rect(const Rect& outputRect, glm::vec4 color);
@@ -94,6 +96,7 @@ class Renderer {
     std::unique_ptr<ArtBook> art_;
     screen::Letterbox box_;
     double now_ = 0.0;
+    SDL_Texture* batch_ = nullptr;  // the texture of the quads gathered so far
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<glm::vec2> scratch_;
