@@ -223,6 +223,8 @@ void Window::handle(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             stale_ = true;  // shown again, resized or uncovered: draw afresh
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) sound_->setFocused(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sound_->setFocused(true);
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID)
@@ -265,10 +267,6 @@ void Window::handle(const SDL_Event& e) {
             } else if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) {
                 menu_->toggle();
             }
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) sound_->setFocused(false);
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sound_->setFocused(true);
             break;
         default:
             break;
