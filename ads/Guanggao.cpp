@@ -1,0 +1,48 @@
+#include "ads/Guanggao.h"
+
+#include "core/LuoJi.h"
+
+namespace qm {
+
+AdRegistration& Guanggao::registration() {
+    static AdRegistration r{1007662, "Quellmark", "", "local", "", "Quellmark"};
+    return r;
+}
+
+void Guanggao::Start() {
+    Init();
+    LoadRewardVideoAd(false);
+}
+
+// Every 5 s of game time the held video is replaced by a fresh portrait one, used or not.
+void Guanggao::Update() {
+    jiazaitime += deltaTime();
+    if (jiazaitime > 5.0f) {
+        jiazaitime = 0.0f;
+        LoadRewardVideoAd(false);
+    }
+}
+
+void Guanggao::PlayRewardVideoAd() {
+    play(ads::AdKind::RewardVideo);
+}
+
+void Guanggao::Jiangli() {
+    if (LuoJi* l = LuoJi::Luoji11()) l->Shuangbeijinbi();
+}
+
+void Guanggao::Quanxuanjineng() {
+    if (LuoJi* l = LuoJi::Luoji11()) l->Quanxuan();
+}
+
+// The mark stays as it is: it names the reward until a reward button sets it again.
+void Guanggao::grantReward() {
+    LuoJi* l = LuoJi::Luoji11();
+    if (!l) return;
+    if (l->shipinpanduan == 1)
+        Jiangli();
+    else if (l->shipinpanduan == 2)
+        Quanxuanjineng();
+}
+
+}  // namespace qm
