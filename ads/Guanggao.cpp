@@ -4,8 +4,14 @@
 
 namespace qm {
 
+// The ids and names are the registration's defaults; the key and the client id come only
+// from the settings, so the local network serves its house adverts without them.
+AdRegistration Guanggao::defaultRegistration() {
+    return {1007662, "Quellmark", "", "local", "", "Quellmark"};
+}
+
 AdRegistration& Guanggao::registration() {
-    static AdRegistration r{1007662, "Quellmark", "", "local", "", "Quellmark"};
+    static AdRegistration r = defaultRegistration();
     return r;
 }
 

@@ -22,6 +22,7 @@ class Guanggao : public AdController<Guanggao> {
     float jiazaitime = 0.0f;      // refresh timer
 
     // Set at start from the settings; the defaults are the game's own ids and name.
+    static AdRegistration defaultRegistration();
     static AdRegistration& registration();
 
     void Start() override;

@@ -4,8 +4,14 @@
 
 namespace qm {
 
+// The ids and names are the registration's defaults; the key and the client id come only
+// from the settings, so the local network serves its house adverts without them.
+AdRegistration Shipin::defaultRegistration() {
+    return {1000007, "QuellmarkSample", "", "local", "", "coin"};
+}
+
 AdRegistration& Shipin::registration() {
-    static AdRegistration r{1000007, "QuellmarkSample", "", "local", "", "coin"};
+    static AdRegistration r = defaultRegistration();
     return r;
 }
 

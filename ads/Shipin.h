@@ -20,6 +20,7 @@ class Shipin : public AdController<Shipin> {
 
     float shipintime = 0.0f;  // refresh timer
 
+    static AdRegistration defaultRegistration();
     static AdRegistration& registration();
 
     void Start() override;

@@ -180,6 +180,8 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
         }
     }
 
+    bool disposed() const { return state_ == State::Disposed; }
+
     void dispose() override {
         state_ = State::Disposed;
         closeScreen();
@@ -450,7 +452,14 @@ void LocalAdNetwork::requestPermission() {
 }
 
 AdPtr LocalAdNetwork::createAd(AdKind kind, const AdRequest& request) {
-    return std::make_shared<LocalAd>(*this, kind, request);
+    auto ad = std::make_shared<LocalAd>(*this, kind, request);
+    created_.push_back({kind, request, ad});
+    return ad;
+}
+
+bool LocalAdNetwork::isDisposed(const Ad& ad) {
+    auto* local = dynamic_cast<const LocalAd*>(&ad);
+    return local && local->disposed();
 }
 
 void LocalAdNetwork::uploadUserActions(const std::vector<UserAction>& actions,

@@ -77,6 +77,14 @@ class LocalAdNetwork : public AdNetwork {
     int permissionRequests() const { return permissionRequests_; }
     int initCalls() const { return initCalls_; }
     const std::vector<UserAction>& uploaded() const { return uploaded_; }
+    struct Created {
+        AdKind kind;
+        AdRequest request;
+        std::weak_ptr<Ad> ad;
+    };
+    const std::vector<Created>& created() const { return created_; }
+    // Whether an ad this network made has been disposed.
+    static bool isDisposed(const Ad& ad);
 
   private:
     class LocalAd;
@@ -98,6 +106,7 @@ class LocalAdNetwork : public AdNetwork {
     bool rewardVerify_ = true;
     int rewardRepeats_ = 1;
     std::vector<UserAction> uploaded_;
+    std::vector<Created> created_;
 };
 
 }  // namespace qm::ads
