@@ -123,7 +123,7 @@ void buildAds(SceneBuild& b) {
     // On the skill panel, under the free select-all: watch a video for three free uses.
     if (GameObject* skills = b.luoji.guaiwushengjimianban.get())
         guanggao->quanxuancishuBT =
-            rewardButton(b, skills, "quanxuancishuBT", {16, -8.5f}, {14, 3.4f}, "看广告免费全选",
+            rewardButton(b, skills, "quanxuancishuBT", {16, -7.55f}, {14, 2.7f}, "看广告免费全选",
                          "LuoJi.Shipinpanduan02");
 
     if (testPanelEnabled) buildTestPanel(b);

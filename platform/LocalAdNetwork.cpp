@@ -280,6 +280,7 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
         kit.image(s, "adTurret", {0, 0}, {8, 4}, hex(0x4A7442));
         kit.image(s, "adBarrel", {7, 0}, {9, 1.2f}, hex(0x3C5E36));
         Label* countdown = kit.label(s, "adCountdown", {0, -16}, {48, 3}, 2.0f, "");
+        kit.image(s, "adProgressTrack", {0, -20}, {40, 1.2f}, hex(0xFFFFFF, 0.15f));
         Image* bar = kit.image(s, "adProgress", {0, -20}, {40, 1.2f}, hex(0xFFE066));
         bar->filled = true;
         bar->setFillAmount(0.0f);
