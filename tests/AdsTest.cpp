@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"FreeSelectAll", {"LuoJi.Shipinpanduan02"}, 0.0f, 3},
         // The later button wins: the mark is 2 when the reward arrives.
         MarkCase{"GoldThenSelectAll", {"LuoJi.Shipinpanduan01", "LuoJi.Shipinpanduan02"}, 0.0f, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(AdsTest, TheMarkStaysForTheNextVideoAndOffersAreSetNotAdded) {
     startGame();
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewardFault{"Unverified", false, 1, 0, adtext::kUnverified, Log::Level::Debug, 1},
         RewardFault{"Twice", true, 2, 1, adtext::kAlreadyPaid, Log::Level::Error, 1},
         RewardFault{"ThreeTimes", true, 3, 1, adtext::kAlreadyPaid, Log::Level::Error, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(AdsTest, CallbacksFromAnotherThreadTouchTheGameOnlyOnTheFrameThread) {
     startGame(true);
