@@ -69,15 +69,20 @@ class AdController : public Component {
             });
         }
         static bool onMainThread() { return ads::currentThreadId() == mainThreadId; }
+        void say(std::string text) const {
+            post([text](C& c) { c.ShowText(text); });
+        }
+        void loadFailed(const char* pattern, int32_t code,
+                        const std::optional<std::string>& message) const {
+            post([pattern, code, message](C& c) { c.loadError(pattern, code, message); });
+        }
     };
 
     class RewardVideoAdLoadListener : public Listener, public ads::RewardVideoAdLoadListener {
       public:
         using Listener::Listener;
         void OnError(int32_t code, const std::optional<std::string>& message) override {
-            this->post([code, message](C& c) {
-                c.loadError("加载激励视频错误! 错误 code: {} message: {}", code, message);
-            });
+            this->loadFailed("加载激励视频错误! 错误 code: {} message: {}", code, message);
         }
         void OnRewardVideoAdCached(AdPtr ad) override {
             loadLine("{}素材 Cached 完毕! ad != null: {} Thread On MainThread: {}", ad);
@@ -91,7 +96,7 @@ class AdController : public Component {
             std::string line =
                 fmt::format(fmt::runtime(pattern), kindOf(ad), adtext::yesNo(ad != nullptr),
                             adtext::yesNo(this->onMainThread()));
-            this->post([line](C& c) { c.ShowText(line); });
+            this->say(line);
         }
     };
 
@@ -128,7 +133,7 @@ class AdController : public Component {
       private:
         void line(const AdPtr& ad, const char* callback) {
             std::string text = std::string(adtext::kAdTag) + kindOf(ad) + " " + callback;
-            this->post([text](C& c) { c.ShowText(text); });
+            this->say(text);
         }
     };
 
@@ -136,15 +141,13 @@ class AdController : public Component {
       public:
         using Listener::Listener;
         void OnError(int32_t code, const std::optional<std::string>& message) override {
-            this->post([code, message](C& c) {
-                c.loadError("加载Banner错误! 错误 code: {} message: {}", code, message);
-            });
+            this->loadFailed("加载Banner错误! 错误 code: {} message: {}", code, message);
         }
         void OnBannerAdLoad(AdPtr ad) override {
             std::string text = fmt::format(
                 "{}广告 Loaded 完毕! ad != null: {} Thread On MainThread: {}", kindOf(ad),
                 adtext::yesNo(ad != nullptr), adtext::yesNo(this->onMainThread()));
-            this->post([text](C& c) { c.ShowText(text); });
+            this->say(text);
         }
     };
 
@@ -164,9 +167,7 @@ class AdController : public Component {
       public:
         using Listener::Listener;
         void OnError(int32_t code, const std::optional<std::string>& message) override {
-            this->post([code, message](C& c) {
-                c.loadError("加载Splash错误! 错误 code: {} message: {}", code, message);
-            });
+            this->loadFailed("加载Splash错误! 错误 code: {} message: {}", code, message);
         }
         void OnSplashAdLoad(AdPtr ad) override { loadedLine(*this, ad, "OnSplashAdLoad"); }
     };
@@ -192,9 +193,7 @@ class AdController : public Component {
       public:
         using Listener::Listener;
         void OnError(int32_t code, const std::optional<std::string>& message) override {
-            this->post([code, message](C& c) {
-                c.loadError("加载Interstitial错误! 错误 code: {} message: {}", code, message);
-            });
+            this->loadFailed("加载Interstitial错误! 错误 code: {} message: {}", code, message);
         }
         void OnInterstitialAdLoad(AdPtr ad) override {
             loadedLine(*this, ad, "OnInterstitialAdLoad");
@@ -224,7 +223,7 @@ class AdController : public Component {
         }
         void OnError(int32_t code, const std::string& message) override {
             std::string text = fmt::format("上报失败 code: {} message: {}", code, message);
-            this->post([text](C& c) { c.ShowText(text); });
+            this->say(text);
         }
     };
 
@@ -434,14 +433,14 @@ class AdController : public Component {
     template <class L>
     static void showLine(L& listener, const AdPtr& ad, const char* callback) {
         std::string text = std::string(adtext::kAdTag) + kindOf(ad) + "视频 " + callback;
-        listener.post([text](C& c) { c.ShowText(text); });
+        listener.say(text);
     }
     template <class L>
     static void loadedLine(L& listener, const AdPtr& ad, const char* callback) {
         std::string text = fmt::format(
             "{}{}广告 {} ad != null: {} Thread On MainThread: {}", adtext::kAdTag, kindOf(ad),
             callback, adtext::yesNo(ad != nullptr), adtext::yesNo(listener.onMainThread()));
-        listener.post([text](C& c) { c.ShowText(text); });
+        listener.say(text);
     }
 
     AdPtr& slot(AdKind kind) {
