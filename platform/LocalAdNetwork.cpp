@@ -454,6 +454,8 @@ void LocalAdNetwork::requestPermission() {
 
 AdPtr LocalAdNetwork::createAd(AdKind kind, const AdRequest& request) {
     auto ad = std::make_shared<LocalAd>(*this, kind, request);
+    // Only the recent requests are kept: the game asks for a video every few seconds.
+    if (created_.size() >= kCreatedKept) created_.erase(created_.begin());
     created_.push_back({kind, request, ad});
     return ad;
 }

@@ -82,6 +82,8 @@ class LocalAdNetwork : public AdNetwork {
         AdRequest request;
         std::weak_ptr<Ad> ad;
     };
+    static constexpr size_t kCreatedKept = 64;
+    // The most recent requests, oldest first.
     const std::vector<Created>& created() const { return created_; }
     // Whether an ad this network made has been disposed.
     static bool isDisposed(const Ad& ad);
