@@ -1,4 +1,4 @@
-#include <regex>
+#include <cstdio>
 #include <thread>
 
 #include "AdsFixture.h"
@@ -510,13 +510,18 @@ TEST_F(AdsTest, TheStatusLineCarriesTheLocalDateAndTime) {
 
     startGame(true);
     std::string line = shipin().infoText->text;
-    std::smatch m;
-    ASSERT_TRUE(
-        std::regex_match(line, m, std::regex(R"(.* \| Time: (\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d))")))
+    size_t at = line.rfind(" | Time: ");
+    ASSERT_NE(at, std::string::npos) << line;
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0;
+    char end = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + at + 9, "%2d/%2d/%4d %2d:%2d%c", &month, &day, &year,
+                          &hour, &minute, &end),
+              5)
         << line;
+    EXPECT_EQ(line.size() - at - 9, std::string("03/07/2026 09:05").size()) << line;
     std::tm now = adtext::localNow();
-    EXPECT_EQ(std::stoi(m[3]), now.tm_year + 1900);
-    EXPECT_EQ(std::stoi(m[1]), now.tm_mon + 1);
+    EXPECT_EQ(year, now.tm_year + 1900);
+    EXPECT_EQ(month, now.tm_mon + 1);
 }
 
 TEST_F(AdsTest, UserActionsAreUploadedAndTheResultShown) {
