@@ -1,6 +1,7 @@
 #include "core/SampleScene.h"
 
 #include "core/LuoJi.h"
+#include "core/SampleSceneAds.h"
 #include "core/SceneKit.h"
 #include "economy/KeJi.h"
 #include "platform/Engine.h"
@@ -20,7 +21,12 @@ const std::vector<std::string>& sampleScenePanels() {
                                                    "kejiyemianwuti",
                                                    "keyigoumaiwuqiwuti",
                                                    "silewuti",
-                                                   "tongguanwuti"};
+                                                   "tongguanwuti",
+                                                   "adsTestPanel",
+                                                   "adScreen",
+                                                   "adBanner",
+                                                   "adSplash",
+                                                   "adInterstitial"};
     return names;
 }
 
@@ -37,6 +43,7 @@ void buildSampleScene(Scene& scene) {
     buildEconomy(b);
     buildLabels(b);
     buildSkills(b);
+    buildAds(b);
     // Builders add controls in any order; the screens and panels then go on top of them,
     // and the pop-up over everything, so a screen covers what lies under it.
     for (const std::string& name : sampleScenePanels())
