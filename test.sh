@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the game and its tests with the address and
-# undefined-behaviour sanitizers, and runs every test.
+# undefined-behaviour sanitizers, and runs every test; then the save's threads under
+# ThreadSanitizer, a small build of their own.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -8,3 +9,6 @@ qm_ensure_packages
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(qm_jobs)"
 ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)"
+cmake -S tests/tsan -B build/tsan >/dev/null
+cmake --build build/tsan -j"$(qm_jobs)"
+build/tsan/store_threads

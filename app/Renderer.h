@@ -21,6 +21,9 @@ class Scene;
 class Sprite;
 class Widget;
 
+// Shown while the game cannot save: play goes on and saving is retried.
+inline constexpr const char* kSaveFailedWarning = "无法存档：进度暂未保存，正在重试";
+
 // Draws a scene onto an SDL renderer of any output size: the canvas letterboxed into the
 // output, the world's sprites, then the UI. Everything is plain shapes and text.
 class Renderer {
@@ -39,6 +42,9 @@ class Renderer {
     void draw(const Scene* scene, const Pointer& pointer);
     // The letterbox of the current output size.
     screen::Letterbox letterbox() const;
+    // A band over the top of the field for what the player must know at once (saving fails);
+    // drawn after draw(), before presenting.
+    void drawWarning(const std::string& text);
 
     // What the last frame sent to the SDL renderer, for the benchmark.
     struct Stats {

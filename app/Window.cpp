@@ -123,6 +123,8 @@ bool Window::step() {
     pointer.focused = focused_.get();
     pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
     renderer_->draw(session_.engine().scene(), pointer);
+    // Play goes on while saving fails, but the player must see that it does.
+    if (!session_.store().saveProblem().empty()) renderer_->drawWarning(kSaveFailedWarning);
     SDL_RenderPresent(sdl_);
 
     // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
