@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"RunawayUnknownLine", "--script -", kLongLine + "\n", "unknown command"},
         BadInput{"RunawayArgument", "--script -", "store-int k " + kLongLine + "\n",
                  "store-int expects"}),
-    [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadInput>& c) { return std::string(c.param.name); });
 
 // The script's seed takes what --seed takes: the same run from the same number.
 TEST(SeedRange, AScriptSeedAboveTwoToTheThirtyOneMatchesTheFlag) {

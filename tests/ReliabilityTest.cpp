@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ScriptInALongRun", {"--script", "-"}, "load\ndump\nrun 1e17\n", "\"store\"", SIGTERM},
         SignalCase{"Screenshot", {"--screenshot", "/dev/null", "--seconds", "1e9"}, "", "", SIGINT},
         SignalCase{"Window", {"--size", "360x640"}, "", "", SIGTERM}),
-    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SignalCase>& c) { return std::string(c.param.name); });
 
 TEST(FinalSave, ALockHeldToTheEndIsReportedAndFailsTheRun) {
     Folder dir;

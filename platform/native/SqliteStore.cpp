@@ -16,7 +16,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <utility>
@@ -332,9 +331,10 @@ std::string foreignLog(const std::string& path) {
     const std::optional<DatabaseHeader> db = readDatabaseHeader(path);
     // A file from before ids were given cannot be told apart; it gets one once it opens.
     if (!db || db->fileId == 0) return {};
-    std::ifstream in(path + "-wal", std::ios::binary);
-    if (!in) return {};
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    if (ec) return {};
+    const std::string log = readPrefix(path + "-wal", static_cast<size_t>(size));
     if (log.size() < 32) return {};
     const auto* p = reinterpret_cast<const unsigned char*>(log.data());
     const uint32_t magic = bigEndian32(p);
