@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessUtil.h"
 #include "app/AutoPlayer.h"
 #include "app/Session.h"
 #include "core/LuoJi.h"
@@ -169,6 +170,9 @@ class SmallDisk {
         }
     }
     void makeRoom() { fs::remove(at_ + "/filler"); }
+    bool makeReadOnly() {
+        return ::mount("tmpfs", at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    }
 
   private:
     std::string at_;
@@ -239,6 +243,25 @@ TEST(FullDisk, AFailedSaveIsKeptWholeRetriedAndLandsOnceThereIsRoom) {
     ASSERT_TRUE(store);
     EXPECT_EQ(store->getInt("guanka", 0), 8);
     EXPECT_EQ(store->entries().size(), 401u);
+}
+
+TEST(ReadOnlySave, IsRefusedAtTheStartInsteadOfPlayingWithoutSaving) {
+    Folder dir;
+    SmallDisk disk(dir.file("disk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot make a small file system here (" << disk.why() << ")";
+    const std::string path = dir.file("disk/prefs.sqlite3");
+    {
+        auto store = openClean(path);
+        ASSERT_TRUE(store);
+        store->setInt("guanka", 6);
+    }
+    const std::string bytes = qm::testing::readFile(path);
+    ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
+    auto r = SqliteStore::open(path);
+    EXPECT_FALSE(r.store);
+    EXPECT_TRUE(contains(r.error, "cannot be written")) << r.error;
+    EXPECT_EQ(qm::testing::readFile(path), bytes);
 }
 
 // ---- One save, one process ----
@@ -389,20 +412,30 @@ TEST_P(SignalsEndEveryMode, InOrderAndSaved) {
     if (contains(sc.name, "Window")) {
         if (system("command -v Xvfb >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "Xvfb is not installed; the window's signal case needs a display";
-        env.push_back("DISPLAY=:77");
     }
     pid_t xvfb = -1;
-    if (!env.empty()) {
+    if (contains(sc.name, "Window")) {
+        // A display of its own, numbered so that parallel runs do not meet.
+        const std::string display = ":" + std::to_string(200 + getpid() % 700);
+        env.push_back("DISPLAY=" + display);
         xvfb = fork();
         if (xvfb == 0) {
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", ":77", "-screen", "0", "800x1400x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x1400x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(socket) && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!fs::exists(socket)) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+            FAIL() << "Xvfb did not start";
+        }
     }
     Child c = spawn(args, env);
     ASSERT_GT(c.pid, 0);
