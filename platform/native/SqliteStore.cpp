@@ -583,6 +583,27 @@ Salvage salvage(const std::string& kept, const std::string& scratch) {
     return s;
 }
 
+// Runs the upsert for one key (its length checked by the caller); SQLITE_DONE when it worked.
+int upsertOne(sqlite3_stmt* up, const std::string& key, const Store::Value& v) {
+    int rc = sqlite3_bind_text(up, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_bind_int(up, 2, v.kind == Store::Kind::Int ? kKindInt : kKindFloat);
+    }
+    if (rc == SQLITE_OK) {
+        if (v.kind == Store::Kind::Int) {
+            rc = sqlite3_bind_int64(up, 3, v.i);
+        } else if (std::isnan(v.f)) {
+            rc = sqlite3_bind_text(up, 3, kNanText, -1, SQLITE_STATIC);
+        } else {
+            rc = sqlite3_bind_double(up, 3, static_cast<double>(v.f));
+        }
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_step(up);
+    sqlite3_reset(up);
+    sqlite3_clear_bindings(up);
+    return rc;
+}
+
 // Writes the salvaged values into the freshly recovered file in one transaction.
 bool overlay(Check& c, const std::map<std::string, Store::Value>& values, std::string& error) {
     sqlite3* db = c.db.get();
@@ -597,20 +618,7 @@ bool overlay(Check& c, const std::map<std::string, Store::Value>& values, std::s
         return false;
     }
     for (const auto& [key, v] : values) {
-        sqlite3_stmt* up = c.upsert.get();
-        sqlite3_bind_text(up, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int(up, 2, v.kind == Store::Kind::Int ? kKindInt : kKindFloat);
-        if (v.kind == Store::Kind::Int) {
-            sqlite3_bind_int64(up, 3, v.i);
-        } else if (std::isnan(v.f)) {
-            sqlite3_bind_text(up, 3, kNanText, -1, SQLITE_STATIC);
-        } else {
-            sqlite3_bind_double(up, 3, static_cast<double>(v.f));
-        }
-        const int rc = sqlite3_step(up);
-        sqlite3_reset(up);
-        sqlite3_clear_bindings(up);
-        if (rc != SQLITE_DONE) {
+        if (upsertOne(c.upsert.get(), key, v) != SQLITE_DONE) {
             error = sqlite3_errmsg(db);
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
@@ -977,23 +985,7 @@ bool SqliteStore::commit(const Batch& batch, std::string& error) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
         }
-        int rc = sqlite3_bind_text(up, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_bind_int(up, 2, v.kind == Kind::Int ? kKindInt : kKindFloat);
-        }
-        if (rc == SQLITE_OK) {
-            if (v.kind == Kind::Int) {
-                rc = sqlite3_bind_int64(up, 3, v.i);
-            } else if (std::isnan(v.f)) {
-                rc = sqlite3_bind_text(up, 3, kNanText, -1, SQLITE_STATIC);
-            } else {
-                rc = sqlite3_bind_double(up, 3, static_cast<double>(v.f));
-            }
-        }
-        if (rc == SQLITE_OK) rc = sqlite3_step(up);
-        sqlite3_reset(up);
-        sqlite3_clear_bindings(up);
-        if (rc != SQLITE_DONE) return fail("cannot save key '" + key + "'");
+        if (upsertOne(up, key, v) != SQLITE_DONE) return fail("cannot save key '" + key + "'");
     }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot commit");
