@@ -418,6 +418,9 @@ TEST_P(SignalsEndEveryMode, InOrderAndSaved) {
         // A display of its own, numbered so that parallel runs do not meet.
         const std::string display = ":" + std::to_string(200 + getpid() % 700);
         env.push_back("DISPLAY=" + display);
+        // The display libraries keep a few allocations to the end of the process; their leak
+        // report would hide the exit code this test is about.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
         xvfb = fork();
         if (xvfb == 0) {
             int null = open("/dev/null", O_WRONLY);
