@@ -380,8 +380,10 @@ std::string foreignLog(const std::string& path) {
 Check checkFile(const std::string& path) {
     Check c;
     struct stat st;
-    const bool fresh = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-    if (!fresh) {
+    const bool found = ::stat(path.c_str(), &st) == 0;
+    const bool fresh = !found && errno == ENOENT;
+    // Unreadable: SQLite gives the precise error, and nothing is called damage on a guess.
+    if (found && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0) {
         // A file that is not a database at all is told apart before SQLite opens it, so not
         // even the log index beside it is rewritten. An empty file is no new save either: the
         // game writes its layout the moment it creates one.
