@@ -6,6 +6,7 @@
 #include "core/Int32.h"
 #include "core/TanchuXinXi.h"
 #include "economy/KeJi.h"
+#include "platform/Assert.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -122,6 +123,8 @@ void LuoJi::loadKey(const Key& k) {
 
 void LuoJi::saveKey(const char* name) {
     const Key* k = key(name);
+    QM_ASSERT(k, "saveKey of a name that is not a stored key");
+    if (!k) return;  // nowhere to write it
     Store& store = Engine::current().store();
     if (k->kind == K::Int)
         store.setInt(k->name, this->*k->intField);

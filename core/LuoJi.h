@@ -360,6 +360,8 @@ class LuoJi : public Component {
     };
     static const std::vector<Key>& keys();
     static const Key* key(const std::string& name);
+    // Writes one keyed field to its key; the name must be in keys().
+    void saveKey(const char* name);
     // The live value of a keyed field, as the store would hold it.
     Store::Value keyValue(const Key& key) const;
     // Label fields by name, for the scene builder and the dump.
@@ -376,7 +378,6 @@ class LuoJi : public Component {
     float secondsSinceSave_ = 0;
 
     void loadKey(const Key& key);
-    void saveKey(const char* name);
     void showPanel(const Ref<GameObject>& panel, bool shown);
 
     // Per-frame blocks of Gengxin owned by the other rule areas, in their order there.

@@ -39,7 +39,7 @@ class SqliteStore : public Store {
         std::vector<std::string> notices;
     };
 
-    static OpenResult open(const std::string& path);
+    [[nodiscard]] static OpenResult open(const std::string& path);
     // $XDG_DATA_HOME/quellmark/prefs.sqlite3, else $HOME/.local/share/quellmark/prefs.sqlite3.
     static std::string defaultPath();
 
@@ -75,9 +75,9 @@ class SqliteStore : public Store {
     void writerLoop();
     // Commits carry_ in one transaction; on failure keeps it to retry with the next batch.
     void commitCarry();
-    bool commit(const Batch& batch, std::string& error);
+    [[nodiscard]] bool commit(const Batch& batch, std::string& error);
     void maybeBackup();
-    bool writeBackup(std::string& error);
+    [[nodiscard]] bool writeBackup(std::string& error);
     void report(const std::string& message);
 
     const std::string path_;
