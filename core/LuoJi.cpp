@@ -19,73 +19,80 @@ LuoJi* LuoJi::Luoji11() {
 
 namespace {
 using K = Store::Kind;
-LuoJi::Key intKey(const char* name, int32_t LuoJi::*field, int32_t fallback) {
-    return LuoJi::Key{name, K::Int, field, nullptr, fallback, 0.0f};
-}
-LuoJi::Key floatKey(const char* name, float LuoJi::*field, float fallback) {
-    return LuoJi::Key{name, K::Float, nullptr, field, 0, fallback};
-}
 }  // namespace
 
 const std::vector<LuoJi::Key>& LuoJi::keys() {
+    // clang-format off
+    // Every key is spelled like the field it fills.
+#define QM_INT_KEY(field, fallback, read, saver) \
+    Key{#field, K::Int, &LuoJi::field, nullptr, fallback, 0.0f, KeyRead::read, KeySaver::saver}
+#define QM_FLOAT_KEY(field, fallback, read, saver) \
+    Key{#field, K::Float, nullptr, &LuoJi::field, 0, fallback, KeyRead::read, KeySaver::saver}
     static const std::vector<Key> table = {
-        intKey("quedingkaishi", &LuoJi::quedingkaishi, 0),
-        intKey("wuqixuanze", &LuoJi::wuqixuanze, 0),
-        intKey("nandu", &LuoJi::nandu, 0),
-        intKey("fujixuanze", &LuoJi::fujixuanze, 0),
-        intKey("istongguan", &LuoJi::istongguan, 0),
-        intKey("issiwang", &LuoJi::issiwang, 0),
-        intKey("guanka", &LuoJi::guanka, 1),
-        intKey("tankesiwangjishu", &LuoJi::tankesiwangjishu, 0),
-        intKey("isbossShengcheng", &LuoJi::isbossShengcheng, 1),
-        intKey("jianchaboss", &LuoJi::jianchaboss, 0),
-        intKey("guaiwushuliang", &LuoJi::guaiwushuliang, 1),
-        floatKey("zonggongtime", &LuoJi::zonggongtime, 0.0f),
-        intKey("jinbi", &LuoJi::jinbi, 100),
-        intKey("youxibi", &LuoJi::youxibi, 1),
-        floatKey("shuangbeijinbitime", &LuoJi::shuangbeijinbitime, 0.0f),
-        intKey("chengbaorongliang", &LuoJi::chengbaorongliang, 10000),
-        intKey("chengbaoronglianghuafei", &LuoJi::chengbaoronglianghuafei, 12),
-        floatKey("chengbaofacheCD", &LuoJi::chengbaofacheCD, 2.0f),
-        intKey("chengbaofacheCDhuafei", &LuoJi::chengbaofacheCDhuafei, 12),
-        intKey("chezaijinbi", &LuoJi::chezaijinbi, 10),
-        intKey("chezaihuafei", &LuoJi::chezaihuafei, 12),
-        intKey("jinkuangjinbi", &LuoJi::jinkuangjinbi, 10),
-        intKey("jinkuangjinbiZong", &LuoJi::jinkuangjinbiZong, 1000),
-        intKey("jinkuangZongjinbishengjihuafei", &LuoJi::jinkuangZongjinbishengjihuafei, 12),
-        floatKey("jinkuanghuifuZongtime", &LuoJi::jinkuanghuifuZongtime, 2.0f),
-        intKey("jinkuangCDHuafei", &LuoJi::jinkuangCDHuafei, 12),
-        intKey("jinkuanghuifuliang", &LuoJi::jinkuanghuifuliang, 10),
-        intKey("jinkuanghuifulianghuafei", &LuoJi::jinkuanghuifulianghuafei, 12),
-        intKey("maiguaihuafei", &LuoJi::maiguaihuafei, 1),
-        intKey("zhujidengji", &LuoJi::zhujidengji, 0),
-        floatKey("xianyoujingyanzhi", &LuoJi::xianyoujingyanzhi, 0.0f),
-        intKey("goumaidengjihuafei", &LuoJi::goumaidengjihuafei, 1),
-        intKey("xueliangdengji", &LuoJi::xueliangdengji, 0),
-        intKey("huifudengji", &LuoJi::huifudengji, 0),
-        intKey("hujiadengji", &LuoJi::hujiadengji, 0),
-        intKey("fanshangdengji", &LuoJi::fanshangdengji, 0),
-        intKey("zhuizongdengji", &LuoJi::zhuizongdengji, 0),
-        intKey("liliangdengji", &LuoJi::liliangdengji, 0),
-        intKey("jiqiangdengji", &LuoJi::jiqiangdengji, 0),
-        intKey("xuedundengji", &LuoJi::xuedundengji, 0),
-        intKey("molidengji", &LuoJi::molidengji, 0),
-        intKey("zhilidengji", &LuoJi::zhilidengji, 0),
-        intKey("zhihuidengji", &LuoJi::zhihuidengji, 0),
-        intKey("xiqumofadengji", &LuoJi::xiqumofadengji, 0),
-        intKey("shihuapifudengji", &LuoJi::shihuapifudengji, 0),
-        intKey("huoyantandengji", &LuoJi::huoyantandengji, 0),
-        intKey("bingzhuitandengji", &LuoJi::bingzhuitandengji, 0),
-        intKey("xuedun", &LuoJi::xuedun, 0),
-        floatKey("xueduntime", &LuoJi::xueduntime, 0.0f),
-        intKey("xuedunanniuhuafei", &LuoJi::xuedunanniuhuafei, 1),
-        floatKey("xiqumofatime", &LuoJi::xiqumofatime, 0.0f),
-        intKey("xiqumofaanniuhuafei", &LuoJi::xiqumofaanniuhuafei, 1),
-        intKey("quanxuanhuafei", &LuoJi::quanxuanhuafei, 0),
-        intKey("shuaxinxuyaoyouxibi", &LuoJi::shuaxinxuyaoyouxibi, 0),
-        intKey("fujixueliang", &LuoJi::fujixueliang, 0),
-        intKey("fujimofa", &LuoJi::fujimofa, 0),
+        //           field                            default  read        written by
+        // Read first: they decide whether the setup screen shows.
+        QM_INT_KEY(  quedingkaishi,                   0,       Early,      OwnRule),
+        QM_INT_KEY(  wuqixuanze,                      0,       Early,      OwnRule),
+        // Written by the save routine, in the order it writes them.
+        QM_FLOAT_KEY(zonggongtime,                    0.0f,    Creation,   Baocun),
+        QM_FLOAT_KEY(jinkuanghuifuZongtime,           2.0f,    Creation,   Baocun),
+        QM_INT_KEY(  jinkuangjinbi,                   10,      Creation,   Baocun),
+        QM_INT_KEY(  jinkuangCDHuafei,                12,      Creation,   Baocun),
+        QM_INT_KEY(  jinkuangjinbiZong,               1000,    Creation,   Baocun),
+        QM_INT_KEY(  jinkuangZongjinbishengjihuafei,  12,      Creation,   Baocun),
+        QM_INT_KEY(  jinkuanghuifuliang,              10,      Creation,   Baocun),
+        QM_INT_KEY(  jinkuanghuifulianghuafei,        12,      Creation,   Baocun),
+        QM_INT_KEY(  chengbaoronglianghuafei,         12,      Creation,   Baocun),
+        QM_INT_KEY(  chengbaorongliang,               10000,   Creation,   Baocun),
+        QM_FLOAT_KEY(chengbaofacheCD,                 2.0f,    Creation,   Baocun),
+        QM_INT_KEY(  chengbaofacheCDhuafei,           12,      Creation,   Baocun),
+        QM_INT_KEY(  chezaihuafei,                    12,      Creation,   Baocun),
+        QM_INT_KEY(  chezaijinbi,                     10,      Creation,   Baocun),
+        QM_INT_KEY(  youxibi,                         1,       Creation,   Baocun),
+        QM_INT_KEY(  maiguaihuafei,                   1,       Creation,   Baocun),
+        QM_INT_KEY(  guaiwushuliang,                  1,       Creation,   Baocun),
+        QM_INT_KEY(  guanka,                          1,       Creation,   Baocun),
+        QM_INT_KEY(  zhujidengji,                     0,       Creation,   Baocun),
+        QM_FLOAT_KEY(xianyoujingyanzhi,               0.0f,    Creation,   Baocun),
+        QM_INT_KEY(  xueliangdengji,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  huifudengji,                     0,       Creation,   Baocun),
+        QM_INT_KEY(  hujiadengji,                     0,       Creation,   Baocun),
+        QM_INT_KEY(  fanshangdengji,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  zhuizongdengji,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  liliangdengji,                   0,       Creation,   Baocun),
+        QM_INT_KEY(  jiqiangdengji,                   0,       Creation,   Baocun),
+        QM_INT_KEY(  xuedundengji,                    0,       Creation,   Baocun),
+        QM_INT_KEY(  xuedunanniuhuafei,               1,       Creation,   Baocun),
+        QM_INT_KEY(  molidengji,                      0,       Creation,   Baocun),
+        QM_INT_KEY(  zhilidengji,                     0,       Creation,   Baocun),
+        QM_INT_KEY(  zhihuidengji,                    0,       Creation,   Baocun),
+        QM_INT_KEY(  xiqumofadengji,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  xiqumofaanniuhuafei,             1,       Creation,   Baocun),
+        QM_INT_KEY(  shihuapifudengji,                0,       Creation,   Baocun),
+        QM_INT_KEY(  huoyantandengji,                 0,       Creation,   Baocun),
+        QM_INT_KEY(  bingzhuitandengji,               0,       Creation,   Baocun),
+        QM_FLOAT_KEY(shuangbeijinbitime,              0.0f,    Creation,   Baocun),
+        QM_INT_KEY(  quanxuanhuafei,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  shuaxinxuyaoyouxibi,             0,       Creation,   Baocun),
+        QM_INT_KEY(  goumaidengjihuafei,              1,       Creation,   Baocun),
+        QM_INT_KEY(  fujixueliang,                    0,       Creation,   Baocun),
+        QM_INT_KEY(  fujimofa,                        0,       Creation,   Baocun),
+        QM_INT_KEY(  istongguan,                      0,       Creation,   Baocun),
+        QM_INT_KEY(  issiwang,                        0,       Creation,   Baocun),
+        QM_INT_KEY(  jinbi,                           100,     Creation,   Baocun),
+        // Written by their own rules when they change.
+        QM_INT_KEY(  nandu,                           0,       Creation,   OwnRule),
+        QM_INT_KEY(  fujixuanze,                      0,       Creation,   OwnRule),
+        QM_INT_KEY(  tankesiwangjishu,                0,       Creation,   OwnRule),
+        QM_INT_KEY(  isbossShengcheng,                1,       Creation,   OwnRule),
+        QM_INT_KEY(  jianchaboss,                     0,       Creation,   OwnRule),
+        QM_INT_KEY(  xuedun,                          0,       FirstFrame, OwnRule),
+        QM_FLOAT_KEY(xueduntime,                      0.0f,    Creation,   OwnRule),
+        QM_FLOAT_KEY(xiqumofatime,                    0.0f,    Creation,   OwnRule),
     };
+    // clang-format on
+#undef QM_INT_KEY
+#undef QM_FLOAT_KEY
     return table;
 }
 
@@ -93,6 +100,16 @@ const LuoJi::Key* LuoJi::key(const std::string& name) {
     for (const Key& k : keys())
         if (name == k.name) return &k;
     return nullptr;
+}
+
+const std::vector<const LuoJi::Key*>& LuoJi::savedKeys() {
+    static const std::vector<const Key*> saved = [] {
+        std::vector<const Key*> out;
+        for (const Key& k : keys())
+            if (k.savedBy == KeySaver::Baocun) out.push_back(&k);
+        return out;
+    }();
+    return saved;
 }
 
 Store::Value LuoJi::keyValue(const Key& k) const {
@@ -121,15 +138,23 @@ void LuoJi::loadKey(const Key& k) {
         this->*k.floatField = store.getFloat(k.name, k.floatDefault);
 }
 
+void LuoJi::loadKeys(KeyRead when) {
+    for (const Key& k : keys())
+        if (k.read == when) loadKey(k);
+}
+
+void LuoJi::saveKey(const Key& k) {
+    Store& store = Engine::current().store();
+    if (k.kind == K::Int)
+        store.setInt(k.name, this->*k.intField);
+    else
+        store.setFloat(k.name, this->*k.floatField);
+}
+
 void LuoJi::saveKey(const char* name) {
     const Key* k = key(name);
     QM_ASSERT(k, "saveKey of a name that is not a stored key");
-    if (!k) return;  // nowhere to write it
-    Store& store = Engine::current().store();
-    if (k->kind == K::Int)
-        store.setInt(k->name, this->*k->intField);
-    else
-        store.setFloat(k->name, this->*k->floatField);
+    if (k) saveKey(*k);  // else there is nowhere to write it
 }
 
 void LuoJi::showPanel(const Ref<GameObject>& panel, bool shown) {
@@ -140,20 +165,14 @@ void LuoJi::showPanel(const Ref<GameObject>& panel, bool shown) {
 
 void LuoJi::Awake() {
     _luoji = this;
-    loadKey(*key("quedingkaishi"));
-    loadKey(*key("wuqixuanze"));
+    loadKeys(KeyRead::Early);
     if (quedingkaishi != 0) {
         isgongji = true;
     } else {
         isgongji = false;
         showPanel(wuqixuanzejiemian, true);
     }
-    for (const Key& k : keys()) {
-        std::string name = k.name;
-        // Read by the first rule instead, or just above.
-        if (name == "quedingkaishi" || name == "wuqixuanze" || name == "xuedun") continue;
-        loadKey(k);
-    }
+    loadKeys(KeyRead::Creation);
     jinkuanghuifuXianYoutime = jinkuanghuifuZongtime;
     shuangbeijinbi = 1;
     zidongtime = 0;
@@ -170,22 +189,9 @@ void LuoJi::Awake() {
 // ---- Save routine ----
 
 void LuoJi::Baocun() {
-    static const char* const order[] = {
-        "zonggongtime", "jinkuanghuifuZongtime", "jinkuangjinbi", "jinkuangCDHuafei",
-        "jinkuangjinbiZong", "jinkuangZongjinbishengjihuafei", "jinkuanghuifuliang",
-        "jinkuanghuifulianghuafei", "chengbaoronglianghuafei", "chengbaorongliang",
-        "chengbaofacheCD", "chengbaofacheCDhuafei", "chezaihuafei", "chezaijinbi", "youxibi",
-        "maiguaihuafei", "guaiwushuliang", "guanka", "zhujidengji", "xianyoujingyanzhi",
-        "xueliangdengji", "huifudengji", "hujiadengji", "fanshangdengji", "zhuizongdengji",
-        "liliangdengji", "jiqiangdengji", "xuedundengji", "xuedunanniuhuafei", "molidengji",
-        "zhilidengji", "zhihuidengji", "xiqumofadengji", "xiqumofaanniuhuafei", "shihuapifudengji",
-        "huoyantandengji", "bingzhuitandengji", "shuangbeijinbitime", "quanxuanhuafei",
-        "shuaxinxuyaoyouxibi", "goumaidengjihuafei", "fujixueliang", "fujimofa", "istongguan",
-        "issiwang",
-        // The gold goes with the stage it was paid for: without it a relaunch would hold a
-        // reward's stage but not the reward.
-        "jinbi"};
-    for (const char* name : order) saveKey(name);
+    // The gold goes with the stage it was paid for (its key is among these): without it a
+    // relaunch would hold a reward's stage but not the reward.
+    for (const Key* k : savedKeys()) saveKey(*k);
     Engine::current().store().markSaveMoment();
     secondsSinceSave_ = 0;
 }
@@ -199,7 +205,7 @@ void LuoJi::Start() {
     iszidongshengji = 0;
     for (int32_t i = 1; i < guaiwushuliang; ++i)
         invoke([this] { KaishiShuaguai(); }, 2.0f * static_cast<float>(i));
-    xuedun = engine.store().getInt("xuedun", 0);
+    loadKeys(KeyRead::FirstFrame);
     if (guanka >= 10) KaishiShengchengboss();
 }
 

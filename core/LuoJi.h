@@ -349,7 +349,19 @@ class LuoJi : public Component {
     void Fuji06();
 
     // ---- Keys ----
-    // One persistent key of the controller and the field it fills.
+    // When the controller reads a key from the store.
+    enum class KeyRead {
+        Early,       // first of all, at creation: the setup screen depends on them
+        Creation,    // with the rest of the load at creation
+        FirstFrame,  // by the launch rule, just before the controller's first frame
+    };
+    // Which routine writes a key.
+    enum class KeySaver {
+        Baocun,   // the save routine, at the save moments
+        OwnRule,  // the rule that changes the field, when it changes it
+    };
+    // One persistent key of the controller and the field it fills. keys() is the only list
+    // of them: the load, the save routine, the dump and the tests all walk it.
     struct Key {
         const char* name;
         Store::Kind kind;
@@ -357,9 +369,13 @@ class LuoJi : public Component {
         float LuoJi::*floatField;
         int32_t intDefault;
         float floatDefault;
+        KeyRead read;
+        KeySaver savedBy;
     };
     static const std::vector<Key>& keys();
     static const Key* key(const std::string& name);
+    // The keys the save routine writes, in the order it writes them.
+    static const std::vector<const Key*>& savedKeys();
     // Writes one keyed field to its key; the name must be in keys().
     void saveKey(const char* name);
     // The live value of a keyed field, as the store would hold it.
@@ -378,6 +394,8 @@ class LuoJi : public Component {
     float secondsSinceSave_ = 0;
 
     void loadKey(const Key& key);
+    void loadKeys(KeyRead when);
+    void saveKey(const Key& key);
     void showPanel(const Ref<GameObject>& panel, bool shown);
 
     // Per-frame blocks of Gengxin owned by the other rule areas, in their order there.
