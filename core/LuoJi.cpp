@@ -5,6 +5,8 @@
 #include "core/Format.h"
 #include "core/Int32.h"
 #include "core/TanchuXinXi.h"
+// Back to the tech folder: the restart and the stage rules read and write the tech
+// controller, which keeps its own keys in the same store.
 #include "economy/KeJi.h"
 #include "platform/Assert.h"
 #include "platform/Engine.h"
@@ -131,7 +133,7 @@ const std::vector<LuoJi::LabelField>& LuoJi::labelFields() {
 }
 
 void LuoJi::loadKey(const Key& k) {
-    Store& store = Engine::current().store();
+    Store& store = engine().store();
     if (k.kind == K::Int)
         this->*k.intField = store.getInt(k.name, k.intDefault);
     else
@@ -144,7 +146,7 @@ void LuoJi::loadKeys(KeyRead when) {
 }
 
 void LuoJi::saveKey(const Key& k) {
-    Store& store = Engine::current().store();
+    Store& store = engine().store();
     if (k.kind == K::Int)
         store.setInt(k.name, this->*k.intField);
     else
@@ -192,14 +194,14 @@ void LuoJi::Baocun() {
     // The gold goes with the stage it was paid for (its key is among these): without it a
     // relaunch would hold a reward's stage but not the reward.
     for (const Key* k : savedKeys()) saveKey(*k);
-    Engine::current().store().markSaveMoment();
+    engine().store().markSaveMoment();
     secondsSinceSave_ = 0;
 }
 
 // ---- Launch rule ----
 
 void LuoJi::Start() {
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     engine.clock().setTimeScale(1.0f);
     isTankesiwang = true;
     iszidongshengji = 0;
@@ -216,7 +218,7 @@ void LuoJi::Update() {
 
     // A crash or a kill loses at most half a minute of running play.
     if (isgongji) {
-        secondsSinceSave_ += Engine::current().clock().unscaledDeltaTime();
+        secondsSinceSave_ += engine().clock().unscaledDeltaTime();
         if (secondsSinceSave_ >= kSaveEvery) Baocun();
     }
 
@@ -307,7 +309,7 @@ void LuoJi::walkingAndEndChecks() {
         isplayxingzou = true;
     }
     if (jiancesiwangtime >= 2.0f) {
-        Store& store = Engine::current().store();
+        Store& store = engine().store();
         int heroes = playchushengdi ? playchushengdi->transform().childCount() : 0;
         if (heroes == 0 && issiwang == 0) {
             issiwang = 1;
@@ -339,7 +341,7 @@ void LuoJi::JianceTankeSuaxin() {
         TanchuXinXi::show("过关奖励\n" + std::to_string(reward) + "金币！");
         tankesiwangjishu = 0;
         guanka = add32(guanka, 1);
-        Engine::current().store().setInt("tankesiwangjishu", 0);
+        engine().store().setInt("tankesiwangjishu", 0);
     }
     isTankesiwang = true;
     iskaishi = true;
@@ -360,7 +362,7 @@ void LuoJi::Tongguan() {
 }
 
 void LuoJi::Jiasu() {
-    Clock& clock = Engine::current().clock();
+    Clock& clock = engine().clock();
     if (clock.timeScale() == 1.0f)
         clock.setTimeScale(1.5f);
     else if (clock.timeScale() == 1.5f)
@@ -370,7 +372,7 @@ void LuoJi::Jiasu() {
 }
 
 void LuoJi::ChongxinKaishi() {
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     Store& store = engine.store();
     // All of this lands in one store batch, so the tech tree survives any crash here.
     store.deleteAll();
@@ -385,8 +387,8 @@ void LuoJi::ChongxinKaishi() {
 
 void LuoJi::Shuangbeijinbi() {
     shuangbeijinbitime += 1800.0f;
-    Engine::current().store().setFloat("shuangbeijinbitime", shuangbeijinbitime);
-    Engine::current().log().debug("获得双倍");
+    engine().store().setFloat("shuangbeijinbitime", shuangbeijinbitime);
+    engine().log().debug("获得双倍");
 }
 
 void LuoJi::Ceshi01() {
@@ -399,7 +401,7 @@ void LuoJi::Ceshi01() {
 }
 
 void LuoJi::Ceshi02() {
-    Clock& clock = Engine::current().clock();
+    Clock& clock = engine().clock();
     clock.setTimeScale(clock.timeScale() == 1.0f ? 2.0f : 1.0f);
 }
 

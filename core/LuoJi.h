@@ -43,7 +43,9 @@ namespace qm {
 // clang-format on
 
 // The controller: the whole state of a run, its load and save, and the per-frame rules.
-// Every other component reaches it through _luoji and reads and changes its fields.
+// Every other component reaches it through _luoji and reads and changes its fields. The
+// class-wide accessors (Luoji11() and its kin in the other folders) are static: with no
+// component at hand they look in the current engine's scene, the one global left.
 class LuoJi : public Component {
   public:
     static Ref<LuoJi> _luoji;

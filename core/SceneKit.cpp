@@ -75,11 +75,13 @@ void bind(Button& button, const std::string& action, const std::string& argument
                                     "\" is bound to unknown operation \"" + action + "\"");
     QM_ASSERT(known, "a control is bound to an operation nobody added");
     liveBindings().push_back({&button, action});
-    button.onClick.addListener([action, argument] {
+    // The listener lives inside the button, so the button is there whenever it runs.
+    Button* self = &button;
+    button.onClick.addListener([self, action, argument] {
         std::optional<std::string> arg;
         if (!argument.empty()) arg = argument;
         std::string error = gameActions().call(action, arg);
-        if (!error.empty()) Engine::current().log().error(action + ": " + error);
+        if (!error.empty()) self->engine().log().error(action + ": " + error);
     });
 }
 
