@@ -11,7 +11,8 @@ class Session;
 class Screenshot {
   public:
     // Returns "" when the file was written, else why not.
-    static std::string save(Session& session, const std::string& path, int width, int height);
+    [[nodiscard]] static std::string save(Session& session, const std::string& path, int width,
+                                          int height);
 };
 
 }  // namespace qm

@@ -16,9 +16,9 @@ class ScriptDriver {
     ScriptDriver(Session& session, std::ostream& out) : session_(session), out_(out) {}
 
     // Returns "" when every line ran, else "NAME:LINE: reason" for the line that stopped it.
-    std::string run(std::istream& in, const std::string& sourceName);
+    [[nodiscard]] std::string run(std::istream& in, const std::string& sourceName);
     // One line; returns "" or the reason it was refused.
-    std::string runLine(const std::string& line);
+    [[nodiscard]] std::string runLine(const std::string& line);
 
   private:
     void ensureLoaded();

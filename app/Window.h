@@ -35,7 +35,7 @@ class Window {
     Window& operator=(const Window&) = delete;
 
     // Opens the window; returns "" or why it could not.
-    std::string open();
+    [[nodiscard]] std::string open();
     // Plays until the window is closed or a signal asks to stop.
     void run();
     // One turn of the loop: events, one frame, drawing. False once the window is closed or

@@ -7,7 +7,7 @@ namespace {
 
 // A pick costs nothing and checks nothing: it is stored at once and starts the battle.
 void pickCompanion(LuoJi& luoji, int32_t n) {
-    Engine& engine = Engine::current();
+    Engine& engine = luoji.engine();
     engine.clock().setTimeScale(1.0f);
     luoji.fujixuanze = n;
     engine.store().setInt("fujixuanze", n);

@@ -2,6 +2,7 @@
 
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
+// The tech save is a core operation of the registry, so this file looks into economy.
 #include "economy/KeJi.h"
 
 namespace qm {

@@ -5,7 +5,10 @@
 #include "core/Format.h"
 #include "core/Int32.h"
 #include "core/TanchuXinXi.h"
+// Back to the tech folder: the restart and the stage rules read and write the tech
+// controller, which keeps its own keys in the same store.
 #include "economy/KeJi.h"
+#include "platform/Assert.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -18,73 +21,80 @@ LuoJi* LuoJi::Luoji11() {
 
 namespace {
 using K = Store::Kind;
-LuoJi::Key intKey(const char* name, int32_t LuoJi::*field, int32_t fallback) {
-    return LuoJi::Key{name, K::Int, field, nullptr, fallback, 0.0f};
-}
-LuoJi::Key floatKey(const char* name, float LuoJi::*field, float fallback) {
-    return LuoJi::Key{name, K::Float, nullptr, field, 0, fallback};
-}
 }  // namespace
 
 const std::vector<LuoJi::Key>& LuoJi::keys() {
+    // clang-format off
+    // Every key is spelled like the field it fills.
+#define QM_INT_KEY(field, fallback, read, saver) \
+    Key{#field, K::Int, &LuoJi::field, nullptr, fallback, 0.0f, KeyRead::read, KeySaver::saver}
+#define QM_FLOAT_KEY(field, fallback, read, saver) \
+    Key{#field, K::Float, nullptr, &LuoJi::field, 0, fallback, KeyRead::read, KeySaver::saver}
     static const std::vector<Key> table = {
-        intKey("quedingkaishi", &LuoJi::quedingkaishi, 0),
-        intKey("wuqixuanze", &LuoJi::wuqixuanze, 0),
-        intKey("nandu", &LuoJi::nandu, 0),
-        intKey("fujixuanze", &LuoJi::fujixuanze, 0),
-        intKey("istongguan", &LuoJi::istongguan, 0),
-        intKey("issiwang", &LuoJi::issiwang, 0),
-        intKey("guanka", &LuoJi::guanka, 1),
-        intKey("tankesiwangjishu", &LuoJi::tankesiwangjishu, 0),
-        intKey("isbossShengcheng", &LuoJi::isbossShengcheng, 1),
-        intKey("jianchaboss", &LuoJi::jianchaboss, 0),
-        intKey("guaiwushuliang", &LuoJi::guaiwushuliang, 1),
-        floatKey("zonggongtime", &LuoJi::zonggongtime, 0.0f),
-        intKey("jinbi", &LuoJi::jinbi, 100),
-        intKey("youxibi", &LuoJi::youxibi, 1),
-        floatKey("shuangbeijinbitime", &LuoJi::shuangbeijinbitime, 0.0f),
-        intKey("chengbaorongliang", &LuoJi::chengbaorongliang, 10000),
-        intKey("chengbaoronglianghuafei", &LuoJi::chengbaoronglianghuafei, 12),
-        floatKey("chengbaofacheCD", &LuoJi::chengbaofacheCD, 2.0f),
-        intKey("chengbaofacheCDhuafei", &LuoJi::chengbaofacheCDhuafei, 12),
-        intKey("chezaijinbi", &LuoJi::chezaijinbi, 10),
-        intKey("chezaihuafei", &LuoJi::chezaihuafei, 12),
-        intKey("jinkuangjinbi", &LuoJi::jinkuangjinbi, 10),
-        intKey("jinkuangjinbiZong", &LuoJi::jinkuangjinbiZong, 1000),
-        intKey("jinkuangZongjinbishengjihuafei", &LuoJi::jinkuangZongjinbishengjihuafei, 12),
-        floatKey("jinkuanghuifuZongtime", &LuoJi::jinkuanghuifuZongtime, 2.0f),
-        intKey("jinkuangCDHuafei", &LuoJi::jinkuangCDHuafei, 12),
-        intKey("jinkuanghuifuliang", &LuoJi::jinkuanghuifuliang, 10),
-        intKey("jinkuanghuifulianghuafei", &LuoJi::jinkuanghuifulianghuafei, 12),
-        intKey("maiguaihuafei", &LuoJi::maiguaihuafei, 1),
-        intKey("zhujidengji", &LuoJi::zhujidengji, 0),
-        floatKey("xianyoujingyanzhi", &LuoJi::xianyoujingyanzhi, 0.0f),
-        intKey("goumaidengjihuafei", &LuoJi::goumaidengjihuafei, 1),
-        intKey("xueliangdengji", &LuoJi::xueliangdengji, 0),
-        intKey("huifudengji", &LuoJi::huifudengji, 0),
-        intKey("hujiadengji", &LuoJi::hujiadengji, 0),
-        intKey("fanshangdengji", &LuoJi::fanshangdengji, 0),
-        intKey("zhuizongdengji", &LuoJi::zhuizongdengji, 0),
-        intKey("liliangdengji", &LuoJi::liliangdengji, 0),
-        intKey("jiqiangdengji", &LuoJi::jiqiangdengji, 0),
-        intKey("xuedundengji", &LuoJi::xuedundengji, 0),
-        intKey("molidengji", &LuoJi::molidengji, 0),
-        intKey("zhilidengji", &LuoJi::zhilidengji, 0),
-        intKey("zhihuidengji", &LuoJi::zhihuidengji, 0),
-        intKey("xiqumofadengji", &LuoJi::xiqumofadengji, 0),
-        intKey("shihuapifudengji", &LuoJi::shihuapifudengji, 0),
-        intKey("huoyantandengji", &LuoJi::huoyantandengji, 0),
-        intKey("bingzhuitandengji", &LuoJi::bingzhuitandengji, 0),
-        intKey("xuedun", &LuoJi::xuedun, 0),
-        floatKey("xueduntime", &LuoJi::xueduntime, 0.0f),
-        intKey("xuedunanniuhuafei", &LuoJi::xuedunanniuhuafei, 1),
-        floatKey("xiqumofatime", &LuoJi::xiqumofatime, 0.0f),
-        intKey("xiqumofaanniuhuafei", &LuoJi::xiqumofaanniuhuafei, 1),
-        intKey("quanxuanhuafei", &LuoJi::quanxuanhuafei, 0),
-        intKey("shuaxinxuyaoyouxibi", &LuoJi::shuaxinxuyaoyouxibi, 0),
-        intKey("fujixueliang", &LuoJi::fujixueliang, 0),
-        intKey("fujimofa", &LuoJi::fujimofa, 0),
+        //           field                            default  read        written by
+        // Read first: they decide whether the setup screen shows.
+        QM_INT_KEY(  quedingkaishi,                   0,       Early,      OwnRule),
+        QM_INT_KEY(  wuqixuanze,                      0,       Early,      OwnRule),
+        // Written by the save routine, in the order it writes them.
+        QM_FLOAT_KEY(zonggongtime,                    0.0f,    Creation,   Baocun),
+        QM_FLOAT_KEY(jinkuanghuifuZongtime,           2.0f,    Creation,   Baocun),
+        QM_INT_KEY(  jinkuangjinbi,                   10,      Creation,   Baocun),
+        QM_INT_KEY(  jinkuangCDHuafei,                12,      Creation,   Baocun),
+        QM_INT_KEY(  jinkuangjinbiZong,               1000,    Creation,   Baocun),
+        QM_INT_KEY(  jinkuangZongjinbishengjihuafei,  12,      Creation,   Baocun),
+        QM_INT_KEY(  jinkuanghuifuliang,              10,      Creation,   Baocun),
+        QM_INT_KEY(  jinkuanghuifulianghuafei,        12,      Creation,   Baocun),
+        QM_INT_KEY(  chengbaoronglianghuafei,         12,      Creation,   Baocun),
+        QM_INT_KEY(  chengbaorongliang,               10000,   Creation,   Baocun),
+        QM_FLOAT_KEY(chengbaofacheCD,                 2.0f,    Creation,   Baocun),
+        QM_INT_KEY(  chengbaofacheCDhuafei,           12,      Creation,   Baocun),
+        QM_INT_KEY(  chezaihuafei,                    12,      Creation,   Baocun),
+        QM_INT_KEY(  chezaijinbi,                     10,      Creation,   Baocun),
+        QM_INT_KEY(  youxibi,                         1,       Creation,   Baocun),
+        QM_INT_KEY(  maiguaihuafei,                   1,       Creation,   Baocun),
+        QM_INT_KEY(  guaiwushuliang,                  1,       Creation,   Baocun),
+        QM_INT_KEY(  guanka,                          1,       Creation,   Baocun),
+        QM_INT_KEY(  zhujidengji,                     0,       Creation,   Baocun),
+        QM_FLOAT_KEY(xianyoujingyanzhi,               0.0f,    Creation,   Baocun),
+        QM_INT_KEY(  xueliangdengji,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  huifudengji,                     0,       Creation,   Baocun),
+        QM_INT_KEY(  hujiadengji,                     0,       Creation,   Baocun),
+        QM_INT_KEY(  fanshangdengji,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  zhuizongdengji,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  liliangdengji,                   0,       Creation,   Baocun),
+        QM_INT_KEY(  jiqiangdengji,                   0,       Creation,   Baocun),
+        QM_INT_KEY(  xuedundengji,                    0,       Creation,   Baocun),
+        QM_INT_KEY(  xuedunanniuhuafei,               1,       Creation,   Baocun),
+        QM_INT_KEY(  molidengji,                      0,       Creation,   Baocun),
+        QM_INT_KEY(  zhilidengji,                     0,       Creation,   Baocun),
+        QM_INT_KEY(  zhihuidengji,                    0,       Creation,   Baocun),
+        QM_INT_KEY(  xiqumofadengji,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  xiqumofaanniuhuafei,             1,       Creation,   Baocun),
+        QM_INT_KEY(  shihuapifudengji,                0,       Creation,   Baocun),
+        QM_INT_KEY(  huoyantandengji,                 0,       Creation,   Baocun),
+        QM_INT_KEY(  bingzhuitandengji,               0,       Creation,   Baocun),
+        QM_FLOAT_KEY(shuangbeijinbitime,              0.0f,    Creation,   Baocun),
+        QM_INT_KEY(  quanxuanhuafei,                  0,       Creation,   Baocun),
+        QM_INT_KEY(  shuaxinxuyaoyouxibi,             0,       Creation,   Baocun),
+        QM_INT_KEY(  goumaidengjihuafei,              1,       Creation,   Baocun),
+        QM_INT_KEY(  fujixueliang,                    0,       Creation,   Baocun),
+        QM_INT_KEY(  fujimofa,                        0,       Creation,   Baocun),
+        QM_INT_KEY(  istongguan,                      0,       Creation,   Baocun),
+        QM_INT_KEY(  issiwang,                        0,       Creation,   Baocun),
+        QM_INT_KEY(  jinbi,                           100,     Creation,   Baocun),
+        // Written by their own rules when they change.
+        QM_INT_KEY(  nandu,                           0,       Creation,   OwnRule),
+        QM_INT_KEY(  fujixuanze,                      0,       Creation,   OwnRule),
+        QM_INT_KEY(  tankesiwangjishu,                0,       Creation,   OwnRule),
+        QM_INT_KEY(  isbossShengcheng,                1,       Creation,   OwnRule),
+        QM_INT_KEY(  jianchaboss,                     0,       Creation,   OwnRule),
+        QM_INT_KEY(  xuedun,                          0,       FirstFrame, OwnRule),
+        QM_FLOAT_KEY(xueduntime,                      0.0f,    Creation,   OwnRule),
+        QM_FLOAT_KEY(xiqumofatime,                    0.0f,    Creation,   OwnRule),
     };
+    // clang-format on
+#undef QM_INT_KEY
+#undef QM_FLOAT_KEY
     return table;
 }
 
@@ -92,6 +102,16 @@ const LuoJi::Key* LuoJi::key(const std::string& name) {
     for (const Key& k : keys())
         if (name == k.name) return &k;
     return nullptr;
+}
+
+const std::vector<const LuoJi::Key*>& LuoJi::savedKeys() {
+    static const std::vector<const Key*> saved = [] {
+        std::vector<const Key*> out;
+        for (const Key& k : keys())
+            if (k.savedBy == KeySaver::Baocun) out.push_back(&k);
+        return out;
+    }();
+    return saved;
 }
 
 Store::Value LuoJi::keyValue(const Key& k) const {
@@ -113,20 +133,30 @@ const std::vector<LuoJi::LabelField>& LuoJi::labelFields() {
 }
 
 void LuoJi::loadKey(const Key& k) {
-    Store& store = Engine::current().store();
+    Store& store = engine().store();
     if (k.kind == K::Int)
         this->*k.intField = store.getInt(k.name, k.intDefault);
     else
         this->*k.floatField = store.getFloat(k.name, k.floatDefault);
 }
 
+void LuoJi::loadKeys(KeyRead when) {
+    for (const Key& k : keys())
+        if (k.read == when) loadKey(k);
+}
+
+void LuoJi::saveKey(const Key& k) {
+    Store& store = engine().store();
+    if (k.kind == K::Int)
+        store.setInt(k.name, this->*k.intField);
+    else
+        store.setFloat(k.name, this->*k.floatField);
+}
+
 void LuoJi::saveKey(const char* name) {
     const Key* k = key(name);
-    Store& store = Engine::current().store();
-    if (k->kind == K::Int)
-        store.setInt(k->name, this->*k->intField);
-    else
-        store.setFloat(k->name, this->*k->floatField);
+    QM_ASSERT(k, "saveKey of a name that is not a stored key");
+    if (k) saveKey(*k);  // else there is nowhere to write it
 }
 
 void LuoJi::showPanel(const Ref<GameObject>& panel, bool shown) {
@@ -137,20 +167,14 @@ void LuoJi::showPanel(const Ref<GameObject>& panel, bool shown) {
 
 void LuoJi::Awake() {
     _luoji = this;
-    loadKey(*key("quedingkaishi"));
-    loadKey(*key("wuqixuanze"));
+    loadKeys(KeyRead::Early);
     if (quedingkaishi != 0) {
         isgongji = true;
     } else {
         isgongji = false;
         showPanel(wuqixuanzejiemian, true);
     }
-    for (const Key& k : keys()) {
-        std::string name = k.name;
-        // Read by the first rule instead, or just above.
-        if (name == "quedingkaishi" || name == "wuqixuanze" || name == "xuedun") continue;
-        loadKey(k);
-    }
+    loadKeys(KeyRead::Creation);
     jinkuanghuifuXianYoutime = jinkuanghuifuZongtime;
     shuangbeijinbi = 1;
     zidongtime = 0;
@@ -167,30 +191,17 @@ void LuoJi::Awake() {
 // ---- Save routine ----
 
 void LuoJi::Baocun() {
-    static const char* const order[] = {
-        "zonggongtime", "jinkuanghuifuZongtime", "jinkuangjinbi", "jinkuangCDHuafei",
-        "jinkuangjinbiZong", "jinkuangZongjinbishengjihuafei", "jinkuanghuifuliang",
-        "jinkuanghuifulianghuafei", "chengbaoronglianghuafei", "chengbaorongliang",
-        "chengbaofacheCD", "chengbaofacheCDhuafei", "chezaihuafei", "chezaijinbi", "youxibi",
-        "maiguaihuafei", "guaiwushuliang", "guanka", "zhujidengji", "xianyoujingyanzhi",
-        "xueliangdengji", "huifudengji", "hujiadengji", "fanshangdengji", "zhuizongdengji",
-        "liliangdengji", "jiqiangdengji", "xuedundengji", "xuedunanniuhuafei", "molidengji",
-        "zhilidengji", "zhihuidengji", "xiqumofadengji", "xiqumofaanniuhuafei", "shihuapifudengji",
-        "huoyantandengji", "bingzhuitandengji", "shuangbeijinbitime", "quanxuanhuafei",
-        "shuaxinxuyaoyouxibi", "goumaidengjihuafei", "fujixueliang", "fujimofa", "istongguan",
-        "issiwang",
-        // The gold goes with the stage it was paid for: without it a relaunch would hold a
-        // reward's stage but not the reward.
-        "jinbi"};
-    for (const char* name : order) saveKey(name);
-    Engine::current().store().markSaveMoment();
+    // The gold goes with the stage it was paid for (its key is among these): without it a
+    // relaunch would hold a reward's stage but not the reward.
+    for (const Key* k : savedKeys()) saveKey(*k);
+    engine().store().markSaveMoment();
     secondsSinceSave_ = 0;
 }
 
 // ---- Launch rule ----
 
 void LuoJi::Start() {
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     engine.clock().setTimeScale(1.0f);
     isTankesiwang = true;
     iszidongshengji = 0;
@@ -198,7 +209,7 @@ void LuoJi::Start() {
     const int32_t owned = std::min<int32_t>(guaiwushuliang, 2);
     for (int32_t i = 1; i < owned; ++i)
         invoke([this] { KaishiShuaguai(); }, 2.0f * static_cast<float>(i));
-    xuedun = engine.store().getInt("xuedun", 0);
+    loadKeys(KeyRead::FirstFrame);
     if (guanka >= 10) KaishiShengchengboss();
 }
 
@@ -209,7 +220,7 @@ void LuoJi::Update() {
 
     // A crash or a kill loses at most half a minute of running play.
     if (isgongji) {
-        secondsSinceSave_ += Engine::current().clock().unscaledDeltaTime();
+        secondsSinceSave_ += engine().clock().unscaledDeltaTime();
         if (secondsSinceSave_ >= kSaveEvery) Baocun();
     }
 
@@ -300,7 +311,7 @@ void LuoJi::walkingAndEndChecks() {
         isplayxingzou = true;
     }
     if (jiancesiwangtime >= 2.0f) {
-        Store& store = Engine::current().store();
+        Store& store = engine().store();
         int heroes = playchushengdi ? playchushengdi->transform().childCount() : 0;
         if (heroes == 0 && issiwang == 0) {
             issiwang = 1;
@@ -332,7 +343,7 @@ void LuoJi::JianceTankeSuaxin() {
         TanchuXinXi::show("过关奖励\n" + std::to_string(reward) + "金币！");
         tankesiwangjishu = 0;
         guanka = add32(guanka, 1);
-        Engine::current().store().setInt("tankesiwangjishu", 0);
+        engine().store().setInt("tankesiwangjishu", 0);
     }
     isTankesiwang = true;
     iskaishi = true;
@@ -353,7 +364,7 @@ void LuoJi::Tongguan() {
 }
 
 void LuoJi::Jiasu() {
-    Clock& clock = Engine::current().clock();
+    Clock& clock = engine().clock();
     if (clock.timeScale() == 1.0f)
         clock.setTimeScale(1.5f);
     else if (clock.timeScale() == 1.5f)
@@ -363,7 +374,7 @@ void LuoJi::Jiasu() {
 }
 
 void LuoJi::ChongxinKaishi() {
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     Store& store = engine.store();
     // All of this lands in one store batch, so the tech tree survives any crash here.
     store.deleteAll();
@@ -378,8 +389,8 @@ void LuoJi::ChongxinKaishi() {
 
 void LuoJi::Shuangbeijinbi() {
     shuangbeijinbitime += 1800.0f;
-    Engine::current().store().setFloat("shuangbeijinbitime", shuangbeijinbitime);
-    Engine::current().log().debug("获得双倍");
+    engine().store().setFloat("shuangbeijinbitime", shuangbeijinbitime);
+    engine().log().debug("获得双倍");
 }
 
 void LuoJi::Ceshi01() {
@@ -392,7 +403,7 @@ void LuoJi::Ceshi01() {
 }
 
 void LuoJi::Ceshi02() {
-    Clock& clock = Engine::current().clock();
+    Clock& clock = engine().clock();
     clock.setTimeScale(clock.timeScale() == 1.0f ? 2.0f : 1.0f);
 }
 

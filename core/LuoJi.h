@@ -43,7 +43,9 @@ namespace qm {
 // clang-format on
 
 // The controller: the whole state of a run, its load and save, and the per-frame rules.
-// Every other component reaches it through _luoji and reads and changes its fields.
+// Every other component reaches it through _luoji and reads and changes its fields. The
+// class-wide accessors (Luoji11() and its kin in the other folders) are static: with no
+// component at hand they look in the current engine's scene, the one global left.
 class LuoJi : public Component {
   public:
     static Ref<LuoJi> _luoji;
@@ -349,7 +351,19 @@ class LuoJi : public Component {
     void Fuji06();
 
     // ---- Keys ----
-    // One persistent key of the controller and the field it fills.
+    // When the controller reads a key from the store.
+    enum class KeyRead {
+        Early,       // first of all, at creation: the setup screen depends on them
+        Creation,    // with the rest of the load at creation
+        FirstFrame,  // by the launch rule, just before the controller's first frame
+    };
+    // Which routine writes a key.
+    enum class KeySaver {
+        Baocun,   // the save routine, at the save moments
+        OwnRule,  // the rule that changes the field, when it changes it
+    };
+    // One persistent key of the controller and the field it fills. keys() is the only list
+    // of them: the load, the save routine, the dump and the tests all walk it.
     struct Key {
         const char* name;
         Store::Kind kind;
@@ -357,9 +371,15 @@ class LuoJi : public Component {
         float LuoJi::*floatField;
         int32_t intDefault;
         float floatDefault;
+        KeyRead read;
+        KeySaver savedBy;
     };
     static const std::vector<Key>& keys();
     static const Key* key(const std::string& name);
+    // The keys the save routine writes, in the order it writes them.
+    static const std::vector<const Key*>& savedKeys();
+    // Writes one keyed field to its key; the name must be in keys().
+    void saveKey(const char* name);
     // The live value of a keyed field, as the store would hold it.
     Store::Value keyValue(const Key& key) const;
     // Label fields by name, for the scene builder and the dump.
@@ -376,7 +396,8 @@ class LuoJi : public Component {
     float secondsSinceSave_ = 0;
 
     void loadKey(const Key& key);
-    void saveKey(const char* name);
+    void loadKeys(KeyRead when);
+    void saveKey(const Key& key);
     void showPanel(const Ref<GameObject>& panel, bool shown);
 
     // Per-frame blocks of Gengxin owned by the other rule areas, in their order there.

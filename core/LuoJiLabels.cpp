@@ -4,6 +4,7 @@
 
 #include "core/Format.h"
 #include "core/LuoJi.h"
+// Back to the enemies folder: a label reads whether the boss is on the field.
 #include "enemies/Boss.h"
 #include "platform/Engine.h"
 
@@ -56,7 +57,7 @@ void LuoJi::WenbenXianshi() {
     // The wording follows the multiplier, not the time shown.
     put(shuangbeijinbitxt, (shuangbeijinbi < 3 ? "双倍金币剩余时间:" : "三倍金币剩余时间:") +
                                f1(shuangbeijinbitime) + ",最多7200");
-    float scale = Engine::current().clock().timeScale();
+    float scale = engine().clock().timeScale();
     if (scale == 1.0f) put(youxisudutxt, "游戏\n速度x1.0");
     if (scale == 1.5f) put(youxisudutxt, "游戏\n速度x1.5");
     if (scale == 2.0f) put(youxisudutxt, "游戏\n速度x2.0");

@@ -1,5 +1,6 @@
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
+// Back to the tech folder: the tech points earned close the easier difficulties.
 #include "economy/KeJi.h"
 #include "platform/Engine.h"
 
@@ -14,8 +15,7 @@ int32_t techPointsEarned() {
 }
 
 // Every pick is stored at once, so a half-done setup comes back as it was left.
-void pick(int32_t& field, const char* key, int32_t value) {
-    Engine& engine = Engine::current();
+void pick(Engine& engine, int32_t& field, const char* key, int32_t value) {
     engine.clock().setTimeScale(1.0f);
     field = value;
     engine.store().setInt(key, value);
@@ -24,11 +24,11 @@ void pick(int32_t& field, const char* key, int32_t value) {
 }  // namespace
 
 void LuoJi::XuanzeWuli() {
-    pick(wuqixuanze, "wuqixuanze", 1);
+    pick(engine(), wuqixuanze, "wuqixuanze", 1);
 }
 
 void LuoJi::XuanzeMofa() {
-    pick(wuqixuanze, "wuqixuanze", 2);
+    pick(engine(), wuqixuanze, "wuqixuanze", 2);
 }
 
 void LuoJi::Nandu1() {
@@ -36,7 +36,7 @@ void LuoJi::Nandu1() {
         TanchuXinXi::show("科技点大于200\n不能玩这个难度了！");
         return;
     }
-    pick(nandu, "nandu", 1);
+    pick(engine(), nandu, "nandu", 1);
 }
 
 void LuoJi::Nandu2() {
@@ -44,11 +44,11 @@ void LuoJi::Nandu2() {
         TanchuXinXi::show("科技点大于1000\n不能玩这个难度了！");
         return;
     }
-    pick(nandu, "nandu", 2);
+    pick(engine(), nandu, "nandu", 2);
 }
 
 void LuoJi::Nandu3() {
-    pick(nandu, "nandu", 3);
+    pick(engine(), nandu, "nandu", 3);
 }
 
 void LuoJi::QuedingKaishi() {
@@ -60,7 +60,7 @@ void LuoJi::QuedingKaishi() {
     showPanel(wuqixuanzejiemian, false);
     showPanel(fujixuanzejiemian, true);
     quedingkaishi = 1;
-    Engine::current().store().setInt("quedingkaishi", 1);
+    engine().store().setInt("quedingkaishi", 1);
 }
 
 }  // namespace qm

@@ -44,7 +44,7 @@ void spawnAround(LuoJi& l, const Prefab& prefab, const Ref<GameObject>& anchor, 
     GameObject* at = anchor.get();
     GameObject* base = l.tankejidi.get();
     if (!at || !base) return;
-    Random& random = Engine::current().random();
+    Random& random = l.engine().random();
     float x = random.range(-dx, dx);
     float y = random.range(-dy, dy);
     glm::vec3 p = at->transform().position();
@@ -69,7 +69,7 @@ void LuoJi::Kaishiboss(const Prefab& obj) {
 void LuoJi::ShengchengBoss() {
     const Prefab* bosses[] = {&boss01wuti, &boss02wuti, &boss03wuti, &boss04wuti, &boss05wuti,
                               &boss06wuti, &boss07wuti, &boss08wuti, &boss09wuti};
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     for (int32_t k = 1; k <= 9; ++k) {
         if (guanka != 10 * k || isbossShengcheng != k) continue;
         Updateboss(*bosses[k - 1]);
@@ -110,7 +110,7 @@ void LuoJi::GoumaiGuaiwu() {
     } else {
         TanchuXinXi::show("最多" + std::to_string(heroes) + "个！");
     }
-    Engine::current().log().debug("guaiwushuliang=" + std::to_string(guaiwushuliang));
+    engine().log().debug("guaiwushuliang=" + std::to_string(guaiwushuliang));
 }
 
 }  // namespace qm

@@ -11,7 +11,9 @@ class KeJi;
 class LuoJi;
 class Scene;
 
-// The game's single scene, built in code. The restart rebuilds it.
+// The game's single scene, built in code. The restart rebuilds it. The rule folders all
+// point at core (the controller); the scene builder alone points back at every one of them,
+// because it is where their components are put together.
 constexpr const char* kSampleScene = "SampleScene";
 void registerSampleScene(Engine& engine);
 void buildSampleScene(Scene& scene);

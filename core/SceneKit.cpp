@@ -1,9 +1,28 @@
 #include "core/SceneKit.h"
 
+#include <algorithm>
+
 #include "core/Actions.h"
+#include "platform/Assert.h"
 #include "platform/Engine.h"
 
 namespace qm::kit {
+
+namespace {
+
+// Bindings of controls already gone drop out whenever the list is touched.
+std::vector<Binding>& liveBindings() {
+    static std::vector<Binding> all;
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Binding& b) { return !b.button; }),
+              all.end());
+    return all;
+}
+
+}  // namespace
+
+const std::vector<Binding>& bindings() {
+    return liveBindings();
+}
 
 GameObject* object(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position) {
     GameObject* o = scene.createObject(name, parent);
@@ -56,11 +75,19 @@ GameObject* panel(Scene& scene, GameObject* parent, const std::string& name, glm
 }
 
 void bind(Button& button, const std::string& action, const std::string& argument) {
-    button.onClick.addListener([action, argument] {
+    bool known = gameActions().has(action);
+    if (!known)
+        button.engine().log().error("\"" + button.gameObject().name() +
+                                    "\" is bound to unknown operation \"" + action + "\"");
+    QM_ASSERT(known, "a control is bound to an operation nobody added");
+    liveBindings().push_back({&button, action});
+    // The listener lives inside the button, so the button is there whenever it runs.
+    Button* self = &button;
+    button.onClick.addListener([self, action, argument] {
         std::optional<std::string> arg;
         if (!argument.empty()) arg = argument;
         std::string error = gameActions().call(action, arg);
-        if (!error.empty()) Engine::current().log().error(action + ": " + error);
+        if (!error.empty()) self->engine().log().error(action + ": " + error);
     });
 }
 

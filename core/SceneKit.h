@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -33,8 +34,18 @@ Button* button(Scene& scene, GameObject* parent, const std::string& name, glm::v
                const std::string& captionName = "");
 // The caption label of a button made by button().
 Label* caption(Button& button);
-// Adds a click handler that runs the operation; a failure goes to the error log.
+// Adds a click handler that runs the operation; a failure goes to the error log. The
+// operation must be registered already: a name nobody added is an error line while the scene
+// is built (and stops a debug build), not a surprise on the first click.
 void bind(Button& button, const std::string& action, const std::string& argument = "");
+
+// A control and the operation it runs, kept so a built scene can be checked as a whole.
+struct Binding {
+    Ref<Button> button;
+    std::string action;
+};
+// The bindings whose controls are still in a scene, in the order they were bound.
+const std::vector<Binding>& bindings();
 
 inline glm::vec4 rgb(int hex, float alpha = 1.0f) {
     auto channel = [hex](int shift) { return static_cast<float>((hex >> shift) & 0xFF) / 255.0f; };

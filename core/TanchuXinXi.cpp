@@ -24,11 +24,11 @@ void TanchuXinXi::Start() {
     GameObject* holder = gameObject().scene().findIncludingHidden("Xinxi");
     if (!holder) return;
     xi = holder->getComponent<Xinxi>();
-    Engine::current().log().debug("找到xi了");
+    engine().log().debug("找到xi了");
 }
 
 void TanchuXinXi::Tanchuang(const std::string& x) {
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     engine.log().message(x);
     if (Xinxi* holder = xi.get(); holder && holder->tex) holder->tex->text = x;
     glm::vec3 p = transform().position();

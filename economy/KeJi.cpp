@@ -43,7 +43,7 @@ const std::vector<KeJi::LabelField>& KeJi::labelFields() {
 
 void KeJi::Awake() {
     _keji = this;
-    iszidongmaiguai = Engine::current().store().getInt("iszidongmaiguai", 0);
+    iszidongmaiguai = engine().store().getInt("iszidongmaiguai", 0);
 }
 
 void KeJi::Start() {
@@ -53,7 +53,7 @@ void KeJi::Start() {
 void KeJi::loadLevels() {
     if (levelsLoaded_) return;
     levelsLoaded_ = true;
-    Store& store = Engine::current().store();
+    Store& store = engine().store();
     for (const Key& k : keys())
         if (std::string(k.name) != "iszidongmaiguai")
             this->*k.field = store.getInt(k.name, k.fallback);
@@ -210,8 +210,7 @@ void KeJi::KejiYemian() {
         } else {
             luoji->isgongji = pauseFound_;
         }
-        Engine::current().log().debug(std::string("isgongji=") +
-                                      (luoji->isgongji ? "True" : "False"));
+        engine().log().debug(std::string("isgongji=") + (luoji->isgongji ? "True" : "False"));
     }
     pageOpen_ = opening;
     if (page) page->setActive(opening);
@@ -221,7 +220,7 @@ void KeJi::Baocun() {
     // Saved before its first frame (a restart or a quit right after a load), the tech tree
     // would otherwise write back levels it has not read yet.
     loadLevels();
-    Store& store = Engine::current().store();
+    Store& store = engine().store();
     for (const Key& k : keys()) store.setInt(k.name, this->*k.field);
 }
 

@@ -47,7 +47,7 @@ void LuoJi::ShengjiJinkuangCD() {
     }
     if (jinbi < jinkuangCDHuafei) {
         TanchuXinXi::show("金币不够了！");
-        Engine::current().log().debug("钱不够了");
+        engine().log().debug("钱不够了");
         return;
     }
     jinbi = sub32(jinbi, jinkuangCDHuafei);

@@ -69,7 +69,7 @@ void Boss::BossSiwang() {
     l->youxibi = add32(l->youxibi, add32(mul32(10, l->jianchaboss), 10));
     l->jianchaboss = add32(l->jianchaboss, 1);
     // Stored at once: the respawn at launch brings back only the bosses not yet killed.
-    Engine::current().store().setInt("jianchaboss", l->jianchaboss);
+    engine().store().setInt("jianchaboss", l->jianchaboss);
     ZengjiaKeji();
     Scene& scene = gameObject().scene();
     if (baozhawuti) scene.instantiate(baozhawuti, transform().position(), transform().rotation());
@@ -83,7 +83,7 @@ void Boss::ZengjiaKeji() {
     int32_t points = mul32(k, l->nandu);
     if (KeJi* keji = KeJi::KeJi11()) {
         // Tech points outlive the run, so they go to the store at once.
-        Store& store = Engine::current().store();
+        Store& store = engine().store();
         keji->xianyoukejidian = add32(keji->xianyoukejidian, points);
         store.setInt("xianyoukejidian", keji->xianyoukejidian);
         keji->zongkejidian = add32(keji->zongkejidian, points);

@@ -11,7 +11,7 @@
 namespace qm {
 
 void BossZidan::Start() {
-    Angle = static_cast<float>(Engine::current().random().range(80, 100));
+    Angle = static_cast<float>(engine().random().range(80, 100));
     float radians = glm::radians(Angle);
     MoveSpeed = Power * glm::vec3(std::cos(radians), std::sin(radians), 0.0f);
     currentAngle = glm::vec3(0.0f);

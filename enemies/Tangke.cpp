@@ -35,7 +35,7 @@ void Tangke::Awake() {
 
 void Tangke::Start() {
     cufa = 0;
-    julijin = Engine::current().random().range(12, 30);
+    julijin = engine().random().range(12, 30);
     LuoJi* l = LuoJi::Luoji11();
     tankexueliang = l ? hitPoints(l->guanka, l->nandu) : 300;
     tankexianyouxueliang = tankexueliang;
@@ -130,7 +130,7 @@ void Tangke::TankeSiwang() {
     if (tankexianyouxueliang > 0) return;
     LuoJi* l = LuoJi::Luoji11();
     if (!l) return;
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     Scene& scene = gameObject().scene();
     l->tankesiwangjishu = add32(l->tankesiwangjishu, 1);
     // Stored at once, so a relaunch spawns only the tanks of this stage still alive.

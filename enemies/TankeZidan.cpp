@@ -16,7 +16,7 @@ void TankeZidan::Awake() {
 }
 
 void TankeZidan::Start() {
-    speed = static_cast<float>(Engine::current().random().range(30, 50));
+    speed = static_cast<float>(engine().random().range(30, 50));
     gameObject().scene().destroy(&gameObject(), 6.0f);
 }
 

@@ -24,7 +24,7 @@ void PlayFashe::Update() {
     if (!l) return;
     GameObject* base = l->tankejidi.get();
     int c = base ? base->transform().childCount() : 0;
-    Random& random = Engine::current().random();
+    Random& random = engine().random();
     // Only the first ten enemies are candidates.
     if (c >= 1 && c <= 10) tankehaizi = random.range(0, c);
     if (c > 10) tankehaizi = random.range(0, 10);
@@ -90,7 +90,7 @@ std::optional<float> PlayFashe::step(Volley& v) {
         case kBurst: {
             if (v.i >= v.dengji) return std::nullopt;
             // Each shot leaves the muzzle turned by up to about 6 degrees either way.
-            float r = Engine::current().random().range(-0.05f, 0.05f);
+            float r = engine().random().range(-0.05f, 0.05f);
             GameObject* muzzle = xuanzhuanwuti.get();
             const Transform& from = muzzle ? muzzle->transform() : transform();
             glm::quat q = from.rotation();

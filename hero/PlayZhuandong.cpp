@@ -19,7 +19,7 @@ void PlayZhuandong::Update() {
     if (!l) return;
     int c = enemyCount(*l);
     if (c >= 1) {
-        tankehaizi = Engine::current().random().range(0, c);
+        tankehaizi = engine().random().range(0, c);
         // Child 1 of every enemy is where it is aimed at.
         tanke = l->tankejidi->transform().child(tankehaizi)->transform().child(1);
     }

@@ -40,7 +40,7 @@ void PlayZidan::Start() {
         // Nothing to fly at.
         scene.destroy(&gameObject());
     } else if (!Boss::_boss) {
-        tankehaizi = Engine::current().random().range(0, c);
+        tankehaizi = engine().random().range(0, c);
     } else {
         tankehaizi = 0;
     }
@@ -158,7 +158,7 @@ void PlayZidan::Fenliezidan() {
     LuoJi* l = LuoJi::Luoji11();
     if (!l) return;
     Scene& scene = gameObject().scene();
-    Random& random = Engine::current().random();
+    Random& random = engine().random();
     for (int32_t i = 10; i < l->zhuizongdengji; ++i) {
         if (i % 3 != 0) continue;
         // Each split-off is turned by up to about 11 degrees either way.

@@ -22,7 +22,7 @@ void Player::Awake() {
 }
 
 void Player::Start() {
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     Scene& scene = gameObject().scene();
     speed = 5.0f;
     suijiSpeed = engine.random().range(6.0f, 8.5f);
@@ -97,7 +97,7 @@ void Player::PlayerXueliang() {
     if (xianyoumoli > zongmoli) xianyoumoli = zongmoli;
     if (xianxue > zongxue) xianxue = zongxue;
     if (hp > 0.0f) return;
-    Engine& engine = Engine::current();
+    Engine& engine = this->engine();
     gameObject().scene().destroy(&gameObject());
     if (LuoJi* l = LuoJi::Luoji11()) {
         l->guaiwushuliang = sub32(l->guaiwushuliang, 1);

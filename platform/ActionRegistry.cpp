@@ -5,7 +5,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/Assert.h"
+
 namespace qm {
+
+void ActionRegistry::add(const std::string& name, Handler handler) {
+    bool fresh = handlers_.count(name) == 0;
+    QM_ASSERT(fresh, "an operation name is added twice");
+    if (fresh) handlers_.emplace(name, std::move(handler));
+}
 
 std::string ActionRegistry::call(const std::string& name,
                                  const std::optional<std::string>& arg) const {

@@ -15,15 +15,18 @@ class ActionRegistry {
     // Gets the optional argument as written; returns "" on success, else what went wrong.
     using Handler = std::function<std::string(const std::optional<std::string>& arg)>;
 
-    void add(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
+    // Each name is added once: a second handler would silently take over the first one's
+    // controls. Debug builds stop on it; others keep the first.
+    void add(const std::string& name, Handler handler);
     bool has(const std::string& name) const { return handlers_.count(name) != 0; }
-    std::string call(const std::string& name, const std::optional<std::string>& arg = {}) const;
+    [[nodiscard]] std::string call(const std::string& name,
+                                   const std::optional<std::string>& arg = {}) const;
     std::vector<std::string> names() const;
 
     // Argument readers for handlers; each returns nothing when the text does not fit.
-    static std::optional<int> parseInt(const std::string& text);
-    static std::optional<float> parseFloat(const std::string& text);
-    static std::optional<bool> parseBool(const std::string& text);
+    [[nodiscard]] static std::optional<int> parseInt(const std::string& text);
+    [[nodiscard]] static std::optional<float> parseFloat(const std::string& text);
+    [[nodiscard]] static std::optional<bool> parseBool(const std::string& text);
 
   private:
     std::map<std::string, Handler> handlers_;

@@ -22,7 +22,7 @@ void Beijing::Start() {
 void Beijing::ShumuShengcheng() {
     if (shuliang <= 0) return;
     Scene& scene = gameObject().scene();
-    Random& random = Engine::current().random();
+    Random& random = engine().random();
     for (const Prefab* kind : {&shumu01, &shumu02, &shumu03}) {
         for (int32_t k = 0; k < shuliang; ++k) {
             float d = static_cast<float>(random.range(-180, 180));

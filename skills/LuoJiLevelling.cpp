@@ -20,7 +20,7 @@ GameObject* shieldOf(GameObject& hero) {
 // two school-bound active skills.
 void LuoJi::experienceAndActiveSkills() {
     float dt = deltaTime();
-    Store& store = Engine::current().store();
+    Store& store = engine().store();
 
     if (isgongji) {
         jingyantime += dt;
@@ -159,7 +159,7 @@ void LuoJi::XuedunJineng() {
     xueduntime = 3;
     // A new shield replaces what is left of the old one.
     xuedun = xuedunshuoming;
-    Engine::current().store().setInt("xuedun", xuedun);
+    engine().store().setInt("xuedun", xuedun);
     if (playchushengdi) {
         for (GameObject* hero : playchushengdi->transform().children()) {
             if (GameObject* shield = shieldOf(*hero)) {

@@ -48,7 +48,7 @@ void forEachCard(Fn fn) {
 }  // namespace
 
 void LuoJi::SuiJishu() {
-    Random& random = Engine::current().random();
+    Random& random = engine().random();
     for (size_t i = 1; i <= 3; ++i) {
         while (suijishu.size() < i) {
             int32_t n = random.range(1, 8);
@@ -177,12 +177,12 @@ void LuoJi::Quanxuan() {
 
 void LuoJi::Shipinpanduan01() {
     shipinpanduan = 1;
-    Engine::current().log().debug("点击双倍视频");
+    engine().log().debug("点击双倍视频");
 }
 
 void LuoJi::Shipinpanduan02() {
     shipinpanduan = 2;
-    Engine::current().log().debug("免费全选");
+    engine().log().debug("免费全选");
 }
 
 }  // namespace qm

@@ -26,7 +26,7 @@ ActionRegistry::Handler placeCard() {
         if (!n) return "expects an offer number and a slot name";
         LuoJi* l = LuoJi::Luoji11();
         if (!l) return actions::missing("LuoJi");
-        GameObject* slot = Engine::current().scene()->findIncludingHidden(w[1]);
+        GameObject* slot = l->gameObject().scene().findIncludingHidden(w[1]);
         if (!slot) return "there is no object named \"" + w[1] + "\"";
         l->PailieJineng(*n, Ref<GameObject>(slot));
         return "";
@@ -59,7 +59,7 @@ ActionRegistry::Handler purchaseLoop() {
         LuoJi* l = LuoJi::Luoji11();
         if (!l) return actions::missing("LuoJi");
         int32_t level = l->TafangShengji(n[0], n[1], n[2]);
-        Engine::current().log().debug("TafangShengji: " + std::to_string(level));
+        l->engine().log().debug("TafangShengji: " + std::to_string(level));
         return "";
     };
 }

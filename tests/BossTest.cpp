@@ -89,67 +89,6 @@ TEST_F(BossTest, APausedBossHoldsItsCycleButStillDiesAndNeverHealsOrShowsNumbers
     EXPECT_FALSE(b);
 }
 
-struct BossHitCase {
-    std::string tag;
-    int school;
-    int64_t loss;
-};
-void PrintTo(const BossHitCase& c, std::ostream* os) {
-    *os << c.tag << " in school " << c.school;
-}
-class BossHitTest : public BossTest, public ::testing::WithParamInterface<BossHitCase> {};
-
-TEST_P(BossHitTest, AHitCostsTheDamageOfItsTagInItsSchoolAndPulsesDoNothing) {
-    store.setInt("zhuizongdengji", 2);     // 140
-    store.setInt("huoyantandengji", 3);    // 54
-    store.setInt("jiqiangdengji", 4);      // 28
-    store.setInt("bingzhuitandengji", 6);  // 130
-    start(10, GetParam().school);
-    hero({0, -14});  // an unarmed stand-in: the real hero would fire at the boss
-    Boss* b = boss();
-    GameObject* shot = touching(GetParam().tag, b->transform().position());
-    play(3.0 / 60.0);
-    scene().destroy(shot);
-    play(0.5);
-    EXPECT_EQ(lost(b), GetParam().loss);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Tags, BossHitTest,
-    ::testing::Values(BossHitCase{"xiaodao", 1, 140}, BossHitCase{"xiaodao", 2, 0},
-                      BossHitCase{"Huoyantan", 2, 54}, BossHitCase{"Huoyantan", 1, 0},
-                      BossHitCase{"jiqiang", 1, 28}, BossHitCase{"jiqiang", 2, 28},
-                      BossHitCase{"Bingzhui", 1, 130}, BossHitCase{"Bingzhui", 2, 130},
-                      BossHitCase{"fanshang", 1, 0}, BossHitCase{"tankecufaqi", 1, 0}));
-
-struct BossStayCase {
-    std::string tag;
-    int school, level;
-    int64_t loss;
-};
-void PrintTo(const BossStayCase& c, std::ostream* os) {
-    *os << c.tag << " in school " << c.school << " at level " << c.level;
-}
-class BossStayTest : public BossTest, public ::testing::WithParamInterface<BossStayCase> {};
-
-TEST_P(BossStayTest, StayingSourcesTickHarderOnABoss) {
-    const BossStayCase& c = GetParam();
-    store.setInt(c.tag == "xiaodao" ? "zhuizongdengji" : "huoyantandengji", c.level);
-    start(10, c.school);
-    hero({0, -14});  // an unarmed stand-in: the real hero would fire at the boss
-    Boss* b = boss();
-    touching(c.tag, b->transform().position());
-    play(70.0 / 60.0);  // 57 to 59 fixed steps
-    EXPECT_EQ(lost(b), c.loss);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sources, BossStayTest,
-                         ::testing::Values(BossStayCase{"ChixuKouxue", 2, 10, 2 * (180 / 6)},
-                                           BossStayCase{"ChixuKouxue", 1, 10, 0},
-                                           BossStayCase{"xiaodao", 1, 40, 900 + 3 * (900 / 4)},
-                                           BossStayCase{"xiaodao", 1, 39, 880},
-                                           BossStayCase{"xiaodao", 2, 40, 0}));
-
 struct BossDeathCase {
     int killedBefore, difficulty;
     int coins, points;

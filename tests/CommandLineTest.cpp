@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -16,6 +17,22 @@ using namespace qm::testing;
 using nlohmann::json;
 
 namespace {
+
+// A save file holding these keys, written and closed as a finished game leaves it.
+void seedSave(const std::string& path, const std::map<std::string, int32_t>& ints) {
+    SqliteStore::OpenResult seed = SqliteStore::open(path);
+    ASSERT_TRUE(seed.store) << seed.error;
+    for (const auto& [key, value] : ints) seed.store->setInt(key, value);
+    seed.store->flush();
+}
+
+// The same keys as the opening lines of a script, before its first load.
+std::string seedScript(const std::map<std::string, int32_t>& ints) {
+    std::string lines;
+    for (const auto& [key, value] : ints)
+        lines += "store-int " + key + " " + std::to_string(value) + "\n";
+    return lines;
+}
 
 json lastJson(const std::string& out) {
     std::string line, last;
@@ -93,8 +110,8 @@ TEST(CommandLineTest, ARelaunchResumesWhatWasSaved) {
     TempDir dir;
     std::string store = "--store '" + dir.file("prefs.sqlite3") + "'";
     Ran first =
-        runGame(store + " --script -",
-                "store-int quedingkaishi 1\nload\nframes 1\ncall LuoJi.Ceshi01\nrun 2.5\ndump\n");
+        runGame(store + " --script -", seedScript({{"quedingkaishi", 1}}) +
+                                           "load\nframes 1\ncall LuoJi.Ceshi01\nrun 2.5\ndump\n");
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(lastJson(first.out)["store"]["youxibi"], 1001);  // the wave start saved the coins
     Ran second = runGame(
@@ -111,12 +128,7 @@ TEST(CommandLineTest, ARelaunchResumesWhatWasSaved) {
 TEST(CommandLineTest, SigtermEndsAHeadlessRunInOrderAndSavesIt) {
     TempDir dir;
     std::string path = dir.file("prefs.sqlite3");
-    {
-        SqliteStore::OpenResult seed = SqliteStore::open(path);
-        ASSERT_TRUE(seed.store) << seed.error;
-        seed.store->setInt("quedingkaishi", 1);
-        seed.store->setInt("jinbi", 4321);
-    }
+    ASSERT_NO_FATAL_FAILURE(seedSave(path, {{"quedingkaishi", 1}, {"jinbi", 4321}}));
     // exec, so the signal reaches the game and not a shell.
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -165,9 +177,12 @@ TEST(CommandLineTest, AKilledGameComesBackWithItsLastTimedSave) {
     // saves (and the first wave start) store the run. The script then waits for more input.
     // Stage 9's eighteen tanks outlast their own reflected shots, and a stout hero outlasts
     // the tanks.
-    const std::string script =
-        "store-int quedingkaishi 1\nstore-int wuqixuanze 1\nstore-int nandu 1\n"
-        "store-int guanka 9\nstore-int xueliangdengji 1000\nload\nrun 40\ndump\n";
+    const std::string script = seedScript({{"quedingkaishi", 1},
+                                           {"wuqixuanze", 1},
+                                           {"nandu", 1},
+                                           {"guanka", 9},
+                                           {"xueliangdengji", 1000}}) +
+                               "load\nrun 40\ndump\n";
     ASSERT_EQ(write(toGame[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
     std::string out;
     char buf[4096];

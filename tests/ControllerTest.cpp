@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -77,13 +78,20 @@ TEST_F(LoadTest, EveryKeyIsReadIntoItsField) {
         written[k.name] = store.entries().at(k.name);
     }
     store.setInt("quedingkaishi", 0);  // stay on the setup screen so nothing moves
-    written["quedingkaishi"] = store.entries().at("quedingkaishi");
+    // Capacities above every amount they cap, so the first rules pass keeps the amounts.
+    store.setInt("chengbaorongliang", 100000);
+    store.setInt("jinkuangjinbiZong", 100000);
+    for (const char* name : {"quedingkaishi", "chengbaorongliang", "jinkuangjinbiZong"})
+        written[name] = store.entries().at(name);
     load();
     for (const LuoJi::Key& k : LuoJi::keys()) {
-        if (std::string(k.name) == "xuedun") continue;  // read by the launch rule instead
+        // Keys the launch rule reads wait for the first frame.
+        if (k.read == LuoJi::KeyRead::FirstFrame) continue;
         EXPECT_EQ(luoji().keyValue(k), written[k.name]) << k.name;
     }
     EXPECT_EQ(luoji().jinkuanghuifuXianYoutime, luoji().jinkuanghuifuZongtime);
+    frames(1);
+    EXPECT_EQ(luoji().keyValue(*LuoJi::key("xuedun")), written["xuedun"]);
 }
 
 TEST_F(LoadTest, FieldsThatAreNeverStoredStartAfresh) {
@@ -118,7 +126,60 @@ TEST_F(LoadTest, TheSaveRoutineWritesItsKeysAndMarksASaveMoment) {
     store.endFrame();
     const Store::Batch& batch = store.lastBatch();
     EXPECT_TRUE(batch.saveMoment);
-    EXPECT_EQ(batch.sets.size(), 46u);
+    // Exactly the table's saved keys, written in this order.
+    const std::vector<std::string> order = {"zonggongtime",
+                                            "jinkuanghuifuZongtime",
+                                            "jinkuangjinbi",
+                                            "jinkuangCDHuafei",
+                                            "jinkuangjinbiZong",
+                                            "jinkuangZongjinbishengjihuafei",
+                                            "jinkuanghuifuliang",
+                                            "jinkuanghuifulianghuafei",
+                                            "chengbaoronglianghuafei",
+                                            "chengbaorongliang",
+                                            "chengbaofacheCD",
+                                            "chengbaofacheCDhuafei",
+                                            "chezaihuafei",
+                                            "chezaijinbi",
+                                            "youxibi",
+                                            "maiguaihuafei",
+                                            "guaiwushuliang",
+                                            "guanka",
+                                            "zhujidengji",
+                                            "xianyoujingyanzhi",
+                                            "xueliangdengji",
+                                            "huifudengji",
+                                            "hujiadengji",
+                                            "fanshangdengji",
+                                            "zhuizongdengji",
+                                            "liliangdengji",
+                                            "jiqiangdengji",
+                                            "xuedundengji",
+                                            "xuedunanniuhuafei",
+                                            "molidengji",
+                                            "zhilidengji",
+                                            "zhihuidengji",
+                                            "xiqumofadengji",
+                                            "xiqumofaanniuhuafei",
+                                            "shihuapifudengji",
+                                            "huoyantandengji",
+                                            "bingzhuitandengji",
+                                            "shuangbeijinbitime",
+                                            "quanxuanhuafei",
+                                            "shuaxinxuyaoyouxibi",
+                                            "goumaidengjihuafei",
+                                            "fujixueliang",
+                                            "fujimofa",
+                                            "istongguan",
+                                            "issiwang",
+                                            "jinbi"};
+    std::vector<std::string> saved;
+    for (const LuoJi::Key* k : LuoJi::savedKeys()) saved.push_back(k->name);
+    EXPECT_EQ(saved, order);
+    std::vector<std::string> inBatch;
+    for (auto& [key, value] : batch.sets) inBatch.push_back(key);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(inBatch, saved);
     EXPECT_EQ(batch.sets.at("jinbi").i, 777);  // the gold goes with its stage
     EXPECT_EQ(batch.sets.count("quedingkaishi"), 0u);
     EXPECT_EQ(batch.sets.at("guanka").i, 12);

@@ -232,7 +232,7 @@ TEST_F(SkillUpgradeTest, TheBoosterLeavesTheTechPageInChargeOfThePause) {
         s.setInt("youxibi", 500);
         s.setInt("isgoumaiwuqi", 1);
     });
-    gameActions().call("KeJi.KejiYemian");
+    ASSERT_EQ(gameActions().call("KeJi.KejiYemian"), "");
     frames(1);
     ASSERT_FALSE(luoji().isgongji);
     ASSERT_TRUE(shown("Goumaiwuqi"));
@@ -242,7 +242,7 @@ TEST_F(SkillUpgradeTest, TheBoosterLeavesTheTechPageInChargeOfThePause) {
     EXPECT_EQ(store.getInt("jiqiangdengji", -1), 51);
     frames(1);
     EXPECT_FALSE(luoji().isgongji);
-    gameActions().call("KeJi.KejiYemian");
+    ASSERT_EQ(gameActions().call("KeJi.KejiYemian"), "");
     frames(1);
     EXPECT_TRUE(luoji().isgongji);
     EXPECT_FALSE(shown("kejiyemianwuti"));

@@ -41,7 +41,7 @@ class SqliteStore : public Store {
 
     // Symbolic links are followed first: the lock, the backup and what is kept aside sit beside
     // the file itself, whichever path names it.
-    static OpenResult open(const std::string& path);
+    [[nodiscard]] static OpenResult open(const std::string& path);
     // $XDG_DATA_HOME/quellmark/prefs.sqlite3, else $HOME/.local/share/quellmark/prefs.sqlite3.
     static std::string defaultPath();
 
@@ -85,10 +85,10 @@ class SqliteStore : public Store {
     void writerLoop();
     // Commits carry_ in one transaction; on failure keeps it to retry with the next batch.
     void commitCarry();
-    bool commit(const Batch& batch, std::string& error);
+    [[nodiscard]] bool commit(const Batch& batch, std::string& error);
     void maybeBackup();
-    bool writeBackup(std::string& error);
-    bool stillSound(std::string& why);
+    [[nodiscard]] bool writeBackup(std::string& error);
+    [[nodiscard]] bool stillSound(std::string& why);
     void report(const std::string& message);
 
     const std::string path_;
