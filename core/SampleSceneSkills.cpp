@@ -17,8 +17,9 @@ const glm::vec4 kMagicCard = kit::rgb(0x34487A);
 const glm::vec4 kSharedCard = kit::rgb(0x5E4A78);
 
 // The panel as tall as its rows: the controls on top, the offer under its lock, the
-// re-roll and select-alls at the foot.
-const glm::vec2 kPanelAt{0, 11}, kPanelSize{54, 42};
+// re-roll and select-alls, and under them a free strip for the video control that grants
+// free select-alls.
+const glm::vec2 kPanelAt{0, 10}, kPanelSize{54, 46};
 const glm::vec2 kLockAt{0, 13.5f}, kLockSize{53, 24};
 const float kTopRow = 28.5f, kBottomRow = -4.5f;
 // The offer's slots across the lock overlay, and the card size that fits three of them.
