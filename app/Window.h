@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@ class Window {
     struct Options {
         bool fullscreen = false;
         int width = 0, height = 0;  // 0: fit 720 x 1280 to the screen
+        std::string font;           // "": the installed WenQuanYi Micro Hei
     };
 
     Window(Session& session, Options options);
@@ -30,10 +32,9 @@ class Window {
 
     // Opens the window; returns "" or why it could not.
     std::string open();
-    // Plays until the window is closed or a signal asks to stop.
-    void run();
-    // One turn of the loop: events, one frame, drawing. False once the window is closed or
-    // a signal asked to stop.
+    // Plays until the window is closed or stop() says so, at most 60 frames a second.
+    void run(const std::function<bool()>& stop);
+    // One turn of the loop: events, one frame, drawing. False once the window is closed.
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
 
