@@ -12,6 +12,7 @@
 
 #include "app/Session.h"
 #include "app/Window.h"
+#include "platform/Ui.h"
 #include "platform/web/BrowserStore.h"
 
 // Implemented in web/page-lib.js.
@@ -22,6 +23,12 @@ void qm_page_started();
 }
 
 namespace {
+
+char* copyOut(const std::string& text) {
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
 
 // Written into the page's memory file system by web/main.js before the game starts.
 constexpr const char* kFont = "/quellmark.ttf";
@@ -61,11 +68,24 @@ EMSCRIPTEN_KEEPALIVE void qm_web_save() {
 // The dump, as the headless runner prints it, for the page's own tests. Freed by the caller.
 EMSCRIPTEN_KEEPALIVE char* qm_web_dump() {
     if (!game || !game->session) return nullptr;
-    std::string text =
-        game->session->dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    char* out = static_cast<char*>(std::malloc(text.size() + 1));
-    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
+    return copyOut(
+        game->session->dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// Where the button NAME that a tap would press lies on the 720 x 1280 canvas, as JSON
+// {"x","y","w","h"}, or null: lets the page's tests tap it as a player would. Freed by the
+// caller.
+EMSCRIPTEN_KEEPALIVE char* qm_web_button(const char* name) {
+    qm::Scene* scene = game && game->session ? game->session->engine().scene() : nullptr;
+    if (!scene || !name) return copyOut("null");
+    for (qm::GameObject* o : scene->findAllIncludingHidden(name)) {
+        auto* button = o->getComponent<qm::Button>();
+        if (!button || !qm::ui::whyNotPressable(*scene, *button).empty()) continue;
+        qm::Rect r = button->screenRect();
+        nlohmann::json out = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+        return copyOut(out.dump());
+    }
+    return copyOut("null");
 }
 }
 

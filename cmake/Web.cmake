@@ -19,7 +19,7 @@ foreach(lib SDL2 SDL2_ttf)
   endif()
 endforeach()
 # emscripten carries an old SDL of its own; the prefix's headers must come first.
-include_directories(BEFORE SYSTEM ${CMAKE_FIND_ROOT_PATH}/include/SDL2)
+include_directories(BEFORE SYSTEM ${SDL2_INCLUDE_DIR})
 
 function(qm_web_targets)
   set(web ${CMAKE_CURRENT_SOURCE_DIR}/web)
@@ -53,7 +53,7 @@ function(qm_web_targets)
   target_link_libraries(quellmark_page PRIVATE qm_app qm_web_store qm_warnings)
   target_link_options(quellmark_page PRIVATE ${common} -sENVIRONMENT=web -sMODULARIZE=1
     -sEXPORT_NAME=createQuellmark -sEXIT_RUNTIME=0
-    "-sEXPORTED_FUNCTIONS=[_main,_qm_web_save,_qm_web_dump,_free]"
-    "-sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString]" "--js-library=${web}/page-lib.js")
+    "-sEXPORTED_FUNCTIONS=[_main,_qm_web_save,_qm_web_dump,_qm_web_button,_free]"
+    "-sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,ccall]" "--js-library=${web}/page-lib.js")
   set_property(TARGET quellmark_page APPEND PROPERTY LINK_DEPENDS ${web}/page-lib.js)
 endfunction()

@@ -2,7 +2,7 @@
 QM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QM_WEB_DIR=${QM_WEB_DIR:-$QM_ROOT/build/web}
 QM_WEB_PREFIX=$QM_WEB_DIR/prefix
-QM_WEB_PACKAGES=(emscripten node-acorn chromium python3-fonttools dpkg-dev
+QM_WEB_PACKAGES=(emscripten node-acorn chromium fonttools python3-fonttools dpkg-dev
   fonts-wqy-microhei libglm-dev nlohmann-json3-dev cmake make xz-utils)
 # Debian's emscripten needs acorn from the system's node modules.
 export NODE_PATH=/usr/share/nodejs
