@@ -104,6 +104,7 @@
     try {
       status.textContent = 'Opening the save…';
       opened = await store.open();
+      page.opened = opened;
     } catch (e) {
       return fail(e instanceof QuellmarkStore.StoreError ? e.message : 'Quellmark cannot open ' +
         'its save: ' + (e && e.message ? e.message : e));

@@ -13,6 +13,7 @@
   const LOCK = 'quellmark-save';
   const FORMAT = 1;
   const RETRY_MS = 1000;
+  const LOCK_WAIT_MS = 3000;
 
   class StoreError extends Error {}
 
@@ -74,13 +75,21 @@
       return this.readSave();
     }
 
+    // The lock of a page being reloaded may outlive it by a moment: wait that long for it.
     takeLock(locks) {
       return new Promise((resolve, reject) => {
-        locks.request(LOCK, { ifAvailable: true }, (lock) => {
-          resolve(lock !== null);
+        const give = new AbortController();
+        const timer = setTimeout(() => give.abort(), LOCK_WAIT_MS);
+        locks.request(LOCK, { signal: give.signal }, () => {
+          clearTimeout(timer);
+          resolve(true);
           // Held for as long as the page lives.
-          return lock ? new Promise(() => {}) : undefined;
-        }).catch(reject);
+          return new Promise(() => {});
+        }).catch((e) => {
+          clearTimeout(timer);
+          if (e && e.name === 'AbortError') resolve(false);
+          else reject(e);
+        });
       });
     }
 
@@ -190,6 +199,9 @@
         const store = tx.objectStore(STORE);
         if (backup) store.put(backup, BACKUP);
         store.put(job.record, CURRENT);
+        // Commit now rather than when the puts report back: a page being closed or reloaded
+        // gets no chance to hear them.
+        if (typeof tx.commit === 'function') tx.commit();
       } catch (e) {
         this.failed(job, e);
         return;
