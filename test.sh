@@ -8,3 +8,5 @@ qm_ensure_packages
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(qm_jobs)"
 ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)"
+# The browser build: node against the recorded dumps, the site, the page in chromium.
+scripts/web-test.sh

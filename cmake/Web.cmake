@@ -7,6 +7,9 @@ endif()
 # Exceptions are off by default in emscripten; wasm's own are the fastest kind.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+# Whole-program optimisation buys about a tenth of the simulation's time.
+add_compile_options(-flto)
+add_link_options(-flto)
 
 find_package(SDL2 REQUIRED)
 find_package(Freetype REQUIRED)

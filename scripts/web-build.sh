@@ -37,7 +37,7 @@ pathlib.Path(out).write_text("".join(sorted(chars)), encoding="utf-8")
 PY
 font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 pyftsubset "$font" --font-number=0 --text-file="$QM_WEB_DIR/font-chars.txt" --no-hinting \
-  --layout-features='*' --output-file="$site.new/quellmark.ttf"
+  --layout-features='*' --drop-tables+=FFTM --output-file="$site.new/quellmark.ttf"
 
 cp "$wasm/quellmark.js" "$wasm/quellmark.wasm" "$site.new/"
 for f in index.html main.js store.js manifest.webmanifest icon.svg; do

@@ -42,7 +42,8 @@
   }
 
   class SaveStore {
-    // env: {indexedDB, locks (may be absent), now () => Date, onError (message) => void}
+    // env: {indexedDB, locks (may be absent), now () => Date, onError (message) => void,
+    //      retryMs, lockWaitMs (optional, for tests)}
     constructor(env) {
       this.env = env;
       this.db = null;
@@ -79,7 +80,7 @@
     takeLock(locks) {
       return new Promise((resolve, reject) => {
         const give = new AbortController();
-        const timer = setTimeout(() => give.abort(), LOCK_WAIT_MS);
+        const timer = setTimeout(() => give.abort(), this.env.lockWaitMs || LOCK_WAIT_MS);
         locks.request(LOCK, { signal: give.signal }, () => {
           clearTimeout(timer);
           resolve(true);
@@ -141,7 +142,10 @@
             chosen = bak.value;
             notices.push('The save in this browser was missing; the game goes on from the backup.');
           }
-          if (bakWhy && bak.ok) store.put(bak.value, 'damaged-' + stamp(this.env.now()) + '-backup');
+          if (bakWhy) {
+            if (bak.ok) store.put(bak.value, 'damaged-' + stamp(this.env.now()) + '-backup');
+            store.delete(BACKUP);
+          }
         };
         for (const key of [CURRENT, BACKUP]) {
           const r = store.get(key);
@@ -224,7 +228,7 @@
       this.retry = setTimeout(() => {
         this.retry = null;
         this.pump();
-      }, RETRY_MS);
+      }, this.env.retryMs || RETRY_MS);
     }
 
     // True when every batch handed over is in IndexedDB.
