@@ -108,9 +108,8 @@ int main() {
     }
     session.load();
 
-    qm::Window::Options options;
-    options.font = kFont;
-    game->window = std::make_unique<qm::Window>(session, options);
+    game->window = std::make_unique<qm::Window>(session, qm::Window::Options{});
+    game->window->useFont(kFont);
     std::string error = game->window->open();
     if (!error.empty()) {
         qm_page_failed(error.c_str());

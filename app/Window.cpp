@@ -52,7 +52,7 @@ Window::~Window() {
 
 std::string Window::open() {
     std::string why;
-    std::string font = options_.font.empty() ? TextCache::findFont(&why) : options_.font;
+    std::string font = font_.empty() ? TextCache::findFont(&why) : font_;
     if (font.empty()) return why;
     // Our own SIGINT and SIGTERM handlers end the loop in order; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

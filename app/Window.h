@@ -22,7 +22,6 @@ class Window {
     struct Options {
         bool fullscreen = false;
         int width = 0, height = 0;  // 0: fit 720 x 1280 to the screen
-        std::string font;           // "": the installed WenQuanYi Micro Hei
     };
 
     Window(Session& session, Options options);
@@ -30,6 +29,9 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Draws text with this font file instead of the installed WenQuanYi Micro Hei (the page
+    // brings its own). Before open().
+    void useFont(std::string path) { font_ = std::move(path); }
     // Opens the window; returns "" or why it could not.
     std::string open();
     // Plays until the window is closed or stop() says so, at most 60 frames a second.
@@ -49,6 +51,7 @@ class Window {
 
     Session& session_;
     Options options_;
+    std::string font_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<TextCache> text_;
