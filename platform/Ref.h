@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Assert.h"
+
 namespace qm {
 
 // Identity of a scene object: a slot in the process-wide object table plus the generation
@@ -42,8 +44,10 @@ class Ref {
     Ref(T* target);  // defined in GameObject.h, where the object's id is known
 
     T* get() const { return ObjectTable::alive(id_) ? ptr_ : nullptr; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Reaching through an empty handle stops with a message in every build: it would
+    // otherwise be a null dereference.
+    T* operator->() const { return checked(); }
+    T& operator*() const { return *checked(); }
     explicit operator bool() const { return get() != nullptr; }
     ObjectId id() const { return id_; }
     void reset() {
@@ -54,6 +58,11 @@ class Ref {
     bool operator!=(const Ref& o) const { return get() != o.get(); }
 
   private:
+    T* checked() const {
+        T* target = get();
+        if (!target) assertFailed(__FILE__, __LINE__, "Ref alive", "object used after it is gone");
+        return target;
+    }
     ObjectId id_;
     T* ptr_ = nullptr;
 };
