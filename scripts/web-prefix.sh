@@ -46,7 +46,8 @@ fetch() {  # fetch NAME: unpacks the source package NAME under src/ unless it is
   ls -d "$src_dir/$name"/*/ | head -n 1
 }
 
-apt-get -q update -o APT::Update::Error-Mode=any >/dev/null
+# A third-party repository without sources only warns; a missing Debian source stops below.
+apt-get -q update >"$apt_dir/update.log" 2>&1 || echo "apt-get update of the source lists: see $apt_dir/update.log"
 sdl=$(fetch libsdl2)
 freetype=$(fetch freetype)
 ttf=$(fetch libsdl2-ttf)
