@@ -32,6 +32,7 @@ Dir::Etc::SourceParts "$apt_dir/parts";
 Dir::State::Lists "$apt_dir/lists";
 Dir::Cache "$apt_dir/cache";
 Dir::State::status "/var/lib/dpkg/status";
+APT::Sandbox::User "root";
 CONF
 export APT_CONFIG=$apt_dir/apt.conf
 
