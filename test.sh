@@ -14,3 +14,5 @@ ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)"
 cmake -S tests/tsan -B build/tsan-store >/dev/null
 cmake --build build/tsan-store -j"$(qm_jobs)"
 build/tsan-store/store_threads
+# The browser build: node against the recorded dumps, the site, the page in chromium.
+scripts/web-test.sh

@@ -229,7 +229,7 @@ int runWindow(const Options& o, OpenedStore& opened) {
     {
         Window window(session, w);
         error = window.open();
-        if (error.empty()) window.run();
+        if (error.empty()) window.run(signals::stopRequested);
     }
     // Closing the window (or a signal) is an orderly end: the run is saved and flushed.
     return endSession(session, error.empty() ? stoppedCode() : fail(error, 1));

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/Session.h"
-#include "app/Signals.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -68,7 +67,7 @@ Window::~Window() {
 
 std::string Window::open() {
     std::string why;
-    std::string font = TextCache::findFont(&why);
+    std::string font = font_.empty() ? TextCache::findFont(&why) : font_;
     if (font.empty()) return why;
     // Our own SIGINT and SIGTERM handlers end the loop in order; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -130,13 +129,18 @@ void Window::toggleSound() {
     if (std::string bad = settings_.save(); !bad.empty()) session_.log().error(bad);
 }
 
-void Window::run() {
-    while (step()) {
+void Window::run(const std::function<bool()>& stop) {
+    while (!stop()) {
+        Uint64 begun = SDL_GetPerformanceCounter();
+        if (!step()) return;
+        // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - begun) / frequency_;
+        if (spent < kTargetFrame) SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
     }
 }
 
 bool Window::step() {
-    if (quit_ || signals::stopRequested()) return false;
+    if (quit_) return false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     if (quit_) return false;
@@ -171,9 +175,6 @@ bool Window::step() {
         stale_ = false;
     }
 
-    // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
-    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
-    if (spent < kTargetFrame) SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
     return true;
 }
 

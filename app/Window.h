@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,12 +35,14 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Draws text with this font file instead of the installed WenQuanYi Micro Hei (the page
+    // brings its own). Before open().
+    void useFont(std::string path) { font_ = std::move(path); }
     // Opens the window; returns "" or why it could not.
     [[nodiscard]] std::string open();
-    // Plays until the window is closed or a signal asks to stop.
-    void run();
-    // One turn of the loop: events, one frame, drawing. False once the window is closed or
-    // a signal asked to stop.
+    // Plays until the window is closed or stop() says so, at most 60 frames a second.
+    void run(const std::function<bool()>& stop);
+    // One turn of the loop: events, one frame, drawing. False once the window is closed.
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
@@ -58,6 +61,7 @@ class Window {
 
     Session& session_;
     Options options_;
+    std::string font_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<TextCache> text_;

@@ -1,0 +1,62 @@
+# The browser build: configured by scripts/web-build.sh with emcmake against the library
+# prefix that scripts/web-prefix.sh builds (SDL2, SDL2_ttf with freetype, Box2D, fmt).
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "QM_WEB builds with emscripten: run scripts/web-build.sh")
+endif()
+
+# Exceptions are off by default in emscripten; wasm's own are the fastest kind.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+# Whole-program optimisation buys about a tenth of the simulation's time.
+add_compile_options(-flto)
+add_link_options(-flto)
+
+find_package(SDL2 REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(SDL2_ttf REQUIRED)
+# The static builds name their targets NAME-static.
+foreach(lib SDL2 SDL2_ttf)
+  if(NOT TARGET ${lib}::${lib} AND TARGET ${lib}::${lib}-static)
+    add_library(${lib}::${lib} INTERFACE IMPORTED)
+    set_target_properties(${lib}::${lib} PROPERTIES INTERFACE_LINK_LIBRARIES ${lib}::${lib}-static)
+  endif()
+endforeach()
+# emscripten carries an old SDL of its own; the prefix's headers must come first.
+include_directories(BEFORE SYSTEM ${SDL2_INCLUDE_DIR})
+
+function(qm_web_targets)
+  set(web ${CMAKE_CURRENT_SOURCE_DIR}/web)
+
+  # The browser's save store, over IndexedDB through web/store-lib.js.
+  qm_sources(WEB_STORE_SOURCES platform/web)
+  add_library(qm_web_store STATIC ${WEB_STORE_SOURCES})
+  target_link_libraries(qm_web_store PUBLIC qm_platform PRIVATE nlohmann_json::nlohmann_json qm_warnings)
+  target_link_options(qm_web_store INTERFACE "--js-library=${web}/store-lib.js")
+  set_property(TARGET qm_web_store APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web}/store-lib.js)
+
+  # The app without what needs a terminal, signals, SQLite or a PNG writer.
+  qm_sources(APP_SOURCES app)
+  list(FILTER APP_SOURCES EXCLUDE REGEX ".*/app/(main|Cli|Signals|Screenshot|WebMain|NodeMain)\\.cpp$")
+  add_library(qm_app STATIC ${APP_SOURCES})
+  target_link_libraries(qm_app PUBLIC qm_game nlohmann_json::nlohmann_json SDL2::SDL2
+    SDL2_ttf::SDL2_ttf PRIVATE qm_warnings)
+  target_compile_definitions(qm_app PUBLIC QM_VERSION="${PROJECT_VERSION}")
+
+  set(common -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432)
+
+  # Headless under node: the same runs and dumps as the native --headless and --script.
+  add_executable(quellmark_node app/NodeMain.cpp)
+  target_link_libraries(quellmark_node PRIVATE qm_app qm_warnings)
+  target_link_options(quellmark_node PRIVATE ${common} -sENVIRONMENT=node -sNODERAWFS=1
+    -sEXIT_RUNTIME=1)
+
+  # The page: one frame per animation frame, the save in IndexedDB.
+  add_executable(quellmark_page app/WebMain.cpp)
+  set_target_properties(quellmark_page PROPERTIES OUTPUT_NAME quellmark)
+  target_link_libraries(quellmark_page PRIVATE qm_app qm_web_store qm_warnings)
+  target_link_options(quellmark_page PRIVATE ${common} -sENVIRONMENT=web -sMODULARIZE=1
+    -sEXPORT_NAME=createQuellmark -sEXIT_RUNTIME=0
+    "-sEXPORTED_FUNCTIONS=[_main,_qm_web_save,_qm_web_dump,_qm_web_button,_free]"
+    "-sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,ccall]" "--js-library=${web}/page-lib.js")
+  set_property(TARGET quellmark_page APPEND PROPERTY LINK_DEPENDS ${web}/page-lib.js)
+endfunction()

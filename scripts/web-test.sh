@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The browser build's tests: the headless wasm under node plays every recorded scenario to
+# the native binary's dumps, the site stays within its size budget, the save store keeps its
+# promises under node, and Debian's chromium plays the page at a phone's viewport.
+set -euo pipefail
+source "$(dirname "$0")/web-env.sh"
+"$QM_ROOT/scripts/web-build.sh"
+
+# puppeteer-core drives the system's chromium; it lives under build/, never in the repo.
+node_dir=$QM_WEB_DIR/node
+puppeteer_version=24.43.1
+if [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ] ||
+  ! grep -q "\"version\": \"$puppeteer_version\"" "$node_dir/node_modules/puppeteer-core/package.json"; then
+  mkdir -p "$node_dir"
+  echo '{"private": true}' >"$node_dir/package.json"
+  npm install --prefix "$node_dir" --no-audit --no-fund --silent "puppeteer-core@$puppeteer_version"
+fi
+
+echo "== the headless wasm under node against the recorded dumps"
+"$QM_ROOT/tests/golden.sh" "$QM_WEB_DIR/quellmark-node"
+
+echo "== the site's size"
+site=$QM_WEB_DIR/site
+check_size() {  # check_size WHAT BYTES LIMIT
+  if [ "$2" -gt "$3" ]; then
+    echo "FAIL $1 is $2 bytes, over $3"
+    return 1
+  fi
+  echo "ok $1: $2 bytes (at most $3)"
+}
+check_size "the wasm" "$(stat -c %s "$site/quellmark.wasm")" $((2500 * 1024))
+check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((800 * 1024))
+check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
+
+echo "== the store and the page"
+QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \
+  node --test "$QM_ROOT/web/tests/"

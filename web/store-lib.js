@@ -1,0 +1,15 @@
+// The game's side of the browser save (platform/web/BrowserStore.cpp). The page opens the
+// save before the game starts and hands it over as Module.qmOpened ({record, notices} or
+// {error}); Module.qmStore is the SaveStore from store.js that writes it.
+mergeInto(LibraryManager.library, {
+  qm_store_opened: function () {
+    var opened = Module['qmOpened'] || { error: 'the page opened no save' };
+    return allocateUTF8(JSON.stringify(opened));
+  },
+  qm_store_write: function (record, saveMoment) {
+    Module['qmStore'].write(JSON.parse(UTF8ToString(record)), saveMoment !== 0);
+  },
+  qm_store_flush: function () {
+    Module['qmStore'].flush();
+  },
+});

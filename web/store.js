@@ -1,0 +1,256 @@
+// The save in the browser: one IndexedDB record holds the whole save and is replaced whole for
+// every batch the game commits, so a save is atomic. The record it replaces becomes the backup
+// in the same transaction. At most one write is in flight; while it runs only the newest batch
+// waits, older ones are dropped. A record that cannot be read is kept aside as damaged and the
+// game goes on from the backup. One tab at a time plays a save (Web Locks).
+(function (root) {
+  'use strict';
+
+  const DB_NAME = 'quellmark';
+  const STORE = 'save';
+  const CURRENT = 'current';
+  const BACKUP = 'backup';
+  const LOCK = 'quellmark-save';
+  const FORMAT = 1;
+  const RETRY_MS = 1000;
+  const LOCK_WAIT_MS = 3000;
+
+  class StoreError extends Error {}
+
+  const isInt32 = (v) => Number.isInteger(v) && v >= -2147483648 && v <= 2147483647;
+  const isUint32 = (v) => Number.isInteger(v) && v >= 0 && v <= 4294967295;
+
+  // "" when the record is a save this game can play, else what is wrong with it.
+  function checkRecord(record) {
+    if (record === null || typeof record !== 'object') return 'it is not a record';
+    if (record.format !== FORMAT) return 'it has format ' + String(record.format);
+    for (const [part, ok] of [['ints', isInt32], ['floats', isUint32]]) {
+      const values = record[part];
+      if (values === null || typeof values !== 'object' || Array.isArray(values))
+        return '"' + part + '" is missing';
+      for (const [key, v] of Object.entries(values))
+        if (!ok(v)) return 'the value of ' + key + ' is not a 32-bit number';
+    }
+    for (const key of Object.keys(record.ints))
+      if (Object.prototype.hasOwnProperty.call(record.floats, key))
+        return key + ' is both an int and a float';
+    return '';
+  }
+
+  function stamp(date) {
+    return date.toISOString().replace(/[-:]/g, '').replace(/\..*$/, '').replace('T', '-');
+  }
+
+  class SaveStore {
+    // env: {indexedDB, locks (may be absent), now () => Date, onError (message) => void,
+    //      retryMs, lockWaitMs (optional, for tests)}
+    constructor(env) {
+      this.env = env;
+      this.db = null;
+      this.issued = 0; // records handed to IndexedDB
+      this.written = 0; // records whose transaction completed
+      this.inFlight = null;
+      this.pending = null;
+      this.lastIssued = null; // the record the next write turns into the backup
+      this.retry = null;
+      this.waiters = [];
+    }
+
+    // Takes the one-player lock and reads the save. Resolves to {record, notices}; rejects
+    // with a StoreError whose message is meant for the player.
+    async open() {
+      const { indexedDB, locks } = this.env;
+      if (!indexedDB)
+        throw new StoreError('This browser keeps no saves (IndexedDB is missing or turned off, ' +
+          'as in some private windows), so Quellmark cannot keep your run. Open it in a ' +
+          'normal window of a current browser.');
+      if (locks && !(await this.takeLock(locks)))
+        throw new StoreError('Quellmark is already open in another tab or window of this ' +
+          'browser. Play on there, or close it and reload this page.');
+      try {
+        this.db = await this.openDb(indexedDB);
+      } catch (e) {
+        throw new StoreError('Quellmark cannot open its save in this browser (' +
+          (e && e.message ? e.message : String(e)) + '). Nothing was changed.');
+      }
+      return this.readSave();
+    }
+
+    // The lock of a page being reloaded may outlive it by a moment: wait that long for it.
+    takeLock(locks) {
+      return new Promise((resolve, reject) => {
+        const give = new AbortController();
+        const timer = setTimeout(() => give.abort(), this.env.lockWaitMs || LOCK_WAIT_MS);
+        locks.request(LOCK, { signal: give.signal }, () => {
+          clearTimeout(timer);
+          resolve(true);
+          // Held for as long as the page lives.
+          return new Promise(() => {});
+        }).catch((e) => {
+          clearTimeout(timer);
+          if (e && e.name === 'AbortError') resolve(false);
+          else reject(e);
+        });
+      });
+    }
+
+    openDb(indexedDB) {
+      return new Promise((resolve, reject) => {
+        const request = indexedDB.open(DB_NAME, 1);
+        request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+        request.onblocked = () => reject(new Error('an older copy of the game holds the save'));
+      });
+    }
+
+    // Reads current and backup in one transaction; a damaged current is moved aside and the
+    // backup takes its place in that same transaction.
+    readSave() {
+      return new Promise((resolve, reject) => {
+        const tx = this.db.transaction(STORE, 'readwrite');
+        const store = tx.objectStore(STORE);
+        const notices = [];
+        let chosen = null;
+        // Callbacks, not promises: the transaction must still be active when we decide.
+        const results = {};
+        const decide = () => {
+          const cur = results[CURRENT];
+          const bak = results[BACKUP];
+          const curWhy = !cur.ok ? cur.why : cur.value === undefined ? null : checkRecord(cur.value);
+          const bakWhy = !bak.ok ? bak.why : bak.value === undefined ? null : checkRecord(bak.value);
+          const backupGood = bakWhy === '';
+          if (curWhy === '') {
+            chosen = cur.value;
+          } else if (curWhy !== null) {
+            const aside = 'damaged-' + stamp(this.env.now());
+            if (cur.ok) store.put(cur.value, aside);
+            let text = 'The save in this browser could not be read (' + curWhy + ')';
+            text += cur.ok ? '; it is kept aside as "' + aside + '"' : '';
+            if (backupGood) {
+              store.put(bak.value, CURRENT);
+              chosen = bak.value;
+              text += ', and the game goes on from the backup.';
+            } else {
+              store.delete(CURRENT);
+              text += ', and there is no healthy backup: a new run starts.';
+            }
+            notices.push(text);
+          } else if (backupGood) {
+            // The backup alone survived (the current record was removed by hand).
+            store.put(bak.value, CURRENT);
+            chosen = bak.value;
+            notices.push('The save in this browser was missing; the game goes on from the backup.');
+          }
+          if (bakWhy) {
+            if (bak.ok) store.put(bak.value, 'damaged-' + stamp(this.env.now()) + '-backup');
+            store.delete(BACKUP);
+          }
+        };
+        for (const key of [CURRENT, BACKUP]) {
+          const r = store.get(key);
+          r.onsuccess = () => {
+            results[key] = { ok: true, value: r.result };
+            if (results[CURRENT] && results[BACKUP]) decide();
+          };
+          r.onerror = (event) => {
+            event.preventDefault(); // an unreadable record must not abort the rest
+            results[key] = { ok: false, why: r.error ? r.error.message : 'it cannot be read' };
+            if (results[CURRENT] && results[BACKUP]) decide();
+          };
+        }
+        tx.oncomplete = () => {
+          this.lastIssued = chosen;
+          resolve({ record: chosen ? { ints: chosen.ints, floats: chosen.floats } : null, notices });
+        };
+        tx.onabort = () => reject(new StoreError('Quellmark cannot read its save in this ' +
+          'browser (' + (tx.error ? tx.error.message : 'the read was aborted') + '). Nothing ' +
+          'was changed.'));
+      });
+    }
+
+    // The whole save as the game has it now ({ints, floats}); saveMoment asks for a write
+    // that is on disk before it is reported complete.
+    write(values, saveMoment) {
+      this.pending = { record: { format: FORMAT, savedAt: this.env.now().getTime(),
+        ints: values.ints, floats: values.floats }, strict: !!saveMoment ||
+        (this.pending !== null && this.pending.strict) };
+      this.pump();
+    }
+
+    // Starts the newest write now, even behind one in flight: IndexedDB runs them in order.
+    flush() {
+      if (this.pending) this.issue();
+    }
+
+    pump() {
+      if (this.inFlight || !this.pending || this.retry) return;
+      this.issue();
+    }
+
+    issue() {
+      const job = this.pending;
+      this.pending = null;
+      const seq = ++this.issued;
+      job.record.seq = seq;
+      const backup = this.lastIssued;
+      this.lastIssued = job.record;
+      this.inFlight = job;
+      let tx;
+      try {
+        tx = this.db.transaction(STORE, 'readwrite',
+          { durability: job.strict ? 'strict' : 'default' });
+        const store = tx.objectStore(STORE);
+        if (backup) store.put(backup, BACKUP);
+        store.put(job.record, CURRENT);
+        // Commit now rather than when the puts report back: a page being closed or reloaded
+        // gets no chance to hear them.
+        if (typeof tx.commit === 'function') tx.commit();
+      } catch (e) {
+        this.failed(job, e);
+        return;
+      }
+      tx.oncomplete = () => {
+        this.written = Math.max(this.written, seq);
+        if (this.inFlight === job) this.inFlight = null;
+        this.pump();
+        this.wake();
+      };
+      tx.onabort = () => this.failed(job, tx.error);
+    }
+
+    failed(job, error) {
+      if (this.inFlight === job) this.inFlight = null;
+      // Nothing newer came: this batch is still the newest and is tried again.
+      if (!this.pending) this.pending = job;
+      this.lastIssued = job.record;
+      this.env.onError('cannot write the save: ' + (error && error.message ? error.message : error));
+      this.retry = setTimeout(() => {
+        this.retry = null;
+        this.pump();
+      }, this.env.retryMs || RETRY_MS);
+    }
+
+    // True when every batch handed over is in IndexedDB.
+    settled() {
+      return !this.inFlight && !this.pending && this.written === this.issued;
+    }
+
+    // Resolves once every batch handed over so far is written.
+    whenSettled() {
+      if (this.settled()) return Promise.resolve();
+      return new Promise((resolve) => this.waiters.push(resolve));
+    }
+
+    wake() {
+      if (!this.settled()) return;
+      const waiters = this.waiters;
+      this.waiters = [];
+      for (const w of waiters) w();
+    }
+  }
+
+  const api = { SaveStore, StoreError, checkRecord, DB_NAME, STORE };
+  if (typeof module !== 'undefined' && module.exports) module.exports = api;
+  else root.QuellmarkStore = api;
+})(typeof self !== 'undefined' ? self : this);

@@ -1,0 +1,104 @@
+// Helpers for the page tests: the site served on loopback, Debian's chromium driven by
+// puppeteer-core at a phone's viewport, and taps on the game's buttons as a player makes them.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve } = require('../serve.js');
+
+const puppeteer = require(process.env.QM_PUPPETEER || 'puppeteer-core');
+const SITE = process.env.QM_SITE || path.join(__dirname, '../../build/web/site');
+const CHROMIUM = process.env.QM_CHROMIUM || '/usr/bin/chromium';
+
+// A mid-size phone: 390 x 844 CSS pixels at a pixel ratio of 3.
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 ' +
+  '(KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
+
+// Serves the site on a free loopback port; later servers can take the same port (the same
+// origin keeps the same save and offline copy).
+async function site(port = 0) {
+  const server = await serve(SITE, '127.0.0.1', port);
+  return { server, port: server.address().port,
+    url: 'http://127.0.0.1:' + server.address().port + '/' };
+}
+
+function profile() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'quellmark-browser-'));
+}
+
+async function launch(userDataDir) {
+  return puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    userDataDir,
+    args: ['--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+  });
+}
+
+// A new tab at the phone's viewport; page errors are collected for the test to check.
+async function phonePage(browser) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.emulate({ viewport: PHONE, userAgent: PHONE_AGENT });
+  return page;
+}
+
+// Loads the game and waits for its first frame (or the page's message when it refused).
+async function open(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.quellmark &&
+    (window.quellmark.firstFrameMs !== null || window.quellmark.failed !== null),
+  { timeout: 30000 });
+  return page.evaluate(() => ({ failed: window.quellmark.failed,
+    firstFrameMs: window.quellmark.firstFrameMs }));
+}
+
+const dump = (page) => page.evaluate(() => window.quellmark.dump());
+
+async function waitFor(page, test, what, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const d = await dump(page);
+    if (test(d)) return d;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what + '; shown: ' +
+      JSON.stringify(d.shown));
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// Where the button lies in CSS pixels: its canvas rectangle through the letterbox that fits
+// 720 x 1280 into the canvas element.
+async function buttonPoint(page, name) {
+  return page.evaluate((n) => {
+    const r = window.quellmark.button(n);
+    if (!r) return null;
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    const scale = Math.min(box.width / 720, box.height / 1280);
+    const left = box.left + (box.width - 720 * scale) / 2;
+    const top = box.top + (box.height - 1280 * scale) / 2;
+    return { x: left + (r.x + r.w / 2) * scale, y: top + (r.y + r.h / 2) * scale };
+  }, name);
+}
+
+// Taps (or, with mouse, clicks) the button as a player would.
+async function tap(page, name, { mouse = false } = {}) {
+  const p = await buttonPoint(page, name);
+  if (!p) throw new Error('the button ' + name + ' cannot be pressed now');
+  if (mouse) await page.mouse.click(p.x, p.y);
+  else await page.touchscreen.tap(p.x, p.y);
+}
+
+// Runs an IndexedDB job on the site's origin in a page of its own, the game not running.
+async function withDatabase(browser, url, job, arg) {
+  const page = await browser.newPage();
+  await page.goto(url + 'manifest.webmanifest');
+  const result = await page.evaluate(job, arg);
+  await page.close();
+  return result;
+}
+
+module.exports = { site, profile, launch, phonePage, open, dump, waitFor, tap, withDatabase,
+  PHONE };

@@ -1,0 +1,224 @@
+// The page as a phone player meets it, in Debian's chromium: taps through the run setup and
+// the companion screen, the battle running, a reload, a second tab, a browser killed after a
+// save moment, a damaged save, no network, and browsers that lack what the game needs.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const b = require('./browser.js');
+
+let served;
+let userDataDir;
+let browser;
+let game; // the tab that plays on from test to test
+
+before(async () => {
+  served = await b.site();
+  userDataDir = b.profile();
+  browser = await b.launch(userDataDir);
+});
+
+after(async () => {
+  if (browser) await browser.close().catch(() => {});
+  if (served) served.server.close();
+});
+
+const noPanels = (d) => !d.shown.includes('wuqixuanzejiemian') && !d.shown.includes('fujixuanzejiemian');
+
+test('a new player taps through the run setup and the companion screen, and the battle runs',
+  async (t) => {
+    game = await b.phonePage(browser);
+    const opened = await b.open(game, served.url);
+    assert.equal(opened.failed, null);
+    t.diagnostic('first frame ' + Math.round(opened.firstFrameMs) + ' ms after the page began');
+
+    // The pixel ratio of 3 is held to 2: the canvas has twice the CSS pixels on each side.
+    const canvas = await game.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
+    });
+    assert.deepEqual(canvas, { w: b.PHONE.width * 2, h: b.PHONE.height * 2,
+      cssW: b.PHONE.width, cssH: b.PHONE.height });
+
+    let d = await b.dump(game);
+    assert.deepEqual(d.shown, ['wuqixuanzejiemian']);
+    await b.tap(game, 'XuanzeWuli');
+    await b.waitFor(game, (x) => x.fields.wuqixuanze === 1, 'the physical school');
+    await b.tap(game, 'Nandu1', { mouse: true }); // a mouse lands as a finger does
+    await b.waitFor(game, (x) => x.fields.nandu === 1, 'difficulty 1');
+    await b.tap(game, 'QuedingKaishi');
+    d = await b.waitFor(game, (x) => x.shown.includes('fujixuanzejiemian'), 'the companion screen');
+    assert.equal(d.fields.quedingkaishi, 1);
+    await b.tap(game, 'Fuji04');
+    d = await b.waitFor(game, (x) => noPanels(x) && x.fields.fujixuanze !== 0, 'the battle');
+
+    // The battle runs: the clock of play moves and so do the pixels.
+    const first = await game.screenshot();
+    const before = d.fields.zonggongtime;
+    await new Promise((r) => setTimeout(r, 1500));
+    const second = await game.screenshot();
+    d = await b.dump(game);
+    assert.ok(d.fields.zonggongtime > before + 0.5, 'play time ' + before + ' -> ' +
+      d.fields.zonggongtime);
+    assert.ok(!first.equals(second), 'two screenshots 1.5 s apart are the same');
+    assert.ok(d.counts.heroes >= 1);
+
+    // A swipe neither scrolls nor zooms the page.
+    await game.touchscreen.touchStart(200, 600);
+    await game.touchscreen.touchMove(200, 200);
+    await game.touchscreen.touchEnd();
+    const view = await game.evaluate(() => ({ x: scrollX, y: scrollY,
+      scale: visualViewport.scale }));
+    assert.deepEqual(view, { x: 0, y: 0, scale: 1 });
+    assert.deepEqual(game.errors, []);
+  });
+
+test('a reload resumes the run where it stood', async () => {
+  const before = await b.dump(game);
+  await game.reload();
+  await game.waitForFunction(() => window.quellmark.firstFrameMs !== null ||
+    window.quellmark.failed !== null, { timeout: 30000 });
+  assert.equal(await game.evaluate(() => window.quellmark.failed), null);
+  const d = await b.dump(game);
+  assert.ok(noPanels(d), 'shown after the reload: ' + JSON.stringify(d.shown));
+  for (const key of ['wuqixuanze', 'nandu', 'quedingkaishi', 'fujixuanze'])
+    assert.equal(d.fields[key], before.fields[key], key);
+  // Leaving the page saved the run as it was then, not only at the last save moment.
+  assert.ok(d.fields.zonggongtime >= before.fields.zonggongtime,
+    'play time ' + before.fields.zonggongtime + ' -> ' + d.fields.zonggongtime);
+  assert.deepEqual(game.errors, []);
+});
+
+test('a second tab on the same save is refused with a clear message', async () => {
+  const second = await b.phonePage(browser);
+  const opened = await b.open(second, served.url);
+  assert.match(String(opened.failed), /already open in another tab/);
+  const shown = await second.$eval('#message', (m) => !m.hidden && m.textContent);
+  assert.match(String(shown), /already open in another tab/);
+  await second.close();
+  // The first tab plays on.
+  const t0 = (await b.dump(game)).fields.zonggongtime;
+  await b.waitFor(game, (x) => x.fields.zonggongtime > t0, 'the first tab to play on');
+});
+
+test('a browser killed right after a save moment reopens with that save', async () => {
+  // Note each save moment's batch; once one is in IndexedDB, take what was written and let
+  // nothing newer reach it, then kill the whole browser.
+  await game.evaluate(() => {
+    const s = window.quellmark.store;
+    const write = s.write.bind(s);
+    window.saveMoments = 0;
+    s.write = (values, moment) => {
+      if (moment) window.saveMoments += 1;
+      write(values, moment);
+    };
+  });
+  await game.waitForFunction(() => window.saveMoments > 0 && window.quellmark.store.settled(),
+    { timeout: 60000, polling: 10 });
+  const written = await game.evaluate(() => {
+    const s = window.quellmark.store;
+    s.write = () => {};
+    return { ints: s.lastIssued.ints, floats: s.lastIssued.floats };
+  });
+  browser.process().kill('SIGKILL');
+  await new Promise((r) => browser.process().once('exit', r));
+
+  browser = await b.launch(userDataDir);
+  game = await b.phonePage(browser);
+  const opened = await b.open(game, served.url);
+  assert.equal(opened.failed, null);
+  const record = await game.evaluate(() => window.quellmark.opened.record);
+  assert.deepEqual(record, written);
+  const d = await b.dump(game);
+  assert.ok(noPanels(d), 'shown after the kill: ' + JSON.stringify(d.shown));
+  assert.equal(d.fields.wuqixuanze, 1);
+});
+
+test('a damaged save is kept aside, reported, and play goes on from the backup', async () => {
+  // Once the game has written, the save it opened with is the backup.
+  await game.waitForFunction(() => window.quellmark.store.written >= 1, { timeout: 60000 });
+  await game.close();
+  const broken = { format: 1, ints: 'not a save', floats: {} };
+  const backup = await b.withDatabase(browser, served.url, (bad) => new Promise((resolve, reject) => {
+    const r = indexedDB.open('quellmark');
+    r.onsuccess = () => {
+      const tx = r.result.transaction('save', 'readwrite');
+      const store = tx.objectStore('save');
+      let kept;
+      store.get('backup').onsuccess = (e) => (kept = e.target.result);
+      store.put(bad, 'current');
+      tx.oncomplete = () => {
+        r.result.close();
+        resolve({ ints: kept.ints, floats: kept.floats });
+      };
+      tx.onabort = () => reject(tx.error);
+    };
+    r.onerror = () => reject(r.error);
+  }), broken);
+
+  game = await b.phonePage(browser);
+  assert.equal((await b.open(game, served.url)).failed, null);
+  const opened = await game.evaluate(() => window.quellmark.opened);
+  assert.deepEqual(opened.record, backup);
+  assert.equal(opened.notices.length, 1);
+  assert.match(opened.notices[0], /could not be read.*kept aside as "damaged-.*from the backup/);
+  const noticeShown = await game.$eval('#notice', (n) => !n.hidden && n.textContent);
+  assert.equal(noticeShown, opened.notices[0]);
+  assert.ok(noPanels(await b.dump(game)));
+  await game.close();
+
+  const aside = await b.withDatabase(browser, served.url, () => new Promise((resolve) => {
+    const r = indexedDB.open('quellmark');
+    r.onsuccess = () => {
+      const out = {};
+      const c = r.result.transaction('save').objectStore('save').openCursor();
+      c.onsuccess = () => {
+        if (!c.result) return resolve(out);
+        if (String(c.result.key).startsWith('damaged-')) out[c.result.key] = c.result.value;
+        c.result.continue();
+      };
+    };
+  }));
+  assert.deepEqual(Object.values(aside), [broken]);
+});
+
+test('after one visit the game starts without a network', async () => {
+  const page = await b.phonePage(browser);
+  await b.open(page, served.url);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.close();
+  served.server.closeAllConnections();
+  await new Promise((r) => served.server.close(r));
+  try {
+    const offline = await b.phonePage(browser);
+    const opened = await b.open(offline, served.url);
+    assert.equal(opened.failed, null);
+    assert.ok(noPanels(await b.dump(offline)));
+    await offline.close();
+  } finally {
+    served = await b.site(served.port);
+  }
+});
+
+test('a browser without what the game needs gets a clear message', async (t) => {
+  const cases = [
+    { what: 'WebAssembly', strip: () => delete globalThis.WebAssembly, says: /no WebAssembly/ },
+    { what: 'IndexedDB',
+      strip: () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),
+      says: /keeps no saves \(IndexedDB is missing/ },
+  ];
+  const bare = await b.launch(b.profile());
+  try {
+    for (const c of cases) {
+      await t.test('without ' + c.what, async () => {
+        const page = await b.phonePage(bare);
+        await page.evaluateOnNewDocument(c.strip);
+        const opened = await b.open(page, served.url);
+        assert.match(String(opened.failed), c.says);
+        assert.equal(await page.$eval('#message', (m) => m.hidden), false);
+        await page.close();
+      });
+    }
+  } finally {
+    await bare.close();
+  }
+});

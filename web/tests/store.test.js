@@ -1,0 +1,158 @@
+// The browser save under node, over a scripted IndexedDB: one write in flight with the newest
+// batch winning, the replaced record kept as backup, failed writes tried again, damaged
+// records kept aside, and the one-player lock.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { SaveStore, StoreError } = require('../store.js');
+const { FakeIndexedDB, FakeLocks } = require('./fake-idb.js');
+
+const tick = () => new Promise((r) => setImmediate(r));
+const save = (gold) => ({ ints: { jinbi: gold }, floats: { jinkuanghuifuZongtime: 1073741824 } });
+const stored = (record) => record && { ints: record.ints, floats: record.floats };
+
+function makeStore(idb = new FakeIndexedDB(), extra = {}) {
+  const errors = [];
+  const store = new SaveStore(Object.assign({ indexedDB: idb, locks: new FakeLocks(),
+    now: () => new Date(Date.UTC(2026, 11, 24, 8, 30, 5)), onError: (m) => errors.push(m),
+    retryMs: 5, lockWaitMs: 20 }, extra));
+  return { idb, store, errors };
+}
+
+test('one write is in flight at a time and only the newest batch waits behind it', async () => {
+  const { idb, store } = makeStore();
+  assert.deepEqual(await store.open(), { record: null, notices: [] });
+  idb.holdWrites = true;
+  store.write(save(1), false);
+  store.write(save(2), false);
+  store.write(save(3), true);
+  await tick();
+  assert.equal(idb.held.length, 1, 'a second write went out while one was in flight');
+  assert.equal(store.settled(), false);
+  idb.release();
+  assert.deepEqual(stored(idb.record('current')), save(1));
+  await tick();
+  assert.equal(idb.held.length, 1);
+  idb.release();
+  // Batch 2 was overtaken by 3 before it went out; the record 3 replaced is the backup.
+  assert.deepEqual(stored(idb.record('current')), save(3));
+  assert.deepEqual(stored(idb.record('backup')), save(1));
+  assert.equal(store.settled(), true);
+  assert.equal(store.written, 2);
+  await store.whenSettled();
+});
+
+test('flush sends the newest batch at once, queued behind the one in flight', async () => {
+  const { idb, store } = makeStore();
+  await store.open();
+  idb.holdWrites = true;
+  store.write(save(1), false);
+  store.write(save(2), false);
+  store.flush();
+  await tick();
+  assert.equal(idb.held.length, 2);
+  const settled = store.whenSettled();
+  idb.release();
+  idb.release();
+  await settled;
+  assert.deepEqual(stored(idb.record('current')), save(2));
+  assert.deepEqual(stored(idb.record('backup')), save(1));
+});
+
+test('a failed write is reported and tried again with the newest batch', async () => {
+  const { idb, store, errors } = makeStore();
+  await store.open();
+  idb.holdWrites = true;
+  store.write(save(1), false);
+  await tick();
+  idb.release(new Error('the disk is full'));
+  assert.match(errors[0], /cannot write the save: the disk is full/);
+  store.write(save(2), false); // arrives while waiting to try again: it is the one tried
+  await new Promise((r) => setTimeout(r, 20));
+  assert.equal(idb.held.length, 1);
+  idb.release();
+  assert.deepEqual(stored(idb.record('current')), save(2));
+  assert.equal(store.settled(), true);
+});
+
+test('a reopened store plays the last record and turns it into the backup on its next write',
+  async () => {
+    const idb = new FakeIndexedDB();
+    const first = makeStore(idb);
+    await first.store.open();
+    first.store.write(save(7), true);
+    await first.store.whenSettled();
+
+    const second = makeStore(idb);
+    const opened = await second.store.open();
+    assert.deepEqual(opened, { record: save(7), notices: [] });
+    second.store.write(save(8), false);
+    await second.store.whenSettled();
+    assert.deepEqual(stored(idb.record('backup')), save(7));
+    assert.deepEqual(stored(idb.record('current')), save(8));
+  });
+
+test('a record that cannot be read is kept aside, reported, and play goes on from the backup',
+  async (t) => {
+    const good = Object.assign({ format: 1, seq: 4 }, save(40));
+    const cases = [
+      { name: 'not a record', current: 'hello' },
+      { name: 'a format of the future', current: Object.assign({}, good, { format: 2 }) },
+      { name: 'ints missing', current: { format: 1, floats: {} } },
+      { name: 'an int beyond 32 bits', current: { format: 1, ints: { jinbi: 2 ** 31 }, floats: {} } },
+      { name: 'a fraction among the ints', current: { format: 1, ints: { jinbi: 1.5 }, floats: {} } },
+      { name: 'float bits that are negative', current: { format: 1, ints: {}, floats: { a: -1 } } },
+      { name: 'a key of both kinds', current: { format: 1, ints: { a: 1 }, floats: { a: 1 } } },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        const { idb, store } = makeStore();
+        idb.put('current', c.current);
+        idb.put('backup', good);
+        const opened = await store.open();
+        assert.deepEqual(opened.record, save(40));
+        assert.equal(opened.notices.length, 1);
+        assert.match(opened.notices[0],
+          /could not be read \(.+\); it is kept aside as "damaged-20261224-083005", and the game goes on from the backup\./);
+        assert.deepEqual(idb.record('damaged-20261224-083005'), c.current);
+        assert.deepEqual(idb.record('current'), good);
+      });
+    }
+
+    await t.test('with no healthy backup a new run starts and both stay aside', async () => {
+      const { idb, store } = makeStore();
+      idb.put('current', 'hello');
+      idb.put('backup', { format: 1 });
+      const opened = await store.open();
+      assert.equal(opened.record, null);
+      assert.match(opened.notices[0], /no healthy backup: a new run starts/);
+      assert.deepEqual(idb.keys(), ['damaged-20261224-083005', 'damaged-20261224-083005-backup']);
+    });
+
+    await t.test('a record whose read fails goes on from the backup', async () => {
+      const { idb, store } = makeStore();
+      idb.put('current', good);
+      idb.put('backup', Object.assign({}, good, save(39)));
+      idb.unreadable.add('current');
+      const opened = await store.open();
+      assert.deepEqual(opened.record, save(39));
+      assert.match(opened.notices[0], /could not be read \(the record cannot be read\), and the game goes on from the backup/);
+    });
+  });
+
+test('a save already open in another tab, or no IndexedDB at all, is refused clearly',
+  async (t) => {
+    await t.test('another tab', async () => {
+      const locks = new FakeLocks();
+      const idb = new FakeIndexedDB();
+      await makeStore(idb, { locks }).store.open();
+      const second = makeStore(idb, { locks });
+      await assert.rejects(second.store.open(),
+        (e) => e instanceof StoreError && /already open in another tab/.test(e.message));
+    });
+    await t.test('no IndexedDB', async () => {
+      const { store } = makeStore(null, { indexedDB: null });
+      await assert.rejects(store.open(),
+        (e) => e instanceof StoreError && /IndexedDB is missing/.test(e.message));
+    });
+  });
