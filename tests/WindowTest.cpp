@@ -219,7 +219,7 @@ TEST_F(WindowLoopTest, QuittingFromTheMenuEndsInOrderAndSaves) {
     ASSERT_TRUE(window->step());
     click("menuQuit");
     EXPECT_FALSE(window->step());
-    window->run();  // returns at once: the loop is over
+    window->run([] { return false; });  // returns at once: the loop is over
     float played = luoji().zonggongtime;
     ASSERT_GT(played, 1.0f);
     session.end();
