@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "app/AdSettings.h"
 #include "app/AutoPlayer.h"
 #include "app/Presentation.h"
 #include "app/Screenshot.h"
@@ -18,6 +20,7 @@
 #include "app/Settings.h"
 #include "app/Signals.h"
 #include "app/Window.h"
+#include "core/SampleSceneAds.h"
 #include "platform/native/SqliteStore.h"
 
 namespace qm {
@@ -36,6 +39,7 @@ struct Options {
     bool autoplay = false;
     bool windowed = false;
     bool fullscreen = false;
+    bool adsTest = false;
     std::string size;
     int width = 0, height = 0;  // from size
 };
@@ -219,6 +223,7 @@ int runCli(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Play full screen (F11 switches)");
     app.add_option("--size", o.size,
                    "Window or screenshot size WxH in pixels (screenshot default 720x1280)");
+    app.add_flag("--ads-test", o.adsTest, "Add the advert test panel (a button in the heads-up)");
     app.set_version_flag("--version", std::string("quellmark ") + QM_VERSION);
     try {
         app.parse(argc, argv);
@@ -253,6 +258,12 @@ int runCli(int argc, char** argv) {
     if (o.headless && !o.seconds) return fail("--headless needs --seconds N");
     if (o.seconds && !o.headless && !shot)
         return fail("--seconds needs --headless or --screenshot");
+
+    // Ad settings that do not fit are reported and their defaults kept; the game plays on.
+    AdSettings ads = AdSettings::load([](const char* name) { return std::getenv(name); });
+    for (const std::string& problem : ads.problems) fail(problem);
+    ads.apply();
+    setAdsTestPanel(o.adsTest);
 
     signals::install();
     int exitCode = 0;

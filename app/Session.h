@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Engine.h"
+#include "platform/LocalAdNetwork.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Store.h"
@@ -26,6 +27,7 @@ class Session {
     Store& store() { return store_; }
     Random& random() { return random_; }
     Log& log() { return log_; }
+    ads::LocalAdNetwork& adNetwork() { return *ads_; }
 
     // Loads (or reloads, as a relaunch does) the game's scene from the store.
     void load();
@@ -50,6 +52,7 @@ class Session {
     Random random_;
     Log log_;
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<ads::LocalAdNetwork> ads_;  // outlives scenes, as a phone's ad SDK does
     std::function<void()> afterFrame_;
     std::function<void()> watcher_;
 };

@@ -158,8 +158,14 @@ bool Window::step() {
     pointer.pressed = pressed_.get();
     pointer.focused = focused_.get();
     pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
-    renderer_->draw(session_.engine().scene(), pointer);
-    SDL_RenderPresent(sdl_);
+    // A still screen costs nothing but the check: the picture is drawn only when it changes.
+    std::uint64_t showing = renderer_->digest(session_.engine().scene(), pointer);
+    if (stale_ || showing != shown_) {
+        renderer_->draw(session_.engine().scene(), pointer);
+        SDL_RenderPresent(sdl_);
+        shown_ = showing;
+        stale_ = false;
+    }
 
     // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
@@ -215,6 +221,11 @@ void Window::handle(const SDL_Event& e) {
         case SDL_QUIT:
             quit_ = true;
             break;
+        case SDL_WINDOWEVENT:
+            stale_ = true;  // shown again, resized or uncovered: draw afresh
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) sound_->setFocused(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sound_->setFocused(true);
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID)
                 hovered_ = hit(
@@ -256,10 +267,6 @@ void Window::handle(const SDL_Event& e) {
             } else if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) {
                 menu_->toggle();
             }
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) sound_->setFocused(false);
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sound_->setFocused(true);
             break;
         default:
             break;

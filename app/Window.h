@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ class Window {
     std::unique_ptr<Renderer> renderer_;
     double frequency_ = 1.0;
     Uint64 lastCounter_ = 0;
+    // What the window shows now: a frame that would show the same is not drawn again.
+    std::uint64_t shown_ = 0;
+    bool stale_ = true;
     bool quit_ = false;
     bool videoStarted_ = false;
     Ref<Widget> hovered_, pressed_;

@@ -31,10 +31,10 @@ constexpr glm::vec2 kUpgradeSheetSize{54, 22.5f};
 
 // One cart kind: a small body with a trigger that the stations see.
 template <class Behaviour>
-Prefab cartTemplate(const std::string& name, glm::vec4 color) {
-    return Prefab(name, [name, color](Scene& scene) {
+Prefab cartTemplate(const std::string& name, Art art) {
+    return Prefab(name, [name, art](Scene& scene) {
         GameObject* cart = scene.createObject(name);
-        kit::sprite(*cart, Sprite::Shape::Rect, {2.6f, 1.6f}, color, 5);
+        kit::picture(*cart, art, {2.6f, 1.6f}, 5);
         Collider::circle(*cart, 0.8f, true);
         cart->addComponent<Behaviour>();
         return cart;
@@ -43,26 +43,25 @@ Prefab cartTemplate(const std::string& name, glm::vec4 color) {
 
 void buildStations(SceneBuild& b) {
     Scene& scene = b.scene;
-    kit::sprite(*kit::object(scene, nullptr, "lu", {0, kCastle.y}), Sprite::Shape::Rect,
-                {kMine.x - kCastle.x, 0.8f}, kit::rgb(0x6D4C41), -50);
+    kit::picture(*kit::object(scene, nullptr, "lu", {0, kCastle.y - 0.9f}), Art::Road,
+                 {kMine.x - kCastle.x, 0.8f}, -50)
+        ->still = true;
 
     GameObject* castle = kit::object(scene, nullptr, "chengbao", kCastle);
     castle->setTag("chengbao");
-    kit::sprite(*castle, Sprite::Shape::Rect, kStationSize, kit::rgb(0x9E9E9E), 1);
+    kit::picture(*castle, Art::Castle, kStationSize, 1);
     Collider::box(*castle, kStationSize, true);
     castle->addComponent<ChengBao>();
 
     GameObject* mine = kit::object(scene, nullptr, "jinkuang", kMine);
     mine->setTag("jinkuang");
-    kit::sprite(*mine, Sprite::Shape::Triangle, kStationSize, kit::rgb(0x8D6E63), 1);
-    kit::sprite(*kit::object(scene, mine, "jinkuangshi", kMine + glm::vec2(0, -0.6f)),
-                Sprite::Shape::Diamond, {2, 2}, kit::rgb(0xFFD54F), 2);
+    kit::picture(*mine, Art::Mine, kStationSize, 1);
     Collider::box(*mine, kStationSize, true);
     mine->addComponent<JinKuang>();
 
-    b.luoji.chezikongwuti = cartTemplate<CheZi>("chezikongwuti", kit::rgb(0xBDBDBD));
-    b.luoji.chezimanwuti = cartTemplate<CheziMan>("chezimanwuti", kit::rgb(0xFFD700));
-    b.luoji.chezimeizhuangwuti = cartTemplate<CheZiKong>("chezimeizhuangwuti", kit::rgb(0x8D6E63));
+    b.luoji.chezikongwuti = cartTemplate<CheZi>("chezikongwuti", Art::CartEmpty);
+    b.luoji.chezimanwuti = cartTemplate<CheziMan>("chezimanwuti", Art::CartFull);
+    b.luoji.chezimeizhuangwuti = cartTemplate<CheZiKong>("chezimeizhuangwuti", Art::CartBare);
 }
 
 // The controls of the band: each station's panel button, the mine's stock and refill bar,
