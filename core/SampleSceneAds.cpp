@@ -123,8 +123,8 @@ void buildAds(SceneBuild& b) {
     // On the skill panel, under the free select-all: watch a video for three free uses.
     if (GameObject* skills = b.luoji.guaiwushengjimianban.get())
         guanggao->quanxuancishuBT =
-            rewardButton(b, skills, "quanxuancishuBT", {16, -7.55f}, {14, 2.7f}, "看广告免费全选",
-                         "LuoJi.Shipinpanduan02");
+            rewardButton(b, skills, "quanxuancishuBT", {17.6f, -10.1f}, {15, 3.6f},
+                         "看广告免费全选", "LuoJi.Shipinpanduan02");
 
     if (testPanelEnabled) buildTestPanel(b);
 }
