@@ -214,7 +214,8 @@ TEST_F(WindowLoopTest, TheMenuFreezesTheGameUntilItCloses) {
 // after it saves the run as it stood.
 TEST_F(WindowLoopTest, QuittingFromTheMenuEndsInOrderAndSaves) {
     open();
-    for (int i = 0; i < 90; ++i) ASSERT_TRUE(window->step());
+    // Played at the loop's own pace until more than a second of play has passed.
+    window->run([&] { return luoji().zonggongtime > 1.0f; });
     click(Menu::kCorner);
     ASSERT_TRUE(window->step());
     click("menuQuit");
