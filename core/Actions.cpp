@@ -17,6 +17,7 @@ ActionRegistry& gameActions() {
         registerEnemyActions(r);
         registerHeroActions(r);
         registerSkillActions(r);
+        registerAdActions(r);
         return r;
     }();
     return registry;
