@@ -20,7 +20,7 @@ class BossTest : public EnemyTest {
         return &must(Boss::_boss.get());
     }
     int64_t lost(const Boss* b) { return must(b).bosszongxueliang - must(b).bossxianyouxueliang; }
-    bool firing(const Boss* b) { return b->fashexiaoguo->activeSelf(); }
+    bool firing(const Boss* b) { return must(b).fashexiaoguo->activeSelf(); }
 };
 
 struct BossHpCase {
