@@ -2,6 +2,7 @@
 
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_collision.h>
+#include <box2d/b2_dynamic_tree.h>
 #include <box2d/b2_polygon_shape.h>
 
 #include <algorithm>
@@ -43,131 +44,201 @@ void worldShape(const Collider& c, WorldShape& out) {
     out.shape->ComputeAABB(&out.aabb, out.xf, 0);
 }
 
-struct Candidate {
-    const b2DynamicTree* tree;
-    Collider* self;
-    std::vector<Collider*>* found;
-    bool QueryCallback(int32 proxyId) {
-        auto* other = static_cast<Collider*>(tree->GetUserData(proxyId));
-        if (other != self) found->push_back(other);
-        return true;
-    }
-};
+bool shapesTouch(const WorldShape& a, const WorldShape& b) {
+    return b2TestOverlap(a.aabb, b.aabb) && b2TestOverlap(a.shape, 0, b.shape, 0, a.xf, b.xf);
+}
 
-bool live(const Collider* c) {
-    const GameObject& o = c->gameObject();
-    return o.activeInHierarchy();
+// Whether a's object has a rule for this contact with b's object.
+bool wants(const Collider& a, const Collider& b, bool trigger) {
+    const ContactMask& m = a.gameObject().contactMask();
+    return ((trigger ? m.trigger() : m.collisionEnter) & b.gameObject().tagBit()) != 0;
+}
+
+uint64_t pairKey(const Collider& a, const Collider& b) {
+    return (uint64_t{a.serial} << 32) | b.serial;
 }
 
 }  // namespace
 
+struct Physics::Impl {
+    struct Pair {
+        uint64_t key;  // serials, the older collider high
+        Collider* a;
+        Collider* b;
+        bool trigger;
+    };
+
+    b2DynamicTree tree;
+    std::vector<Collider*> colliders;  // a collider's slot is its place here
+    std::vector<WorldShape> shapes;    // same places, valid for the colliders in the tree
+    std::vector<uint32_t> listeners;
+    std::vector<Pair> found;
+    std::vector<uint64_t> touching;  // keys of the last step, sorted
+    std::vector<Contact> contacts;
+    uint32_t nextSerial = 1;
+
+    // The query from one listener: keeps each pair once, found from the older side when
+    // both sides listen.
+    struct Query {
+        Impl* impl;
+        Collider* self;
+        const WorldShape* shape;
+        bool QueryCallback(int32 proxyId) {
+            auto* other = static_cast<Collider*>(impl->tree.GetUserData(proxyId));
+            if (other == self || &other->gameObject() == &self->gameObject()) return true;
+            bool trigger = self->isTrigger || other->isTrigger;
+            if (!wants(*self, *other, trigger)) return true;
+            if (other->serial < self->serial && wants(*other, *self, trigger)) return true;
+            if (!shapesTouch(*shape, impl->shapes[other->slot])) return true;
+            Collider* a = self->serial < other->serial ? self : other;
+            Collider* b = a == self ? other : self;
+            impl->found.push_back(Pair{pairKey(*a, *b), a, b, trigger});
+            return true;
+        }
+    };
+
+    void leaveTree(Collider* c) {
+        if (c->proxy >= 0) tree.DestroyProxy(c->proxy);
+        c->proxy = -1;
+    }
+};
+
+Physics::Physics() : impl_(std::make_unique<Impl>()) {}
+Physics::~Physics() {
+    clear();
+}
+
 void Physics::add(Collider* collider) {
-    if (std::find(colliders_.begin(), colliders_.end(), collider) != colliders_.end()) return;
-    collider->serial = nextSerial_++;
-    colliders_.push_back(collider);
+    if (collider->physics == this) return;
+    collider->physics = this;
+    collider->serial = impl_->nextSerial++;
+    collider->slot = static_cast<uint32_t>(impl_->colliders.size());
+    impl_->colliders.push_back(collider);
 }
 
 void Physics::remove(Collider* collider) {
-    auto it = std::find(colliders_.begin(), colliders_.end(), collider);
-    if (it == colliders_.end()) return;
-    if (collider->proxy >= 0) tree_.DestroyProxy(collider->proxy);
-    collider->proxy = -1;
-    unsigned s = collider->serial;
-    for (auto p = touching_.begin(); p != touching_.end();)
-        p = (p->first == s || p->second == s) ? touching_.erase(p) : std::next(p);
-    colliders_.erase(it);
+    // Its pairs are not searched for: serials never return, so they simply fail to appear
+    // in the next step.
+    Impl& m = *impl_;
+    if (collider->physics != this) return;
+    m.leaveTree(collider);
+    uint32_t slot = collider->slot;
+    Collider* last = m.colliders.back();
+    m.colliders[slot] = last;
+    last->slot = slot;
+    m.colliders.pop_back();
+    collider->physics = nullptr;
 }
 
 void Physics::clear() {
-    for (Collider* c : colliders_) {
-        if (c->proxy >= 0) tree_.DestroyProxy(c->proxy);
-        c->proxy = -1;
+    Impl& m = *impl_;
+    for (Collider* c : m.colliders) {
+        m.leaveTree(c);
+        c->physics = nullptr;
     }
-    colliders_.clear();
-    touching_.clear();
+    m.colliders.clear();
+    m.touching.clear();
+    m.found.clear();
+    m.contacts.clear();
+}
+
+size_t Physics::touchingPairs() const {
+    return impl_->touching.size();
+}
+
+size_t Physics::colliderCount() const {
+    return impl_->colliders.size();
+}
+
+const std::vector<Physics::Contact>& Physics::lastContacts() const {
+    return impl_->contacts;
+}
+
+bool Physics::overlapNow(const Collider& a, const Collider& b) {
+    WorldShape sa, sb;
+    worldShape(a, sa);
+    worldShape(b, sb);
+    return shapesTouch(sa, sb);
 }
 
 void Physics::step() {
+    Impl& m = *impl_;
     // Bring the tree up to date; hidden colliders leave it and lose their pairs.
-    std::vector<WorldShape> shapes(colliders_.size());
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
-        if (!live(c)) {
-            if (c->proxy >= 0) {
-                tree_.DestroyProxy(c->proxy);
-                c->proxy = -1;
-            }
+    m.shapes.resize(m.colliders.size());
+    m.listeners.clear();
+    for (size_t i = 0; i < m.colliders.size(); ++i) {
+        Collider* c = m.colliders[i];
+        if (!c->gameObject().activeInHierarchy()) {
+            m.leaveTree(c);
             continue;
         }
-        worldShape(*c, shapes[i]);
+        WorldShape& s = m.shapes[i];
+        worldShape(*c, s);
         if (c->proxy < 0)
-            c->proxy = tree_.CreateProxy(shapes[i].aabb, c);
+            c->proxy = m.tree.CreateProxy(s.aabb, c);
         else
-            tree_.MoveProxy(c->proxy, shapes[i].aabb, b2Vec2(0.0f, 0.0f));
+            m.tree.MoveProxy(c->proxy, s.aabb, b2Vec2(0.0f, 0.0f));
+        if (c->gameObject().contactMask().any()) m.listeners.push_back(static_cast<uint32_t>(i));
     }
 
-    // Index of each collider's shape, found by serial.
-    std::vector<std::pair<unsigned, size_t>> bySerial;
-    bySerial.reserve(colliders_.size());
-    for (size_t i = 0; i < colliders_.size(); ++i)
-        if (colliders_[i]->proxy >= 0) bySerial.emplace_back(colliders_[i]->serial, i);
-    std::sort(bySerial.begin(), bySerial.end());
-    auto shapeIndex = [&](unsigned serial) {
-        return std::lower_bound(bySerial.begin(), bySerial.end(), std::make_pair(serial, size_t(0)))
-            ->second;
-    };
-
-    std::set<Pair> now;
-    std::vector<Collider*> found;
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* a = colliders_[i];
-        if (a->proxy < 0) continue;
-        found.clear();
-        Candidate query{&tree_, a, &found};
-        tree_.Query(&query, shapes[i].aabb);
-        for (Collider* b : found) {
-            if (b->serial < a->serial) continue;  // each pair once
-            if (&b->gameObject() == &a->gameObject()) continue;
-            const WorldShape& sb = shapes[shapeIndex(b->serial)];
-            if (!b2TestOverlap(shapes[i].aabb, sb.aabb)) continue;
-            if (b2TestOverlap(shapes[i].shape, 0, sb.shape, 0, shapes[i].xf, sb.xf))
-                now.insert({a->serial, b->serial});
-        }
+    m.found.clear();
+    for (uint32_t i : m.listeners) {
+        Impl::Query q{&m, m.colliders[i], &m.shapes[i]};
+        m.tree.Query(&q, m.shapes[i].aabb);
     }
+    std::sort(m.found.begin(), m.found.end(),
+              [](const Impl::Pair& x, const Impl::Pair& y) { return x.key < y.key; });
 
-    // Events go out after the pairs are known, so handlers may make and destroy objects.
-    struct Event {
-        Collider* a;
-        Collider* b;
-        bool began;
+    // Enters for the pairs that began (in pair order), then a stay for every touching
+    // trigger pair; only for sides with a rule. Events go out after the pairs are known, so
+    // handlers may make and destroy objects.
+    m.contacts.clear();
+    auto rule = [](const Collider& to, const Collider& from, Kind kind) {
+        const ContactMask& mask = to.gameObject().contactMask();
+        uint64_t want = kind == Kind::TriggerEnter  ? mask.triggerEnter
+                        : kind == Kind::TriggerStay ? mask.triggerStay
+                                                    : mask.collisionEnter;
+        return (want & from.gameObject().tagBit()) != 0;
     };
-    std::vector<Event> events;
-    auto colliderOf = [&](unsigned serial) { return colliders_[shapeIndex(serial)]; };
-    for (const Pair& p : now)
-        if (!touching_.count(p))
-            events.push_back({colliderOf(p.first), colliderOf(p.second), true});
-    for (const Pair& p : now) events.push_back({colliderOf(p.first), colliderOf(p.second), false});
-    touching_ = std::move(now);
+    auto note = [&](const Impl::Pair& p, Kind kind) {
+        if (rule(*p.a, *p.b, kind) || rule(*p.b, *p.a, kind))
+            m.contacts.push_back({p.a, p.b, kind});
+    };
+    auto old = m.touching.begin();
+    for (const Impl::Pair& p : m.found) {
+        while (old != m.touching.end() && *old < p.key) ++old;
+        if (old != m.touching.end() && *old == p.key) continue;
+        note(p, p.trigger ? Kind::TriggerEnter : Kind::CollisionEnter);
+    }
+    for (const Impl::Pair& p : m.found)
+        if (p.trigger) note(p, Kind::TriggerStay);
+    m.touching.clear();
+    for (const Impl::Pair& p : m.found) m.touching.push_back(p.key);
 
-    for (const Event& e : events) {
-        GameObject& ga = e.a->gameObject();
-        GameObject& gb = e.b->gameObject();
-        bool trigger = e.a->isTrigger || e.b->isTrigger;
-        if (!trigger && !e.began) continue;
-        auto deliver = [&](GameObject& to, GameObject& other) {
+    for (size_t e = 0; e < m.contacts.size(); ++e) {
+        Contact c = m.contacts[e];
+        auto deliver = [&](Collider& to, Collider& from) {
+            if (!rule(to, from, c.kind)) return;
+            GameObject& self = to.gameObject();
+            GameObject& other = from.gameObject();
             // Indexed: a handler may add components to its own object.
-            for (size_t k = 0; k < to.components().size(); ++k) {
-                Component* c = to.components()[k].get();
-                if (!trigger)
-                    c->OnCollisionEnter(other);
-                else if (e.began)
-                    c->OnTriggerEnter(other);
-                else
-                    c->OnTriggerStay(other);
+            for (size_t k = 0; k < self.components().size(); ++k) {
+                Component* comp = self.components()[k].get();
+                switch (c.kind) {
+                    case Kind::TriggerEnter:
+                        comp->OnTriggerEnter(other);
+                        break;
+                    case Kind::TriggerStay:
+                        comp->OnTriggerStay(other);
+                        break;
+                    case Kind::CollisionEnter:
+                        comp->OnCollisionEnter(other);
+                        break;
+                }
             }
         };
-        deliver(ga, gb);
-        deliver(gb, ga);
+        deliver(*c.a, *c.b);
+        deliver(*c.b, *c.a);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Assert.h"
+
 namespace qm {
 
 // Identity of a scene object: a slot in the process-wide object table plus the generation
@@ -42,8 +44,17 @@ class Ref {
     Ref(T* target);  // defined in GameObject.h, where the object's id is known
 
     T* get() const { return ObjectTable::alive(id_) ? ptr_ : nullptr; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Reaching through a handle whose object is gone is a fault: test it first.
+    T* operator->() const {
+        T* t = get();
+        QM_ASSERT(t != nullptr, "a Ref is followed after its object is gone");
+        return t;
+    }
+    T& operator*() const {
+        T* t = get();
+        QM_ASSERT(t != nullptr, "a Ref is followed after its object is gone");
+        return *t;
+    }
     explicit operator bool() const { return get() != nullptr; }
     ObjectId id() const { return id_; }
     void reset() {

@@ -15,6 +15,7 @@ struct Contacts : Component {
     void OnTriggerEnter(GameObject& o) override { ++enter[o.tag()]; }
     void OnTriggerStay(GameObject& o) override { ++stay[o.tag()]; }
     void OnCollisionEnter(GameObject& o) override { ++collide[o.tag()]; }
+    void contactRules(ContactRules& rules) const override { rules.everything(); }
 };
 
 class PhysicsTest : public ::testing::Test {
