@@ -6,6 +6,7 @@
 #include <box2d/b2_polygon_shape.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/Collider.h"
@@ -76,6 +77,8 @@ struct Physics::Impl {
     std::vector<uint64_t> touching;  // keys of the last step, sorted
     std::vector<Contact> contacts;
     uint32_t nextSerial = 1;
+    uint64_t steps = 0;
+    double seconds = 0;
 
     // The query from one listener: keeps each pair once, found from the older side when
     // both sides listen.
@@ -161,8 +164,36 @@ bool Physics::overlapNow(const Collider& a, const Collider& b) {
     return shapesTouch(sa, sb);
 }
 
+Physics::Box Physics::boxNow(const Collider& c) {
+    WorldShape s;
+    worldShape(c, s);
+    return {s.aabb.lowerBound.x, s.aabb.lowerBound.y, s.aabb.upperBound.x, s.aabb.upperBound.y};
+}
+
+void Physics::entries(std::vector<Entry>& out) const {
+    out.clear();
+    const Impl& m = *impl_;
+    for (size_t i = 0; i < m.colliders.size(); ++i) {
+        const Collider* c = m.colliders[i];
+        if (c->proxy < 0) continue;
+        const b2AABB& a = m.shapes[i].aabb;
+        out.push_back({c->serial,
+                       {a.lowerBound.x, a.lowerBound.y, a.upperBound.x, a.upperBound.y},
+                       c->gameObject().contactMask().any()});
+    }
+}
+
+uint64_t Physics::stepsRun() const {
+    return impl_->steps;
+}
+
+double Physics::stepSeconds() const {
+    return impl_->seconds;
+}
+
 void Physics::step() {
     Impl& m = *impl_;
+    auto began = std::chrono::steady_clock::now();
     // Bring the tree up to date; hidden colliders leave it and lose their pairs.
     m.shapes.resize(m.colliders.size());
     m.listeners.clear();
@@ -214,6 +245,8 @@ void Physics::step() {
         if (p.trigger) note(p, Kind::TriggerStay);
     m.touching.clear();
     for (const Impl::Pair& p : m.found) m.touching.push_back(p.key);
+    ++m.steps;
+    m.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
     for (size_t e = 0; e < m.contacts.size(); ++e) {
         Contact c = m.contacts[e];

@@ -42,8 +42,24 @@ class Physics {
     size_t colliderCount() const;
     // The contacts the last step delivered, in delivery order.
     const std::vector<Contact>& lastContacts() const;
-    // Whether two colliders overlap where they stand now (reference checks, tools).
+    // Whether two colliders overlap where they stand now, and the tight box of one (reference
+    // checks and the benchmark's bare broadphase replay).
     static bool overlapNow(const Collider& a, const Collider& b);
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    static Box boxNow(const Collider& c);
+    // Every collider in the broadphase after the last step: its serial, its box, and whether
+    // it listens (queries).
+    struct Entry {
+        uint32_t serial;
+        Box box;
+        bool listener;
+    };
+    void entries(std::vector<Entry>& out) const;
+    // Steps run and the real seconds spent finding their contacts (not the rules they ran).
+    uint64_t stepsRun() const;
+    double stepSeconds() const;
 
   private:
     struct Impl;
