@@ -33,6 +33,8 @@ class Collider : public Component {
     int proxy = -1;
     uint32_t serial = 0;  // order of joining, never reused
     uint32_t slot = 0;
+    int bucket = -1;  // the broadphase tree it sits in
+    glm::vec2 lastCentre{0.0f};
 };
 
 }  // namespace qm

@@ -61,6 +61,21 @@ uint64_t pairKey(const Collider& a, const Collider& b) {
 
 }  // namespace
 
+// The broadphase is split into one tree per partner tag and kind (trigger or solid), so a
+// listener asks only the trees its rules name, and colliders nobody asks for stay out of
+// every tree.
+constexpr int kBuckets = 128;
+
+int bucketOf(const Collider& c) {
+    uint64_t bit = c.gameObject().tagBit();
+    int index = 0;
+    while (bit > 1) {
+        bit >>= 1;
+        ++index;
+    }
+    return index * 2 + (c.isTrigger ? 1 : 0);
+}
+
 struct Physics::Impl {
     struct Pair {
         uint64_t key;  // serials, the older collider high
@@ -68,10 +83,12 @@ struct Physics::Impl {
         Collider* b;
         bool trigger;
     };
+    enum : uint8_t { Hidden, Live, Shaped };
 
-    b2DynamicTree tree;
+    std::unique_ptr<b2DynamicTree> trees[kBuckets];
     std::vector<Collider*> colliders;  // a collider's slot is its place here
-    std::vector<WorldShape> shapes;    // same places, valid for the colliders in the tree
+    std::vector<WorldShape> shapes;    // same places, valid where state is Shaped
+    std::vector<uint8_t> state;
     std::vector<uint32_t> listeners;
     std::vector<Pair> found;
     std::vector<uint64_t> touching;  // keys of the last step, sorted
@@ -80,17 +97,22 @@ struct Physics::Impl {
     uint64_t steps = 0;
     double seconds = 0;
 
-    // The query from one listener: keeps each pair once, found from the older side when
-    // both sides listen.
+    b2DynamicTree& tree(int bucket) {
+        if (!trees[bucket]) trees[bucket] = std::make_unique<b2DynamicTree>();
+        return *trees[bucket];
+    }
+
+    // The query from one listener into one tree: keeps each pair once, found from the older
+    // side when both sides listen.
     struct Query {
         Impl* impl;
+        b2DynamicTree* tree;
         Collider* self;
         const WorldShape* shape;
         bool QueryCallback(int32 proxyId) {
-            auto* other = static_cast<Collider*>(impl->tree.GetUserData(proxyId));
+            auto* other = static_cast<Collider*>(tree->GetUserData(proxyId));
             if (other == self || &other->gameObject() == &self->gameObject()) return true;
             bool trigger = self->isTrigger || other->isTrigger;
-            if (!wants(*self, *other, trigger)) return true;
             if (other->serial < self->serial && wants(*other, *self, trigger)) return true;
             if (!shapesTouch(*shape, impl->shapes[other->slot])) return true;
             Collider* a = self->serial < other->serial ? self : other;
@@ -100,8 +122,18 @@ struct Physics::Impl {
         }
     };
 
+    void query(uint32_t i, uint64_t tags, int kind) {
+        for (int index = 0; tags; ++index, tags >>= 1) {
+            if (!(tags & 1)) continue;
+            int bucket = index * 2 + kind;
+            if (!trees[bucket]) continue;
+            Query q{this, trees[bucket].get(), colliders[i], &shapes[i]};
+            trees[bucket]->Query(&q, shapes[i].aabb);
+        }
+    }
+
     void leaveTree(Collider* c) {
-        if (c->proxy >= 0) tree.DestroyProxy(c->proxy);
+        if (c->proxy >= 0) tree(c->bucket).DestroyProxy(c->proxy);
         c->proxy = -1;
     }
 };
@@ -139,6 +171,7 @@ void Physics::clear() {
         m.leaveTree(c);
         c->physics = nullptr;
     }
+    for (auto& t : m.trees) t.reset();
     m.colliders.clear();
     m.touching.clear();
     m.found.clear();
@@ -173,13 +206,14 @@ Physics::Box Physics::boxNow(const Collider& c) {
 void Physics::entries(std::vector<Entry>& out) const {
     out.clear();
     const Impl& m = *impl_;
-    for (size_t i = 0; i < m.colliders.size(); ++i) {
+    for (size_t i = 0; i < m.colliders.size() && i < m.state.size(); ++i) {
         const Collider* c = m.colliders[i];
-        if (c->proxy < 0) continue;
-        const b2AABB& a = m.shapes[i].aabb;
-        out.push_back({c->serial,
-                       {a.lowerBound.x, a.lowerBound.y, a.upperBound.x, a.upperBound.y},
-                       c->gameObject().contactMask().any()});
+        if (m.state[i] == Impl::Hidden) continue;
+        Box box = m.state[i] == Impl::Shaped
+                      ? Box{m.shapes[i].aabb.lowerBound.x, m.shapes[i].aabb.lowerBound.y,
+                            m.shapes[i].aabb.upperBound.x, m.shapes[i].aabb.upperBound.y}
+                      : boxNow(*c);
+        out.push_back({c->serial, box, c->gameObject().contactMask().any()});
     }
 }
 
@@ -194,28 +228,60 @@ double Physics::stepSeconds() const {
 void Physics::step() {
     Impl& m = *impl_;
     auto began = std::chrono::steady_clock::now();
-    // Bring the tree up to date; hidden colliders leave it and lose their pairs.
-    m.shapes.resize(m.colliders.size());
+    // Which colliders listen, and which trees any listener will ask.
+    size_t n = m.colliders.size();
+    m.shapes.resize(n);
+    m.state.assign(n, Impl::Hidden);
     m.listeners.clear();
-    for (size_t i = 0; i < m.colliders.size(); ++i) {
+    uint64_t askTrigger = 0, askSolid = 0;
+    for (size_t i = 0; i < n; ++i) {
         Collider* c = m.colliders[i];
-        if (!c->gameObject().activeInHierarchy()) {
-            m.leaveTree(c);
-            continue;
-        }
+        if (!c->gameObject().activeInHierarchy()) continue;
+        m.state[i] = Impl::Live;
+        const ContactMask& mask = c->gameObject().contactMask();
+        // A trigger only ever makes trigger pairs; a solid makes collisions with solids.
+        uint64_t withTriggers = mask.trigger();
+        uint64_t withSolids = c->isTrigger ? mask.trigger() : mask.collisionEnter;
+        if (!(withTriggers | withSolids)) continue;
+        askTrigger |= withTriggers;
+        askSolid |= withSolids;
+        m.listeners.push_back(static_cast<uint32_t>(i));
+    }
+
+    // Bring the trees up to date; hidden colliders, and those nobody asks for, leave them.
+    for (size_t i = 0; i < n; ++i) {
+        Collider* c = m.colliders[i];
+        int bucket = m.state[i] == Impl::Hidden ? -1 : bucketOf(*c);
+        if (c->proxy >= 0 && c->bucket != bucket) m.leaveTree(c);
+        bool asked =
+            bucket >= 0 && ((c->isTrigger ? askTrigger : askSolid) & c->gameObject().tagBit()) != 0;
+        bool listens =
+            m.state[i] == Impl::Live &&
+            std::binary_search(m.listeners.begin(), m.listeners.end(), static_cast<uint32_t>(i));
+        if (!asked && !listens) continue;
         WorldShape& s = m.shapes[i];
         worldShape(*c, s);
-        if (c->proxy < 0)
-            c->proxy = m.tree.CreateProxy(s.aabb, c);
-        else
-            m.tree.MoveProxy(c->proxy, s.aabb, b2Vec2(0.0f, 0.0f));
-        if (c->gameObject().contactMask().any()) m.listeners.push_back(static_cast<uint32_t>(i));
+        m.state[i] = Impl::Shaped;
+        if (!asked) continue;
+        c->bucket = bucket;
+        b2Vec2 centre = s.aabb.GetCenter();
+        if (c->proxy < 0) {
+            c->proxy = m.tree(bucket).CreateProxy(s.aabb, c);
+        } else {
+            // Told how far it went, the tree stretches the box ahead of a moving shot, so a
+            // straight flight is not re-inserted every step.
+            m.tree(bucket).MoveProxy(
+                c->proxy, s.aabb, b2Vec2(centre.x - c->lastCentre.x, centre.y - c->lastCentre.y));
+        }
+        c->lastCentre = glm::vec2(centre.x, centre.y);
     }
 
     m.found.clear();
     for (uint32_t i : m.listeners) {
-        Impl::Query q{&m, m.colliders[i], &m.shapes[i]};
-        m.tree.Query(&q, m.shapes[i].aabb);
+        Collider* c = m.colliders[i];
+        const ContactMask& mask = c->gameObject().contactMask();
+        m.query(i, mask.trigger(), 1);
+        m.query(i, c->isTrigger ? mask.trigger() : mask.collisionEnter, 0);
     }
     std::sort(m.found.begin(), m.found.end(),
               [](const Impl::Pair& x, const Impl::Pair& y) { return x.key < y.key; });
