@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the game and its tests with the address and
-# undefined-behaviour sanitizers, and runs every test.
+# Installs what the build needs, checks the layout of every source file, builds the game and
+# its tests with the address and undefined-behaviour sanitizers, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-qm_ensure_packages
+qm_ensure_packages "${QM_CHECK_PACKAGES[@]}"
+# Every C++ file as .clang-format lays it out; fix with scripts/format.sh.
+scripts/format.sh --check
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(qm_jobs)"
 ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)"

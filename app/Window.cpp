@@ -74,7 +74,8 @@ std::string Window::open() {
         // The portrait canvas, as large as the screen allows.
         SDL_Rect usable{0, 0, 720, 1280};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 720, 1280};
-        float scale = std::min({1.0f, usable.w * 0.92f / 720.0f, usable.h * 0.92f / 1280.0f});
+        float scale = std::min({1.0f, static_cast<float>(usable.w) * 0.92f / 720.0f,
+                                static_cast<float>(usable.h) * 0.92f / 1280.0f});
         w = std::max(180, static_cast<int>(720.0f * scale));
         h = std::max(320, static_cast<int>(1280.0f * scale));
     }

@@ -15,33 +15,32 @@
 namespace qm {
 
 // The 68 heads-up labels, in field order.
-#define QM_LUOJI_LABELS(X)                                                                         \
-    X(jinkuangjinbitxt)                                                                            \
-    X(jinkuangZongjinbishengjihuafeitxt) X(jinkuangjinbiZongtxt) X(jinkuangCDtxt) X(               \
-        jinkuangCDHuafeitxt) X(jinbitxt) X(jinkuanghuifuliangtxt) X(jinkuanghuifulianghuafeitxt)   \
-        X(chengbaoronglianghuafeitxt) X(chengbaorongliangtxt) X(chengbaofacheCDtxt)                \
-            X(chengbaofacheCDhuafeitxt) X(chezaijinbitxt) X(chezaihuafeitxt) X(youxibitxt) X(      \
-                zidongmaibitxt) X(iszidongshengjitxt) X(xueliangdengjitxt) X(dangqianxueliangtxt)  \
-                X(huifudengjitxt) X(dangqianhuifuliangtxt) X(hujiatxt) X(hujiahuafeitxt) X(        \
-                    shengjicishutxt) X(guankashutxt) X(fanshangtxt) X(fanshanghuafeitxt)           \
-                    X(zhuizongtxt) X(zhuizonghuafeitxt) X(liliangtxt) X(lilianghuafeitxt) X(       \
-                        jiqiangtxt) X(jiqianghuafeitxt) X(xueduntxt) X(xuedunhuafeitxt)            \
-                        X(xueduntimetxt) X(xuedunanniutxt) X(molitxt) X(molihuafeitxt) X(zhilitxt) \
-                            X(zhilihuafeitxt) X(zhihuitxt) X(zhihuihuafeitxt) X(xiqumofatxt)       \
-                                X(xiqumofahuafeitxt) X(xiqumofatimetxt) X(xiqumofaanniuhuafeitxt)  \
-                                    X(shihuapifutxt) X(shihuapifuhuafeitxt) X(huoyantantxt)        \
-                                        X(huoyantanhuafeitxt) X(bingzhuitantxt)                    \
-                                            X(bingzhuitanhuafeitxt) X(zhujidengjitxt)              \
-                                                X(maiguaitxt) X(shuaxinxuyaoyouxibitxt)            \
-                                                    X(goumaidengjihuafeitxt) X(shuangbeijinbitxt)  \
-                                                        X(quanxuantxt) X(mianfeiquanxuantxt)       \
-                                                            X(zonggongtimetxt) X(tongguanshuoming) \
-                                                                X(youxisudutxt)                    \
-                                                                    X(wuqixuanzeshuoming1)         \
-                                                                        X(wuqixuanzeshuoming2)     \
-                                                                            X(nandu1txt)           \
-                                                                                X(nandu2txt)       \
-                                                                                    X(nandu3txt)
+// clang-format off
+#define QM_LUOJI_LABELS(X)                                                                      \
+    X(jinkuangjinbitxt)      X(jinkuangZongjinbishengjihuafeitxt) X(jinkuangjinbiZongtxt)       \
+    X(jinkuangCDtxt)         X(jinkuangCDHuafeitxt)               X(jinbitxt)                   \
+    X(jinkuanghuifuliangtxt) X(jinkuanghuifulianghuafeitxt)       X(chengbaoronglianghuafeitxt) \
+    X(chengbaorongliangtxt)  X(chengbaofacheCDtxt)                X(chengbaofacheCDhuafeitxt)   \
+    X(chezaijinbitxt)        X(chezaihuafeitxt)                   X(youxibitxt)                 \
+    X(zidongmaibitxt)        X(iszidongshengjitxt)                X(xueliangdengjitxt)          \
+    X(dangqianxueliangtxt)   X(huifudengjitxt)                    X(dangqianhuifuliangtxt)      \
+    X(hujiatxt)              X(hujiahuafeitxt)                    X(shengjicishutxt)            \
+    X(guankashutxt)          X(fanshangtxt)                       X(fanshanghuafeitxt)          \
+    X(zhuizongtxt)           X(zhuizonghuafeitxt)                 X(liliangtxt)                 \
+    X(lilianghuafeitxt)      X(jiqiangtxt)                        X(jiqianghuafeitxt)           \
+    X(xueduntxt)             X(xuedunhuafeitxt)                   X(xueduntimetxt)              \
+    X(xuedunanniutxt)        X(molitxt)                           X(molihuafeitxt)              \
+    X(zhilitxt)              X(zhilihuafeitxt)                    X(zhihuitxt)                  \
+    X(zhihuihuafeitxt)       X(xiqumofatxt)                       X(xiqumofahuafeitxt)          \
+    X(xiqumofatimetxt)       X(xiqumofaanniuhuafeitxt)            X(shihuapifutxt)              \
+    X(shihuapifuhuafeitxt)   X(huoyantantxt)                      X(huoyantanhuafeitxt)         \
+    X(bingzhuitantxt)        X(bingzhuitanhuafeitxt)              X(zhujidengjitxt)             \
+    X(maiguaitxt)            X(shuaxinxuyaoyouxibitxt)            X(goumaidengjihuafeitxt)      \
+    X(shuangbeijinbitxt)     X(quanxuantxt)                       X(mianfeiquanxuantxt)         \
+    X(zonggongtimetxt)       X(tongguanshuoming)                  X(youxisudutxt)               \
+    X(wuqixuanzeshuoming1)   X(wuqixuanzeshuoming2)               X(nandu1txt)                  \
+    X(nandu2txt)             X(nandu3txt)
+// clang-format on
 
 // The controller: the whole state of a run, its load and save, and the per-frame rules.
 // Every other component reaches it through _luoji and reads and changes its fields.

@@ -24,6 +24,11 @@ constexpr glm::vec2 kStationSize{7, 5};
 
 const glm::vec4 kPanelTitle = kit::rgb(0xFFE599);
 
+// The mine and castle upgrade sheets: the full width of the band, from just under the
+// heroes' patrol line down to the row of the level controls.
+constexpr glm::vec2 kUpgradeSheetAt{0, -28.75f};
+constexpr glm::vec2 kUpgradeSheetSize{54, 22.5f};
+
 // One cart kind: a small body with a trigger that the stations see.
 template <class Behaviour>
 Prefab cartTemplate(const std::string& name, glm::vec4 color) {
@@ -94,26 +99,33 @@ struct UpgradeRow {
     const char* priceName;
 };
 
-// An upgrade panel: a title, one row per upgrade (what it is now, and a button that shows
-// its price and buys it), and a button that closes it.
+// An upgrade panel is a sheet over the economy band, never over the field: the battle runs on
+// while it is open, so the heroes' patrol line and the tanks above it stay in view. A title
+// with its close control on top, then a column per upgrade: what it is now, and a button
+// that shows its price and buys it.
 void buildUpgradePanel(SceneBuild& b, GameObject* panel, const char* titleName, const char* title,
                        const std::vector<UpgradeRow>& rows, const char* close) {
     if (!panel) return;
     Scene& scene = b.scene;
-    glm::vec2 c = glm::vec2(panel->transform().position());
-    kit::label(scene, panel, titleName, c + glm::vec2(0, 14.5f), {30, 3}, 2.0f, title)->color =
+    panel->transform().setPosition(glm::vec3(kUpgradeSheetAt, 0));
+    if (auto* backdrop = panel->getComponent<Image>()) backdrop->size = kUpgradeSheetSize;
+    glm::vec2 c = kUpgradeSheetAt;
+    float top = c.y + kUpgradeSheetSize.y * 0.5f;
+    kit::label(scene, panel, titleName, {c.x - 13, top - 2.6f}, {24, 3}, 2.1f, title)->color =
         kPanelTitle;
-    float y = 9;
+    Button* back = kit::button(scene, panel, close, {c.x + 19, top - 2.6f}, {11, 3.6f}, "返回",
+                               std::string("LuoJi.") + close);
+    if (Label* text = kit::caption(*back)) text->fontSize = 1.7f;
+    float x = -17.5f;
     for (const UpgradeRow& row : rows) {
         b.luoji.*row.value =
-            kit::label(scene, panel, row.valueName, c + glm::vec2(-12, y), {18, 5}, 1.6f, "");
-        Button* buy = kit::button(scene, panel, row.action, c + glm::vec2(10, y), {16, 5.5f}, "",
-                                  std::string("LuoJi.") + row.action, row.priceName);
+            kit::label(scene, panel, row.valueName, {c.x + x, top - 8.4f}, {16.5f, 4.6f}, 1.7f, "");
+        Button* buy = kit::button(scene, panel, row.action, {c.x + x, top - 15.2f}, {16.5f, 6.4f},
+                                  "", std::string("LuoJi.") + row.action, row.priceName);
         b.luoji.*row.price = kit::caption(*buy);
-        y -= 8;
+        if (Label* price = (b.luoji.*row.price).get()) price->fontSize = 1.7f;
+        x += 17.5f;
     }
-    kit::button(scene, panel, close, c + glm::vec2(0, -13.5f), {12, 3.5f}, "返回",
-                std::string("LuoJi.") + close);
 }
 
 void buildUpgradePanels(SceneBuild& b) {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include "core/LuoJi.h"
 #include "core/SampleScene.h"
 #include "core/SceneKit.h"
@@ -13,26 +16,65 @@ const glm::vec4 kScreen = kit::rgb(0x1B2333, 0.97f);
 const glm::vec4 kPanel = kit::rgb(0x26324A, 0.96f);
 const glm::vec4 kLock = kit::rgb(0x000000, 0.55f);
 
+// The pop-up rises from just above the heroes' bars through an empty stretch of the field:
+// over its whole rise no screen or panel has a heading there.
+constexpr glm::vec2 kPopupAt{0, -4};
+constexpr float kPopupLine = 1.8f;
+const glm::vec4 kPlateEdge = kit::rgb(0xE8C35A);
+const glm::vec4 kPlate = kit::rgb(0x151B27);
+
+// How wide a message sets at the pop-up's line height, guessed from its characters: the
+// plate is sized when the copy is made, before any font has measured it. Wide (CJK and
+// full-width) characters take about a line height, the others about half.
+glm::vec2 messageSize(const std::string& text) {
+    float widest = 0, line = 0;
+    int lines = 1;
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (c == '\n') {
+            widest = std::max(widest, line);
+            line = 0;
+            ++lines;
+        } else {
+            line += n >= 3 ? 0.95f : 0.55f;
+        }
+        i += n;
+    }
+    widest = std::max(widest, line);
+    return {widest * kPopupLine, static_cast<float>(lines) * kPopupLine};
+}
+
 void buildPopup(SceneBuild& b) {
     Scene& scene = b.scene;
-    GameObject* popup = kit::object(scene, &b.canvas, "TanchuXinXi", {0, 6});
+    GameObject* popup = kit::object(scene, &b.canvas, "TanchuXinXi", kPopupAt);
     auto* controller = popup->addComponent<TanchuXinXi>();
 
     // The holder stays hidden for the whole run; every message copy carries the text
     // last written into its label.
-    Label* holderText = kit::label(scene, &b.canvas, "Xinxi", {0, 6}, {40, 6}, 1.8f, "");
+    Label* holderText = kit::label(scene, &b.canvas, "Xinxi", kPopupAt, {40, 6}, kPopupLine, "");
     holderText->gameObject().addComponent<Xinxi>()->tex = holderText;
     holderText->gameObject().setActive(false);
 
+    // A message is text on a rounded dark plate with a gold edge, so it reads over the
+    // battle, a panel or another text.
     Ref<Label> templateText = holderText;
     controller->xinxx = Prefab("xinxx", [templateText](Scene& s) {
         GameObject* message = s.createObject("xinxx");
-        auto* text = message->addComponent<Label>();
-        text->size = {40, 6};
-        text->fontSize = 1.8f;
-        text->color = kit::rgb(0xFFF2CC);
-        if (templateText) text->text = templateText->text;
-        message->addComponent<Xinxi>()->tex = text;
+        std::string text = templateText ? templateText->text : "";
+        glm::vec2 inner = messageSize(text);
+        glm::vec2 plate =
+            glm::clamp(inner + glm::vec2(2.4f, 1.2f), glm::vec2(8, 3), glm::vec2(52, 20));
+        kit::sprite(*kit::object(s, message, "xinxxbian", {0, 0}), Sprite::Shape::RoundRect, plate,
+                    kPlateEdge);
+        kit::sprite(*kit::object(s, message, "xinxxdi", {0, 0}), Sprite::Shape::RoundRect,
+                    plate - glm::vec2(0.4f), kPlate);
+        auto* label = kit::object(s, message, "xinxxwenzi", {0, 0})->addComponent<Label>();
+        label->size = plate - glm::vec2(1.2f, 0.6f);
+        label->fontSize = kPopupLine;
+        label->color = kit::rgb(0xFFF2CC);
+        label->text = text;
+        message->addComponent<Xinxi>()->tex = label;
         return message;
     });
 }

@@ -35,8 +35,8 @@ Label* caption(Button& button);
 void bind(Button& button, const std::string& action, const std::string& argument = "");
 
 inline glm::vec4 rgb(int hex, float alpha = 1.0f) {
-    return glm::vec4(((hex >> 16) & 0xFF) / 255.0f, ((hex >> 8) & 0xFF) / 255.0f,
-                     (hex & 0xFF) / 255.0f, alpha);
+    auto channel = [hex](int shift) { return static_cast<float>((hex >> shift) & 0xFF) / 255.0f; };
+    return glm::vec4(channel(16), channel(8), channel(0), alpha);
 }
 
 }  // namespace qm::kit

@@ -199,13 +199,22 @@ void KeJi::Chongzhi() {
 
 void KeJi::KejiYemian() {
     LuoJi* luoji = LuoJi::_luoji.get();
+    GameObject* page = kejiyemianwuti.get();
+    bool opening = page ? !page->activeInHierarchy() : !pageOpen_;
     if (luoji) {
-        // A toggle, not a pause: opened over another paused panel, it sets the game running.
-        luoji->isgongji = !luoji->isgongji;
+        // Opening always pauses; closing gives back whatever pause state the page found, so
+        // opened over the skill offer it never lets the battle run behind both.
+        if (opening) {
+            pauseFound_ = luoji->isgongji;
+            luoji->isgongji = false;
+        } else {
+            luoji->isgongji = pauseFound_;
+        }
         Engine::current().log().debug(std::string("isgongji=") +
                                       (luoji->isgongji ? "True" : "False"));
     }
-    if (GameObject* page = kejiyemianwuti.get()) page->setActive(!page->activeInHierarchy());
+    pageOpen_ = opening;
+    if (page) page->setActive(opening);
 }
 
 void KeJi::Baocun() {

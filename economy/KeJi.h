@@ -85,6 +85,8 @@ class KeJi : public Component {
     // save needs them).
     void loadLevels();
     bool levelsLoaded_ = false;
+    bool pageOpen_ = false;   // the page's state when the scene has no page object
+    bool pauseFound_ = true;  // the pause flag as the page found it when it opened
 };
 
 }  // namespace qm

@@ -44,17 +44,10 @@ class Ref {
     Ref(T* target);  // defined in GameObject.h, where the object's id is known
 
     T* get() const { return ObjectTable::alive(id_) ? ptr_ : nullptr; }
-    // Reaching through a handle whose object is gone is a fault: test it first.
-    T* operator->() const {
-        T* t = get();
-        QM_ASSERT(t != nullptr, "a Ref is followed after its object is gone");
-        return t;
-    }
-    T& operator*() const {
-        T* t = get();
-        QM_ASSERT(t != nullptr, "a Ref is followed after its object is gone");
-        return *t;
-    }
+    // Reaching through an empty handle stops with a message in every build: it would
+    // otherwise be a null dereference.
+    T* operator->() const { return checked(); }
+    T& operator*() const { return *checked(); }
     explicit operator bool() const { return get() != nullptr; }
     ObjectId id() const { return id_; }
     void reset() {
@@ -65,6 +58,11 @@ class Ref {
     bool operator!=(const Ref& o) const { return get() != o.get(); }
 
   private:
+    T* checked() const {
+        T* target = get();
+        if (!target) assertFailed(__FILE__, __LINE__, "Ref alive", "object used after it is gone");
+        return target;
+    }
     ObjectId id_;
     T* ptr_ = nullptr;
 };

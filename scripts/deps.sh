@@ -1,4 +1,5 @@
-# Sourced by play.sh and test.sh: installs the Debian packages the build needs when missing.
+# Sourced by play.sh and test.sh: installs the Debian packages the build needs when missing,
+# plus any named on the call (test.sh adds its checking tools).
 QM_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
@@ -6,9 +7,12 @@ QM_PACKAGES=(
   libbox2d-dev libglm-dev libfmt-dev libsqlite3-dev libcli11-dev nlohmann-json3-dev
 )
 
+# The formatter test.sh checks against: Debian 12's, so every machine agrees on the layout.
+QM_CHECK_PACKAGES=(clang-format-14)
+
 qm_ensure_packages() {
   local missing=()
-  for p in "${QM_PACKAGES[@]}"; do
+  for p in "${QM_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -202,7 +202,7 @@ TEST_F(AutoPlayerTest, SpendsTechPointsOnTheCheapestTechsBetweenRunsThenRestarts
     store.setInt("kejizongxuedengji", 3);
     add("LuoJi.ChongxinKaishi");
     add("KeJi.KejiYemian", [this](LuoJi&) {
-        GameObject* page = keji().kejiyemianwuti.get();
+        Ref<GameObject>& page = keji().kejiyemianwuti;
         page->setActive(!page->activeSelf());
     });
     add("KeJi.ShengjiKeji02", [this](LuoJi&) {

@@ -8,6 +8,7 @@
 
 using namespace qm;
 using qm::testing::EnemyTest;
+using qm::testing::must;
 
 namespace {
 
@@ -16,9 +17,9 @@ class BossTest : public EnemyTest {
     Boss* boss() {
         luoji().Updateboss(luoji().boss01wuti);
         play(1.0 / 60.0);
-        return Boss::_boss.get();
+        return &must(Boss::_boss.get());
     }
-    int64_t lost(const Boss* b) { return b->bosszongxueliang - b->bossxianyouxueliang; }
+    int64_t lost(const Boss* b) { return must(b).bosszongxueliang - must(b).bossxianyouxueliang; }
     bool firing(const Boss* b) { return b->fashexiaoguo->activeSelf(); }
 };
 

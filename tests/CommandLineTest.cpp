@@ -125,7 +125,7 @@ TEST(CommandLineTest, SigtermEndsAHeadlessRunInOrderAndSavesIt) {
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         execl(QM_BINARY, QM_BINARY, arg.c_str(), "--headless", "--seconds", "1000000",
-              (char*)nullptr);
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -156,7 +156,7 @@ TEST(CommandLineTest, AKilledGameComesBackWithItsLastTimedSave) {
         close(toGame[1]);
         close(fromGame[0]);
         std::string arg = "--store=" + path;
-        execl(QM_BINARY, QM_BINARY, arg.c_str(), "--script", "-", (char*)nullptr);
+        execl(QM_BINARY, QM_BINARY, arg.c_str(), "--script", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(toGame[0]);

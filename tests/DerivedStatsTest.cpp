@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         DerivedCase{"a knife past 32 bits after the ratio",
                     {{"zhuizongdengji", 100000000}, {"liliangdengji", 20}},
                     {{"zhuizongshanghai", INT32_MIN}}}),
-    [](const ::testing::TestParamInfo<DerivedCase>& info) {
-        return "case" + std::to_string(info.index);
+    [](const ::testing::TestParamInfo<DerivedCase>& tp) {
+        return "case" + std::to_string(tp.index);
     });
 
 TEST(DerivedRatioTest, TheDamageRatiosFollowStrengthAndWisdom) {

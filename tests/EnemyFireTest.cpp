@@ -15,12 +15,15 @@
 
 using namespace qm;
 using qm::testing::EnemyTest;
+using qm::testing::must;
 
 namespace {
 
 class EnemyFireTest : public EnemyTest {
   protected:
-    TankeFasheqi* gun(Tangke* t) { return t->transform().child(0)->getComponent<TankeFasheqi>(); }
+    TankeFasheqi* gun(Tangke* t) {
+        return &must(must(t->transform().child(0)).getComponent<TankeFasheqi>());
+    }
     Boss* boss(int kind = 1) {
         const Prefab* templates[] = {&luoji().boss01wuti, &luoji().boss02wuti, &luoji().boss03wuti};
         luoji().Updateboss(*templates[kind - 1]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "Must.h"
 #include "enemies/Boss.h"
 #include "enemies/Tangke.h"
 #include "platform/Collider.h"
@@ -41,16 +42,16 @@ class EnemyTest : public GameTest {
         engine().random().queue(offset.x);
         engine().random().queue(offset.y);
         luoji().Shengchengtanke();
-        GameObject* base = luoji().tankejidi.get();
-        Tangke* t =
-            base->transform().child(base->transform().childCount() - 1)->getComponent<Tangke>();
+        GameObject& base = *luoji().tankejidi;
+        Tangke* t = &must(
+            must(base.transform().child(base.transform().childCount() - 1)).getComponent<Tangke>());
         play(1.0 / 60.0);
         return t;
     }
 
     // Replaces the scene's hero with a still stand-in tagged like a hero, at that spot.
     GameObject* hero(glm::vec2 at) {
-        GameObject* spawn = luoji().playchushengdi.get();
+        GameObject* spawn = &*luoji().playchushengdi;
         for (GameObject* h : spawn->transform().children()) scene().destroy(h);
         GameObject* h = scene().createObject("playwuti", spawn);
         h->setTag("Player");

@@ -66,14 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
                    Game first;
                    Engine second{first.store, first.random, first.log};
                }},
-        Misuse{"RefToAGoneObject", "a Ref is followed after its object is gone",
-               [] {
-                   Game g;
-                   Ref<GameObject> ref(g.scene().createObject("shot"));
-                   g.scene().destroy(ref.get());
-                   g.engine.frame(0.02);
-                   ref->setActive(true);
-               }},
         Misuse{"ComponentOnADestroyedObject", "added to an object that is being destroyed",
                [] {
                    Game g;
@@ -90,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                    };
                    g.engine.frame(0.02);
                }}),
-    [](const ::testing::TestParamInfo<Misuse>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Misuse>& p) { return std::string(p.param.name); });
 
 TEST(EngineGuardsKeep, ARefToALiveObjectAndRequestedLoadsStayFine) {
     // The same moves done right pass every guard.

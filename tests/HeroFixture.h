@@ -18,11 +18,13 @@ namespace qm::testing {
 class HeroTest : public EnemyTest {
   protected:
     Player& unit(int i = 0) {
-        return *luoji().playchushengdi->transform().child(i)->getComponent<Player>();
+        return must(must(luoji().playchushengdi->transform().child(i)).getComponent<Player>());
     }
-    PlayFashe& gun(int i = 0) { return *unit(i).gameObject().getComponentInChildren<PlayFashe>(); }
+    PlayFashe& gun(int i = 0) {
+        return must(unit(i).gameObject().getComponentInChildren<PlayFashe>());
+    }
     PlayZhuandong& turret(int i = 0) {
-        return *unit(i).gameObject().getComponentInChildren<PlayZhuandong>();
+        return must(unit(i).gameObject().getComponentInChildren<PlayZhuandong>());
     }
 
     // One frame long enough to hold a physics step, with the stage flow held.

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"the blood shield is no part of magic", 2, 50, 15, 0, 100, "zidan", 10, 1, 0, 90,
                 50},
         HitCase{"a reflect pulse is no hit", 1, 0, 0, 0, 3000, "fanshang", 100, 1, 0, 3000, 0}),
-    [](const ::testing::TestParamInfo<HitCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<HitCase>& tp) { return std::to_string(tp.index); });
 
 TEST_F(HeroTest, TheBloodShieldIsOnePoolForEveryUnit) {
     start(1);

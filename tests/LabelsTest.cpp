@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"ANearlyHalfSecondPeriod",
                     [](LuoJi& l, Clock&) { l.jinkuanghuifuZongtime = 0.5000008f; }, "jinkuangCDtxt",
                     "恢复CD\n0.50"}),
-    [](const ::testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<VariantCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(LabelsTest, TheLabelsAreWrittenAtCreationBeforeAnyFrame) {
     store.setInt("jinbi", 4321);

@@ -3,10 +3,12 @@
 #include <map>
 #include <string>
 
+#include "Must.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 
 using namespace qm;
+using qm::testing::must;
 
 namespace {
 
@@ -42,7 +44,7 @@ class PhysicsTest : public ::testing::Test {
         o->addComponent<Contacts>();
         return o;
     }
-    static Contacts& of(GameObject* o) { return *o->getComponent<Contacts>(); }
+    static Contacts& of(GameObject* o) { return must(o->getComponent<Contacts>()); }
 };
 
 TEST_F(PhysicsTest, ATriggerPairEntersOnceAndStaysEveryStep) {

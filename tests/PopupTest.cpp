@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "Must.h"
 #include "core/TanchuXinXi.h"
 #include "core/Xinxi.h"
 
 using namespace qm;
 using qm::testing::GameTest;
+using qm::testing::must;
 
 namespace {
 
@@ -21,7 +23,9 @@ class PopupTest : public GameTest {
         for (GameObject* c : popup().gameObject().transform().children()) out.push_back(c);
         return out;
     }
-    static std::string text(GameObject* copy) { return copy->getComponent<Xinxi>()->tex->text; }
+    static std::string text(GameObject* copy) {
+        return must(copy->getComponent<Xinxi>()).tex->text;
+    }
 };
 
 TEST_F(PopupTest, TheHolderIsFoundByNameAndLogged) {

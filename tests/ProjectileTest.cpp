@@ -10,6 +10,7 @@
 #include "platform/Math.h"
 
 using namespace qm;
+using qm::testing::must;
 
 namespace {
 
@@ -27,9 +28,9 @@ class ProjectileTest : public qm::testing::HeroTest {
         start(stage, school);
         PlayFashe& g = gun();
         shots = {g.zhujizidanwuti, g.jiqangZidan, g.huoyantanwuti, g.bingzhuiwuti, {}};
-        PlayZidan* probe = scene()
-                               .instantiate(g.zhujizidanwuti, {0, 0, 0}, glm::quat(1, 0, 0, 0))
-                               ->getComponent<PlayZidan>();
+        PlayZidan* probe =
+            &must(must(scene().instantiate(g.zhujizidanwuti, {0, 0, 0}, glm::quat(1, 0, 0, 0)))
+                      .getComponent<PlayZidan>());
         shots.splitOff = probe->zhuizongfenliewuqi;
         scene().destroy(&probe->gameObject());
         hero({0, -14});
@@ -147,7 +148,7 @@ TEST_F(ProjectileTest, AMidLevelKnifeHomesSplitsOnceAfterAFifthOfASecondAndStops
     double fired = engine().clock().time();
     for (int i = 0; i < 90 && alive(knife); ++i) {
         for (GameObject* e : luoji().tankejidi->transform().children())
-            e->getComponent<Tangke>()->huixuetime = 0;
+            must(e->getComponent<Tangke>()).huixuetime = 0;
         playWatching(kFrame);
     }
     EXPECT_FALSE(alive(knife)) << "it should have met its enemy";
@@ -227,7 +228,7 @@ TEST_F(ProjectileTest, LosingItsTargetEndsAKnifeAtOnceAfterAFifthOfASecondOrNotA
         Tangke* t = tank();
         Ref<GameObject> knife = fire(shots.knife, {0, 10}, 180);  // away from the enemy
         play(kFrame);
-        ASSERT_TRUE(knife->getComponent<PlayZidan>()->tanke) << c.level;
+        ASSERT_TRUE(must(knife->getComponent<PlayZidan>()).tanke) << c.level;
         scene().destroy(&t->gameObject());
         play(kFrame);
         play(0.1);
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContactCase{"a spike passes its first", 2, 0, 0, 0, 6, 3, 130, false, false},
         ContactCase{"a spike with a fireball level bursts", 2, 0, 0, 3, 6, 3, 130, true, true},
         ContactCase{"a knife in the magic school does nothing", 2, 5, 0, 0, 0, 0, 0, false, false}),
-    [](const ::testing::TestParamInfo<ContactCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<ContactCase>& tp) { return std::to_string(tp.index); });
 
 TEST_F(ProjectileTest, AFireballLeavesABurningAreaThatHurtsOverTimeThenGoes) {
     store.setInt("huoyantandengji", 16);  // 288 a hit, 36 a tick

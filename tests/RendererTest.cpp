@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"Star", Sprite::Shape::Star, {0, 4}, {0, -4}},
                       ShapeCase{"Ring", Sprite::Shape::Ring, {0, 4.3f}, {0, 0}},
                       ShapeCase{"RoundRect", Sprite::Shape::RoundRect, {0, 4.5f}, {4.8f, 4.8f}}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ShapeCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(PixelTest, ANegativeScaleMirrorsAlongItsOwnAxis) {
     build([](Scene& s) {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "Must.h"
 #include "platform/Collider.h"
 #include "platform/Math.h"
 #include "scenery/Beijing.h"
 
 using namespace qm;
 using qm::testing::GameTest;
+using qm::testing::must;
 
 namespace {
 
@@ -102,7 +104,8 @@ TEST_F(SceneryTest, TreesAreDrawnUnderTheUnitsAndTouchNothing) {
     confirmedRun();
     load();
     frames(1);
-    int heroOrder = luoji().playchushengdi->transform().child(0)->getComponent<Sprite>()->order;
+    int heroOrder =
+        must(must(luoji().playchushengdi->transform().child(0)).getComponent<Sprite>()).order;
     for (GameObject* t : trees()) {
         std::vector<GameObject*> parts{t};
         for (GameObject* c : t->transform().children()) parts.push_back(c);

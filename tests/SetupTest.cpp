@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Picks, ConfirmRefusedTest,
                          ::testing::Values(HalfPick{"Nothing", {}},
                                            HalfPick{"OnlyASchool", {"XuanzeWuli"}},
                                            HalfPick{"OnlyADifficulty", {"Nandu3"}}),
-                         [](const ::testing::TestParamInfo<HalfPick>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<HalfPick>& tp) {
+                             return std::string(tp.param.name);
                          });
 
 TEST_F(SetupTest, ConfirmingOpensTheCompanionScreenAndTheGameStaysPaused) {

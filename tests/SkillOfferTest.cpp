@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {7, 3, 2, 8},
                                {8, 3, 2},
                                {"jinengwuti07", "jinengwuti03", "jinengwuti02"}}),
-    [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DrawCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(SkillOfferTest, SeededDrawsAreDistinctAndOfferOneWeaponOfTheSchool) {
     start(1);

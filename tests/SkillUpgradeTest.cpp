@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"Zhihui", 200, "最高200级了！"}, CapCase{"Xiqumofa", 200, "最高200级了！"},
         CapCase{"ShihuaPifu", 500, "最高500级了！"}, CapCase{"Huoyantan", 500, "最高500级了！"},
         CapCase{"Bingzhuitan", 500, "最高500级了！"}),
-    [](const ::testing::TestParamInfo<CapCase>& info) { return std::string(info.param.op); });
+    [](const ::testing::TestParamInfo<CapCase>& tp) { return std::string(tp.param.op); });
 
 struct ArmourCase {
     int32_t stage, level;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoosterCase{"AllFour", {50, 60, 120, 99}, {51, 61, 121, 100}, 500, 191, {}},
         BoosterCase{
             "CoinsForOneOnly", {120, 0, 0, 120}, {121, 0, 0, 120}, 150, 50, {"游戏币不够！"}}),
-    [](const ::testing::TestParamInfo<BoosterCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BoosterCase>& tp) { return std::string(tp.param.name); });
 
 // The booster sits on the tech page, which holds the battle paused: buying from it must
 // leave the pause to the page, so closing the page sets the battle running again.

@@ -9,6 +9,7 @@
 
 using namespace qm;
 using qm::testing::EnemyTest;
+using qm::testing::must;
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(TankTest, EachTankRollsItsOwnStoppingDistanceFromTwelveToTwentyNine) {
     play(1.0 / 60.0);
     int lo = 100, hi = 0;
     for (GameObject* e : luoji().tankejidi->transform().children()) {
-        auto* t = e->getComponent<Tangke>();
+        auto* t = &must(e->getComponent<Tangke>());
         lo = std::min(lo, t->julijin);
         hi = std::max(hi, t->julijin);
     }

@@ -152,12 +152,40 @@ TEST_F(TechTreeTest, ThePageTogglesThePauseAndSaysSo) {
     EXPECT_TRUE(luoji().isgongji);
     EXPECT_FALSE(shown("kejiyemianwuti"));
     EXPECT_TRUE(log().contains("isgongji=True"));
+}
 
-    // It inverts, whatever paused the game: opened over another pause, it runs the game.
-    luoji().isgongji = false;
-    keji().KejiYemian();
-    EXPECT_TRUE(luoji().isgongji);
+// Opened over the skill offer, the page keeps the battle paused behind both panels, and
+// closing it leaves the offer's pause in place until the offer itself closes.
+TEST_F(TechTreeTest, ThePageOverTheSkillOfferKeepsTheBattlePaused) {
+    confirmedRun();
+    store.setFloat("xianyoujingyanzhi", 1.5f);
+    load();
+    frames(1);
+    holdStage();
+    ASSERT_EQ(press("JingYan"), "");
+    ASSERT_TRUE(shown("guaiwushengjimianban"));
+    ASSERT_FALSE(luoji().isgongji);
+
+    ASSERT_EQ(press("KejiYemian"), "");
     EXPECT_TRUE(shown("kejiyemianwuti"));
+    EXPECT_FALSE(luoji().isgongji);
+    EXPECT_TRUE(log().contains("isgongji=False"));
+    float timer = luoji().tongjitime;
+    int enemiesBefore = enemies();
+    seconds(5);
+    EXPECT_EQ(luoji().tongjitime, timer);
+    EXPECT_EQ(enemies(), enemiesBefore);
+
+    ASSERT_EQ(press("KejiYemian"), "");
+    EXPECT_FALSE(shown("kejiyemianwuti"));
+    EXPECT_FALSE(luoji().isgongji);
+    seconds(1);
+    EXPECT_EQ(luoji().tongjitime, timer);
+
+    ASSERT_EQ(press("FanhuiBT"), "");
+    EXPECT_TRUE(luoji().isgongji);
+    seconds(1);
+    EXPECT_GT(luoji().tongjitime, timer);
 }
 
 TEST_F(TechTreeTest, ThePageTextsFollowTheLevelsFromTheNextFrame) {
@@ -268,9 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeroBuyingCase{"NotOwned", [](Store& s) { s.setInt("iszidongmaiguai", 0); }, false},
         HeroBuyingCase{"Paused", [](Store& s) { s.setInt("quedingkaishi", 0); }, false},
         HeroBuyingCase{"ShortOfCoins", [](Store& s) { s.setInt("youxibi", 4); }, false}),
-    [](const ::testing::TestParamInfo<HeroBuyingCase>& info) {
-        return std::string(info.param.name);
-    });
+    [](const ::testing::TestParamInfo<HeroBuyingCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(TechTreeTest, AutomaticHeroBuyingStopsAtTwoHeroes) {
     confirmedRun();

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"OneLineNeverShrinksForHeight", "abc", {100, 4}, {"abc"}, 10},
         FitCase{"SpacesAtAWrapAreDropped", "aa    bb", {20, 40}, {"aa", "bb"}, 10},
         FitCase{"EmptyTextHasNoLines", "", {100, 20}, {}, 10}),
-    [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FitCase>& tp) { return tp.param.name; });
 
 TEST(TextLayoutTest, ColoursFollowTheirTextAcrossAWrap) {
     const glm::vec4 green{0x55 / 255.0f, 1, 0, 1};

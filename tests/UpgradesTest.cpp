@@ -429,8 +429,8 @@ INSTANTIATE_TEST_SUITE_P(Pairs, AutomaticPassTest,
                                           l.chengbaorongliang = 1000000000;
                                       },
                                       {}}),
-                         [](const ::testing::TestParamInfo<PassCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<PassCase>& tp) {
+                             return std::string(tp.param.name);
                          });
 
 TEST_F(UpgradesTest, TheAutomaticPassComesEveryFifthOfASecondPausedOrNot) {

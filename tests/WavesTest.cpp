@@ -12,6 +12,7 @@
 
 using namespace qm;
 using qm::testing::EnemyTest;
+using qm::testing::must;
 
 namespace {
 
@@ -255,7 +256,7 @@ TEST_P(BuyHeroTest, BuyingAHeroPaysAndAddsOneUpToTwo) {
     confirmedRun();
     load();
     frames(1);
-    GameObject* spawn = luoji().playchushengdi.get();
+    GameObject* spawn = &*luoji().playchushengdi;
     while (spawn->transform().childCount() < c.heroes) luoji().KaishiShuaguai();
     luoji().guaiwushuliang = c.owned;
     luoji().youxibi = c.coins;

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         VolleyCase{"ice spike 25", 2, "bingzhuitandengji", 25, "bingzhuiwuti", {0.1f, 0.2f}, true},
         VolleyCase{
             "ice spike 30", 2, "bingzhuitandengji", 30, "bingzhuiwuti", {0.1f, 0.2f, 0.3f}, true}),
-    [](const ::testing::TestParamInfo<VolleyCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<VolleyCase>& tp) { return std::to_string(tp.index); });
 
 TEST_F(HeroTest, ShotsLeaveTheGunOrTheMuzzleAsItFacesAndAHighKnifeLandsOnTheEnemy) {
     for (int level : {1, 40}) {
@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Timers, CadenceTest,
                                            CadenceCase{"knife with agility", 1, 0, true, 2.0},
                                            CadenceCase{"one-shot gun", 0, 1, false, 1.0},
                                            CadenceCase{"knife and gun share", 1, 1, false, 2.0}),
-                         [](const ::testing::TestParamInfo<CadenceCase>& info) {
-                             return std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<CadenceCase>& tp) {
+                             return std::to_string(tp.index);
                          });
 
 TEST_F(HeroTest, OnlyTheSchoolsOwnLearnedWeaponsFire) {
