@@ -215,7 +215,7 @@ struct Scenario {
     std::vector<std::pair<const char*, int>> keys;
     double warmup;   // game seconds before measuring
     double measure;  // game seconds measured
-    bool heavy;      // keep the guns old and the heroes alive
+    bool heavy;      // keep the guns old and agility on
 };
 
 struct Row {
@@ -234,14 +234,16 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
-// Keeps the heavy scene heavy: the tank guns past 540 s of age (fire at their fastest), the
-// heroes at full health and agility on.
-void keepHeavy(qm::Session& session) {
+// Keeps a scenario playing: the heroes at full health, so it measures play and not a death
+// screen; the heavy one also keeps the tank guns past 540 s of age (firing at their fastest)
+// and agility on.
+void keepPlaying(qm::Session& session, bool heavy) {
     NotCounted quiet;
     qm::Scene* scene = session.engine().scene();
+    for (qm::Player* p : scene->findComponents<qm::Player>()) p->xianxue = p->zongxue;
+    if (!heavy) return;
     for (qm::TankeFasheqi* g : scene->findComponents<qm::TankeFasheqi>())
         g->fashekongzhitimg = std::max(g->fashekongzhitimg, 541.0f);
-    for (qm::Player* p : scene->findComponents<qm::Player>()) p->xianxue = p->zongxue;
     if (qm::LuoJi* l = qm::LuoJi::Luoji11()) l->minjietime = 10;
 }
 
@@ -274,7 +276,7 @@ Row play(const Scenario& sc, const std::string& folder, qm::Session** keep = nul
     double objects = 0, pairs = 0;
     long stepsSeen = 0;
     for (long f = 0; f < warm + measured; ++f) {
-        if (sc.heavy) keepHeavy(*session);
+        keepPlaying(*session, sc.heavy);
         bool measuring = f >= warm;
         if (measuring) {
             store->seconds = f == warm ? 0 : store->seconds;
@@ -356,7 +358,7 @@ DrawRow drawHeavy(qm::Session& session, int frames) {
         double drawing = 0;
         for (int i = 0; i < frames; ++i) {
             session.frames(1);
-            keepHeavy(session);
+            keepPlaying(session, true);
             auto t0 = Clock::now();
             renderer.draw(session.engine().scene(), qm::Renderer::Pointer{});
             SDL_RenderPresent(sdl);
