@@ -89,7 +89,29 @@ struct Physics::Impl {
     std::vector<Collider*> colliders;  // a collider's slot is its place here
     std::vector<WorldShape> shapes;    // same places, valid where state is Shaped
     std::vector<uint8_t> state;
+    std::vector<int16_t> bucketNow;  // same places, the bucket of a live collider
     std::vector<uint32_t> listeners;
+    // Per bucket, this step: live members; the tags every member wants from a trigger partner
+    // and from a solid one; the tags its listeners want in trigger and in solid trees.
+    int count[kBuckets];
+    uint64_t allFromTrigger[kBuckets], allFromSolid[kBuckets];
+    uint64_t anyTrigger[kBuckets], anySolid[kBuckets];
+    bool asked[kBuckets];
+
+    // Whether every live member of `to` wants a partner from `from`, so `to`'s members query
+    // `from`'s tree themselves.
+    bool allWant(int to, int from) const {
+        if (count[to] == 0) return false;
+        uint64_t m = (from & 1) ? allFromTrigger[to] : allFromSolid[to];
+        return (m >> (from / 2)) & 1;
+    }
+    // A listener in `from` leaves the tree of `to` alone when the members of `to` will find
+    // every such pair from their side; when both sides would, the bigger bucket asks.
+    bool skips(int from, int to) const {
+        if (from == to || !allWant(to, from)) return false;
+        if (!allWant(from, to)) return true;
+        return count[from] != count[to] ? count[from] < count[to] : from < to;
+    }
     std::vector<Pair> found;
     std::vector<uint64_t> touching;  // keys of the last step, sorted
     std::vector<Contact> contacts;
@@ -108,12 +130,16 @@ struct Physics::Impl {
         Impl* impl;
         b2DynamicTree* tree;
         Collider* self;
+        int selfBucket;
         const WorldShape* shape;
         bool QueryCallback(int32 proxyId) {
             auto* other = static_cast<Collider*>(tree->GetUserData(proxyId));
             if (other == self || &other->gameObject() == &self->gameObject()) return true;
             bool trigger = self->isTrigger || other->isTrigger;
-            if (other->serial < self->serial && wants(*other, *self, trigger)) return true;
+            // Found from the older side when the other side asks this tree too.
+            if (other->serial < self->serial && wants(*other, *self, trigger) &&
+                !impl->skips(other->bucket, selfBucket))
+                return true;
             if (!shapesTouch(*shape, impl->shapes[other->slot])) return true;
             Collider* a = self->serial < other->serial ? self : other;
             Collider* b = a == self ? other : self;
@@ -123,11 +149,12 @@ struct Physics::Impl {
     };
 
     void query(uint32_t i, uint64_t tags, int kind) {
+        int self = bucketNow[i];
         for (int index = 0; tags; ++index, tags >>= 1) {
             if (!(tags & 1)) continue;
             int bucket = index * 2 + kind;
-            if (!trees[bucket]) continue;
-            Query q{this, trees[bucket].get(), colliders[i], &shapes[i]};
+            if (!trees[bucket] || skips(self, bucket)) continue;
+            Query q{this, trees[bucket].get(), colliders[i], self, &shapes[i]};
             trees[bucket]->Query(&q, shapes[i].aabb);
         }
     }
@@ -228,33 +255,51 @@ double Physics::stepSeconds() const {
 void Physics::step() {
     Impl& m = *impl_;
     auto began = std::chrono::steady_clock::now();
-    // Which colliders listen, and which trees any listener will ask.
+    // Which colliders listen, what each bucket wants, and which trees will be asked.
     size_t n = m.colliders.size();
     m.shapes.resize(n);
     m.state.assign(n, Impl::Hidden);
+    m.bucketNow.assign(n, -1);
     m.listeners.clear();
-    uint64_t askTrigger = 0, askSolid = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+        m.count[b] = 0;
+        m.allFromTrigger[b] = m.allFromSolid[b] = ~uint64_t{0};
+        m.anyTrigger[b] = m.anySolid[b] = 0;
+        m.asked[b] = false;
+    }
     for (size_t i = 0; i < n; ++i) {
         Collider* c = m.colliders[i];
         if (!c->gameObject().activeInHierarchy()) continue;
         m.state[i] = Impl::Live;
+        int b = bucketOf(*c);
+        m.bucketNow[i] = static_cast<int16_t>(b);
         const ContactMask& mask = c->gameObject().contactMask();
         // A trigger only ever makes trigger pairs; a solid makes collisions with solids.
         uint64_t withTriggers = mask.trigger();
         uint64_t withSolids = c->isTrigger ? mask.trigger() : mask.collisionEnter;
+        ++m.count[b];
+        m.allFromTrigger[b] &= withTriggers;
+        m.allFromSolid[b] &= withSolids;
         if (!(withTriggers | withSolids)) continue;
-        askTrigger |= withTriggers;
-        askSolid |= withSolids;
+        m.anyTrigger[b] |= withTriggers;
+        m.anySolid[b] |= withSolids;
         m.listeners.push_back(static_cast<uint32_t>(i));
+    }
+    for (int from = 0; from < kBuckets; ++from) {
+        for (int kind = 0; kind < 2; ++kind) {
+            uint64_t tags = kind ? m.anyTrigger[from] : m.anySolid[from];
+            for (int index = 0; tags; ++index, tags >>= 1)
+                if ((tags & 1) && !m.skips(from, index * 2 + kind))
+                    m.asked[index * 2 + kind] = true;
+        }
     }
 
     // Bring the trees up to date; hidden colliders, and those nobody asks for, leave them.
     for (size_t i = 0; i < n; ++i) {
         Collider* c = m.colliders[i];
-        int bucket = m.state[i] == Impl::Hidden ? -1 : bucketOf(*c);
+        int bucket = m.bucketNow[i];
         if (c->proxy >= 0 && c->bucket != bucket) m.leaveTree(c);
-        bool asked =
-            bucket >= 0 && ((c->isTrigger ? askTrigger : askSolid) & c->gameObject().tagBit()) != 0;
+        bool asked = bucket >= 0 && m.asked[bucket];
         bool listens =
             m.state[i] == Impl::Live &&
             std::binary_search(m.listeners.begin(), m.listeners.end(), static_cast<uint32_t>(i));
