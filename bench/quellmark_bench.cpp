@@ -240,7 +240,10 @@ double percentile(std::vector<double> v, double q) {
 void keepPlaying(qm::Session& session, bool heavy) {
     NotCounted quiet;
     qm::Scene* scene = session.engine().scene();
-    for (qm::Player* p : scene->findComponents<qm::Player>()) p->xianxue = p->zongxue;
+    for (qm::Player* p : scene->findComponents<qm::Player>()) {
+        p->xianxue = p->zongxue;
+        p->xianyoumoli = p->zongmoli;
+    }
     if (!heavy) return;
     for (qm::TankeFasheqi* g : scene->findComponents<qm::TankeFasheqi>())
         g->fashekongzhitimg = std::max(g->fashekongzhitimg, 541.0f);
@@ -439,7 +442,7 @@ int main(int argc, char** argv) {
                    {"zhihuidengji", 100},
                    {"shihuapifudengji", 80},
                    {"zhujidengji", 60},
-                   {"kejizongxuedengji", 10},
+                   {"kejizongxuedengji", 300},  // a boss shell must not kill in one frame
                    {"kejizongmodengji", 10},
                    {"zongkejidian", 400},
                    {"xianyoukejidian", 50}},
