@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,13 +11,17 @@
 #include <random>
 #include <string>
 
+#include "app/AdSettings.h"
 #include "app/AutoPlayer.h"
+#include "app/Presentation.h"
 #include "app/ProgressReport.h"
 #include "app/Screenshot.h"
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
+#include "app/Settings.h"
 #include "app/Signals.h"
 #include "app/Window.h"
+#include "core/SampleSceneAds.h"
 #include "platform/native/SqliteStore.h"
 
 namespace qm {
@@ -36,6 +41,7 @@ struct Options {
     std::string report;
     bool windowed = false;
     bool fullscreen = false;
+    bool adsTest = false;
     std::string size;
     int width = 0, height = 0;  // from size
 };
@@ -156,6 +162,11 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     connectLog(session, opened);
     AutoPlayer player(session, o.seed.value_or(1));
     if (o.autoplay) player.attach();
+    // The picture shows the front end's feedback as the window would.
+    Presentation presentation;
+    session.setWatcher([&] {
+        presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
+    });
     if (!o.script.empty()) {
         std::string error = playScript(o.script, session);
         if (!error.empty()) {
@@ -186,6 +197,7 @@ int runWindow(const Options& o, OpenedStore& opened) {
     w.fullscreen = o.fullscreen;
     w.width = o.width;
     w.height = o.height;
+    w.settingsPath = Settings::pathBeside(o.store.empty() ? SqliteStore::defaultPath() : o.store);
     std::string error;
     {
         Window window(session, w);
@@ -221,6 +233,7 @@ int runCli(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Play full screen (F11 switches)");
     app.add_option("--size", o.size,
                    "Window or screenshot size WxH in pixels (screenshot default 720x1280)");
+    app.add_flag("--ads-test", o.adsTest, "Add the advert test panel (a button in the heads-up)");
     app.set_version_flag("--version", std::string("quellmark ") + QM_VERSION);
     try {
         app.parse(argc, argv);
@@ -256,6 +269,12 @@ int runCli(int argc, char** argv) {
     if (!o.report.empty() && !o.headless) return fail("--report goes with --headless");
     if (o.seconds && !o.headless && !shot)
         return fail("--seconds needs --headless or --screenshot");
+
+    // Ad settings that do not fit are reported and their defaults kept; the game plays on.
+    AdSettings ads = AdSettings::load([](const char* name) { return std::getenv(name); });
+    for (const std::string& problem : ads.problems) fail(problem);
+    ads.apply();
+    setAdsTestPanel(o.adsTest);
 
     signals::install();
     int exitCode = 0;
