@@ -195,7 +195,8 @@ std::string AutoPlayer::move() {
     int heroes = l->playchushengdi ? l->playchushengdi->transform().childCount() : 0;
     if (heroes == 1 && l->youxibi >= l->maiguaihuafei && call("LuoJi.GoumaiGuaiwu")) return last_;
 
-    if (l->youxibi >= l->goumaidengjihuafei + kCoinReserve && call("LuoJi.GoumaiDengji"))
+    if (int64_t{l->youxibi} >= int64_t{l->goumaidengjihuafei} + kCoinReserve &&
+        call("LuoJi.GoumaiDengji"))
         return last_;
 
     return economyMove();

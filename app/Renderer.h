@@ -25,6 +25,9 @@ class Scene;
 class Sprite;
 class Widget;
 
+// Shown while the game cannot save: play goes on and saving is retried.
+inline constexpr const char* kSaveFailedWarning = "无法存档：进度暂未保存，正在重试";
+
 // Draws a scene onto an SDL renderer of any output size: the canvas letterboxed into the
 // output, the ground with everything that lies still on it (drawn once, then copied), the
 // world's sprites from one picture atlas in as few calls as the order allows, kept to the
@@ -48,6 +51,9 @@ class Renderer {
     void draw(const Scene* scene, const Pointer& pointer);
     // The letterbox of the current output size.
     screen::Letterbox letterbox() const;
+    // A band over the top of the field for what the player must know at once (saving fails);
+    // drawn after draw(), before presenting.
+    void drawWarning(const std::string& text);
 
     // What the last frame sent to the SDL renderer, for the benchmark.
     struct Stats {

@@ -41,13 +41,14 @@ void Session::frames(long count, double realSeconds) {
     }
 }
 
-void Session::end() {
+std::string Session::end() {
     // A restart asked for in the last moment happens first, so the old run is not saved
     // back over the erased store.
     engine_->applyPendingLoad();
     if (LuoJi* l = LuoJi::_luoji.get()) l->Baocun();
     if (KeJi* k = KeJi::_keji.get()) k->Baocun();
     store_.flush();
+    return store_.saveProblem();
 }
 
 namespace {

@@ -19,6 +19,9 @@ namespace qm {
 class Session {
   public:
     static constexpr double kFrame = 1.0 / 60.0;
+    // The longest run that is asked for in one go (--seconds, a script's run): its frames
+    // still fit a 64-bit count.
+    static constexpr double kMaxSeconds = 1e17;
 
     Session(Store& store, uint32_t seed);
     ~Session();
@@ -37,7 +40,8 @@ class Session {
     void settle() { engine_->applyPendingLoad(); }
     // The orderly end of a game (closing, quitting, a signal, the end of a headless run or
     // a script): saves the run and the tech tree, then waits until the store has it all.
-    void end();
+    // Returns why the save could not be made durable, or "" when it is.
+    std::string end();
     // Runs after every frame, whoever feeds the frames (the autoplayer's turn); what it asks
     // for, such as a scene reload, is settled before the next frame.
     void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }

@@ -159,9 +159,13 @@ bool Window::step() {
     pointer.focused = focused_.get();
     pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
     // A still screen costs nothing but the check: the picture is drawn only when it changes.
-    std::uint64_t showing = renderer_->digest(session_.engine().scene(), pointer);
+    // Play goes on while saving fails, but the player must see that it does.
+    bool warn = !session_.store().saveProblem().empty();
+    std::uint64_t showing =
+        renderer_->digest(session_.engine().scene(), pointer) ^ (warn ? 1u : 0u);
     if (stale_ || showing != shown_) {
         renderer_->draw(session_.engine().scene(), pointer);
+        if (warn) renderer_->drawWarning(kSaveFailedWarning);
         SDL_RenderPresent(sdl_);
         shown_ = showing;
         stale_ = false;
