@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "core/Actions.h"
 #include "core/LuoJi.h"
+#include "economy/KeJi.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -15,20 +16,41 @@ bool shown(const Ref<GameObject>& o) {
     return o && o->activeInHierarchy();
 }
 
-// The offer flags and the operation that buys each skill, physical school first.
+// The offer flags and the operation that buys each skill, for each school in the order a
+// player of that school wants them: its weapons first, then what keeps the hero alive.
 struct SkillOffer {
     bool LuoJi::*flag;
     const char* op;
 };
-const SkillOffer kSkills[] = {
-    {&LuoJi::isjiqiang, "LuoJi.Jiqiang"},       {&LuoJi::iszhuizong, "LuoJi.ZhuiZong"},
-    {&LuoJi::isliliang, "LuoJi.Liliang"},       {&LuoJi::isxueliang, "LuoJi.Xueliang"},
-    {&LuoJi::isxuedun, "LuoJi.Xuedun"},         {&LuoJi::ishujia, "LuoJi.HuJia"},
-    {&LuoJi::ishuifu, "LuoJi.Huifuliang"},      {&LuoJi::isfanshang, "LuoJi.FanShang"},
-    {&LuoJi::ishuoyantan, "LuoJi.Huoyantan"},   {&LuoJi::isbingzhui, "LuoJi.Bingzhuitan"},
-    {&LuoJi::iszhihui, "LuoJi.Zhihui"},         {&LuoJi::ismoli, "LuoJi.Moli"},
-    {&LuoJi::isxiqumofa, "LuoJi.Xiqumofa"},     {&LuoJi::iszhili, "LuoJi.Zhili"},
-    {&LuoJi::isshihuapifu, "LuoJi.ShihuaPifu"},
+const SkillOffer kPhysicalSkills[] = {
+    {&LuoJi::isjiqiang, "LuoJi.Jiqiang"},   {&LuoJi::iszhuizong, "LuoJi.ZhuiZong"},
+    {&LuoJi::isxueliang, "LuoJi.Xueliang"}, {&LuoJi::ishujia, "LuoJi.HuJia"},
+    {&LuoJi::isliliang, "LuoJi.Liliang"},   {&LuoJi::ishuifu, "LuoJi.Huifuliang"},
+    {&LuoJi::isxuedun, "LuoJi.Xuedun"},     {&LuoJi::isfanshang, "LuoJi.FanShang"},
+};
+const SkillOffer kMagicSkills[] = {
+    {&LuoJi::ishuoyantan, "LuoJi.Huoyantan"}, {&LuoJi::isbingzhui, "LuoJi.Bingzhuitan"},
+    {&LuoJi::ismoli, "LuoJi.Moli"},           {&LuoJi::isshihuapifu, "LuoJi.ShihuaPifu"},
+    {&LuoJi::iszhili, "LuoJi.Zhili"},         {&LuoJi::iszhihui, "LuoJi.Zhihui"},
+    {&LuoJi::isxiqumofa, "LuoJi.Xiqumofa"},   {&LuoJi::isfanshang, "LuoJi.FanShang"},
+};
+
+// The tech tree: six levelled techs that cost their level in points, two one-off switches.
+struct Tech {
+    const char* op;
+    int32_t KeJi::*level;  // levelled: the price is the level
+    int32_t KeJi::*owned;  // one-off: bought once for price
+    int32_t price;
+};
+const Tech kTechs[] = {
+    {"KeJi.ShengjiKeji06", &KeJi::kejiguoguanjinbidengji, nullptr, 0},
+    {"KeJi.ShengjiKeji01", &KeJi::kejijinbidengji, nullptr, 0},
+    {"KeJi.ShengjiKeji02", &KeJi::kejizongxuedengji, nullptr, 0},
+    {"KeJi.ShengjiKeji04", &KeJi::kejihuixuedengji, nullptr, 0},
+    {"KeJi.ShengjiKeji03", &KeJi::kejizongmodengji, nullptr, 0},
+    {"KeJi.ShengjiKeji05", &KeJi::kejihuimodengji, nullptr, 0},
+    {"KeJi.ShengjiKeji07", nullptr, &KeJi::iszidongmaiguai, 10},
+    {"KeJi.ShengjiKeji08", nullptr, &KeJi::isgoumaiwuqi, 20},
 };
 
 // The six economy upgrades, with the price field and the panel each sits in.
@@ -55,6 +77,8 @@ const Upgrade kUpgrades[] = {
 
 // Coins kept back for the active skill before any are spent on levels.
 constexpr int32_t kCoinReserve = 3;
+// Coins bought before gold goes into upgrades, so a skill offer can always be paid.
+constexpr int32_t kCoinPurse = 10;
 
 }  // namespace
 
@@ -104,6 +128,8 @@ std::string AutoPlayer::move() {
 
     if (shown(l->silewuti) || shown(l->tongguanwuti)) {
         if (endShownSince_ < 0) endShownSince_ = clock_;
+        // Between runs the points earned go into the tech tree, which outlives the restart.
+        if (techMove()) return last_;
         if (clock_ - endShownSince_ >= kEndPause && call("LuoJi.ChongxinKaishi"))
             endShownSince_ = -1;
         return last_;
@@ -136,8 +162,13 @@ std::string AutoPlayer::move() {
 
     if (shown(l->guaiwushengjimianban)) {
         if (shown(l->shengjisuo)) return "";  // the cards are still locked
-        for (const SkillOffer& s : kSkills)
-            if (l->*s.flag && call(s.op, "true")) return last_;
+        if (l->wuqixuanze == 2) {
+            for (const SkillOffer& s : kMagicSkills)
+                if (l->*s.flag && call(s.op, "true")) return last_;
+        } else {
+            for (const SkillOffer& s : kPhysicalSkills)
+                if (l->*s.flag && call(s.op, "true")) return last_;
+        }
         call("LuoJi.FanhuiBT");
         return last_;
     }
@@ -157,6 +188,13 @@ std::string AutoPlayer::move() {
         call("LuoJi.XiquMofaJineng"))
         return last_;
 
+    // The full speed, once a run is going: the same play in less time.
+    if (session_.engine().clock().timeScale() < 2.0f && call("LuoJi.Jiasu")) return last_;
+
+    // A second hero doubles the fire, and its price only grows.
+    int heroes = l->playchushengdi ? l->playchushengdi->transform().childCount() : 0;
+    if (heroes == 1 && l->youxibi >= l->maiguaihuafei && call("LuoJi.GoumaiGuaiwu")) return last_;
+
     if (int64_t{l->youxibi} >= int64_t{l->goumaidengjihuafei} + kCoinReserve &&
         call("LuoJi.GoumaiDengji"))
         return last_;
@@ -164,8 +202,33 @@ std::string AutoPlayer::move() {
     return economyMove();
 }
 
+bool AutoPlayer::techMove() {
+    KeJi* k = KeJi::KeJi11();
+    if (!k || !available("KeJi.KejiYemian")) return false;
+    bool open = shown(k->kejiyemianwuti);
+    const Tech* best = nullptr;
+    int32_t bestPrice = 0;
+    for (const Tech& t : kTechs) {
+        if (!available(t.op) || (t.owned && k->*t.owned == 1)) continue;
+        int32_t price = t.level ? k->*t.level : t.price;
+        if (price <= k->xianyoukejidian && (!best || price < bestPrice)) {
+            best = &t;
+            bestPrice = price;
+        }
+    }
+    if (best) {
+        // Through its page, as a player would: open it, buy, and close it when done.
+        if (!open) return call("KeJi.KejiYemian");
+        return call(best->op);
+    }
+    if (open) return call("KeJi.KejiYemian");
+    return false;
+}
+
 std::string AutoPlayer::economyMove() {
     LuoJi* l = LuoJi::Luoji11();
+    // Skills and levels are paid in coins: a small purse of them comes before the upgrades.
+    if (l->jinbi >= 1000 && l->youxibi < kCoinPurse && call("LuoJi.GoumaiYouxiBi")) return last_;
     const Upgrade* best = nullptr;
     for (const Upgrade& u : kUpgrades)
         if (available(u.op) && l->jinbi >= l->*u.price && (!best || l->*u.price < l->*best->price))

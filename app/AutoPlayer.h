@@ -13,11 +13,12 @@ namespace qm {
 class ActionRegistry;
 class Session;
 
-// A simple player for demos, screenshots and long runs. It plays only through the game's
+// A sensible player for demos, screenshots and long runs. It plays only through the game's
 // public operations, by name, and only what the screen offers: it sets up a run, picks a
-// companion, takes levels and picks skills, casts the active skill, buys levels and
-// upgrades, and restarts a finished run. Operations that are not registered are skipped.
-// Given the seed and the frames it sees, it always plays the same.
+// companion, plays at full speed, takes levels and picks the skills of its school (weapons
+// first), casts the active skill, buys the second hero, levels, the cheapest upgrade and
+// coins, spends the tech points between runs, and restarts a finished run. Operations that are not
+// registered are skipped. Given the seed and the frames it sees, it always plays the same.
 class AutoPlayer {
   public:
     static constexpr double kTurn = 0.3;           // real seconds between two moves
@@ -42,6 +43,8 @@ class AutoPlayer {
     bool available(const std::string& op) const;
     bool call(const std::string& op, const std::optional<std::string>& arg = {});
     std::string economyMove();
+    // One step of spending tech points on the end screen; false when there is nothing to do.
+    bool techMove();
 
     Session& session_;
     const ActionRegistry& actions_;

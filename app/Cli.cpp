@@ -19,6 +19,7 @@
 #include "app/AdSettings.h"
 #include "app/AutoPlayer.h"
 #include "app/Presentation.h"
+#include "app/ProgressReport.h"
 #include "app/Screenshot.h"
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
@@ -42,6 +43,7 @@ struct Options {
     std::string script;
     std::string screenshot;
     bool autoplay = false;
+    std::string report;
     bool windowed = false;
     bool fullscreen = false;
     bool adsTest = false;
@@ -146,10 +148,16 @@ int runHeadless(const Options& o, OpenedStore& opened) {
     AutoPlayer player(session, o.seed.value_or(1));
     if (o.autoplay) player.attach();
     session.load();
+    ProgressReport report;
     long long frames = std::llround(*o.seconds / Session::kFrame);
-    for (long long i = 0; i < frames && !signals::stopRequested(); ++i) session.frames(1);
+    for (long long i = 0; i < frames && !signals::stopRequested(); ++i) {
+        session.frames(1);
+        if (!o.report.empty()) report.afterFrame(session);
+    }
     const int code = endSession(session, 0);
     printDump(session);
+    if (!o.report.empty())
+        if (std::string why = report.write(o.report); !why.empty()) return fail(why, 1);
     return code != 0 ? code : stoppedCode();
 }
 
@@ -261,6 +269,8 @@ int runCli(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshot, "Draw one frame after --seconds N to a PNG");
     app.add_flag("--autoplay", o.autoplay,
                  "Let a simple player play the game (in the window, --headless or --screenshot)");
+    app.add_option("--report", o.report,
+                   "With --headless: write the run's stage, gold and level over time as an SVG");
     app.add_flag("--windowed", o.windowed, "Play in a window (the default)");
     app.add_flag("--fullscreen", o.fullscreen, "Play full screen (F11 switches)");
     app.add_option("--size", o.size,
@@ -298,6 +308,7 @@ int runCli(int argc, char** argv) {
             "--script plays what it says; --autoplay goes with the window, --headless or "
             "--screenshot");
     if (o.headless && !o.seconds) return fail("--headless needs --seconds N");
+    if (!o.report.empty() && !o.headless) return fail("--report goes with --headless");
     if (o.seconds && !o.headless && !shot)
         return fail("--seconds needs --headless or --screenshot");
 

@@ -1,6 +1,7 @@
 // A long headless run on the enemy side, to see that nothing piles up: a stage of 120 tanks
 // from STAGE on, tanks dying to their own reflect pulses (at reflect level REFLECT), a stand-in for
-// the hero's fire that finishes every boss 20 s after it came, and the stage put back by ten
+// the hero's fire that finishes every boss 20 s after it came, the heroes kept at full health so
+// the game plays on instead of pausing on the death screen, and the stage put back by ten
 // whenever it gets there, so waves, shots, deaths, effects, bosses and clears keep cycling.
 // Every minute of game time it prints the stage, the stages cleared, the live enemies and the
 // scene's objects (now and the minute's peak), the scheduler's pending calls and the resident
@@ -19,6 +20,7 @@
 #include "app/Session.h"
 #include "core/LuoJi.h"
 #include "enemies/Boss.h"
+#include "hero/Player.h"
 #include "platform/Engine.h"
 
 namespace {
@@ -40,8 +42,13 @@ int main(int argc, char** argv) {
     store.setInt("quedingkaishi", 1);
     store.setInt("wuqixuanze", 1);
     store.setInt("nandu", 1);
+    store.setInt("fujixuanze", 1);  // the companion is picked: the battle runs from the start
     store.setInt("guanka", stage);
     store.setInt("fanshangdengji", reflect);
+    // Enough hit points and armour that no single frame's hits can kill the hero.
+    store.setInt("xueliangdengji", 400);
+    store.setInt("hujiadengji", 60);
+    store.setInt("huifudengji", 200);
     store.setInt("jianchaboss", 9);  // no respawn at launch; the schedule brings them
     store.setInt("isbossShengcheng", stage / 10 + 1);
     qm::Session session(store, 7);
@@ -58,6 +65,8 @@ int main(int argc, char** argv) {
         size_t peakObjects = 0;
         int peakEnemies = 0;
         for (long f = 0; f < framesPerMinute; ++f) {
+            for (qm::Player* p : engine.scene()->findComponents<qm::Player>())
+                p->xianxue = p->zongxue;
             session.frames(1);
             peakObjects = std::max(peakObjects, engine.scene()->objectCount());
             peakEnemies =

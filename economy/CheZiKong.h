@@ -17,6 +17,7 @@ class CheZiKong : public Cart {
     void Awake() override;
     void Update() override;
     void OnTriggerStay(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override { rules.triggerStay({"chengbao"}); }
 };
 
 }  // namespace qm

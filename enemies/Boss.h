@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "enemies/WeaponHits.h"
 #include "enemies/WorldBar.h"
 #include "platform/Animator.h"
 #include "platform/Component.h"
@@ -34,6 +35,7 @@ class Boss : public Component {
     void Update() override;
     void OnTriggerEnter(GameObject& other) override;
     void OnTriggerStay(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override { weaponhits::listen(rules); }
 
     void Boss01donghua();
     void BossXuetiao();

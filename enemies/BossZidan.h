@@ -22,6 +22,7 @@ class BossZidan : public Component {
     void Start() override;  // creation: the launch angle and velocity
     void FixedUpdate() override;
     void OnTriggerEnter(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override { rules.triggerEnter({"Player"}); }
 };
 
 }  // namespace qm

@@ -10,6 +10,7 @@ class FanshangZidan : public Component {
   public:
     void Start() override;
     void OnTriggerEnter(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override { rules.triggerEnter({"tanke"}); }
 };
 
 }  // namespace qm

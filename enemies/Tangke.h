@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "enemies/WeaponHits.h"
 #include "enemies/WorldBar.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -43,6 +44,10 @@ class Tangke : public Component {
     void Update() override;
     void OnTriggerEnter(GameObject& other) override;
     void OnTriggerStay(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override {
+        rules.triggerEnter({"tankecufaqi", "fanshang"});
+        weaponhits::listen(rules);
+    }
 
     void Gongjifangfa();
     void TankeHuixue();

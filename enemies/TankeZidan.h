@@ -18,6 +18,7 @@ class TankeZidan : public Component {
     void Start() override;
     void Update() override;
     void OnTriggerEnter(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override { rules.triggerEnter({"Player"}); }
 };
 
 }  // namespace qm

@@ -2,9 +2,15 @@
 
 #include "core/Int32.h"
 #include "core/LuoJi.h"
+#include "platform/ContactRules.h"
 #include "platform/GameObject.h"
 
 namespace qm::weaponhits {
+
+void listen(ContactRules& rules) {
+    rules.triggerEnter({"xiaodao", "Huoyantan", "jiqiang", "Bingzhui"});
+    rules.triggerStay({"ChixuKouxue", "xiaodao"});
+}
 
 int64_t entering(const LuoJi& l, const GameObject& other) {
     int64_t lost = 0;

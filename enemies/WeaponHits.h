@@ -4,12 +4,16 @@
 
 namespace qm {
 
+class ContactRules;
 class GameObject;
 class LuoJi;
 
 // How a tank or a boss takes the hero's weapons, recognised by the other object's tag and
 // worth the damage fields of the moment. Both return the hit points lost.
 namespace weaponhits {
+
+// Declares the partners the two rules below act on, for an enemy's contact rules.
+void listen(ContactRules& rules);
 
 // A knife (physical school), fireball (magic school), machine-gun bullet or ice spike entering.
 int64_t entering(const LuoJi& l, const GameObject& other);

@@ -35,6 +35,7 @@ class PlayZidan : public Component {
     void Start() override;
     void Update() override;
     void OnCollisionEnter(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override { rules.collisionEnter({"tanke"}); }
 
     void ZidanFangxiang();
     void Fenliezidan();

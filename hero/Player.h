@@ -43,6 +43,10 @@ class Player : public Component {
     void Update() override;
     void OnCollisionEnter(GameObject& other) override;
     void OnTriggerEnter(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override {
+        rules.collisionEnter({"zhuanxiangdian", "zhuanxiangdian1", "Xiqumoliwuti"})
+            .triggerEnter({"zidan", "bosszidan"});
+    }
 
     void PlayYidongluoji();
     void PlayerYidong(GameObject* difang);

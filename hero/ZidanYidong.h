@@ -11,6 +11,7 @@ class ZidanYidong : public Component {
     void Start() override;
     void Update() override;
     void OnCollisionEnter(GameObject& other) override;
+    void contactRules(ContactRules& rules) const override { rules.collisionEnter({"tanke"}); }
 };
 
 }  // namespace qm

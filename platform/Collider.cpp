@@ -22,11 +22,11 @@ Collider* Collider::box(GameObject& object, glm::vec2 size, bool isTrigger) {
 }
 
 void Collider::Awake() {
-    Engine::current().physics().add(this);
+    engine().physics().add(this);
 }
 
 Collider::~Collider() {
-    if (Engine::hasCurrent()) Engine::current().physics().remove(this);
+    if (physics) physics->remove(this);
 }
 
 }  // namespace qm

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 
 #include "platform/Component.h"
 
 namespace qm {
+
+class Physics;
 
 // A circle or a box on its object, a trigger or solid. Contacts are reported to the
 // components of the collider's own object, with the other collider's object.
@@ -26,8 +29,12 @@ class Collider : public Component {
     bool isTrigger = false;
 
     // Physics bookkeeping.
+    Physics* physics = nullptr;
     int proxy = -1;
-    unsigned serial = 0;
+    uint32_t serial = 0;  // order of joining, never reused
+    uint32_t slot = 0;
+    int bucket = -1;  // the broadphase tree it sits in
+    glm::vec2 lastCentre{0.0f};
 };
 
 }  // namespace qm

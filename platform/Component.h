@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/ContactRules.h"
+
 namespace qm {
 
 class Engine;
@@ -28,6 +30,9 @@ class Component {
     virtual void OnTriggerStay(GameObject& /*other*/) {}
     virtual void OnCollisionEnter(GameObject& /*other*/) {}
     virtual void OnDestroy() {}
+    // A component whose contact hooks act on something says which partners they act on;
+    // read once, when the component joins its object.
+    virtual void contactRules(ContactRules& /*rules*/) const {}
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;

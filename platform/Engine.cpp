@@ -1,5 +1,7 @@
 #include "platform/Engine.h"
 
+#include "platform/Assert.h"
+
 namespace qm {
 
 namespace {
@@ -7,6 +9,7 @@ Engine* currentEngine = nullptr;
 }
 
 Engine::Engine(Store& store, Random& random, Log& log) : store_(store), random_(random), log_(log) {
+    QM_ASSERT(currentEngine == nullptr, "only one engine runs at a time");
     currentEngine = this;
 }
 
@@ -17,6 +20,7 @@ Engine::~Engine() {
 }
 
 Engine& Engine::current() {
+    QM_ASSERT(currentEngine != nullptr, "Engine::current() is asked for while no engine runs");
     return *currentEngine;
 }
 bool Engine::hasCurrent() {
@@ -28,6 +32,8 @@ void Engine::registerScene(const std::string& name, SceneBuilder builder) {
 }
 
 void Engine::loadScene(const std::string& name) {
+    QM_ASSERT(!scene_ || !scene_->busy(),
+              "the scene is replaced while its components run: use requestScene");
     pendingLoad_.clear();
     doLoad(name);
 }
@@ -62,7 +68,10 @@ void Engine::frame(double realSeconds) {
         s.startPending();
         while (clock_.beginFixedStep()) {
             s.fixedUpdateAll();
-            physics_.step();
+            {
+                Scene::Busy busy(s);
+                physics_.step();
+            }
             clock_.endFixedStep();
             s.startPending();
         }

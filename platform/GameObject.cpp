@@ -1,11 +1,21 @@
 #include "platform/GameObject.h"
 
+#include "platform/Assert.h"
 #include "platform/Scene.h"
 
 namespace qm {
 
 GameObject::GameObject(Scene& scene, std::string name)
-    : scene_(scene), id_(ObjectTable::allocate()), name_(std::move(name)), transform_(*this) {}
+    : scene_(scene),
+      id_(ObjectTable::allocate()),
+      name_(std::move(name)),
+      tagBit_(untaggedBit()),
+      transform_(*this) {}
+
+uint64_t GameObject::untaggedBit() {
+    static const uint64_t bit = qm::tagBit("");
+    return bit;
+}
 
 GameObject::~GameObject() {
     components_.clear();
@@ -16,6 +26,7 @@ void GameObject::setTag(std::string tag) {
     if (tag == tag_) return;
     std::string old = std::move(tag_);
     tag_ = std::move(tag);
+    tagBit_ = qm::tagBit(tag_);
     scene_.tagChanged(this, old);
 }
 
@@ -26,8 +37,11 @@ bool GameObject::activeInHierarchy() const {
 }
 
 void GameObject::attach(std::unique_ptr<Component> component) {
+    QM_ASSERT(!destroying_, "a component is added to an object that is being destroyed");
     component->owner_ = this;
     Component* raw = component.get();
+    ContactRules rules(contacts_);
+    raw->contactRules(rules);
     components_.push_back(std::move(component));
     scene_.registerComponent(raw);
 }

@@ -28,6 +28,9 @@ class GameObject {
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    uint64_t tagBit() const { return tagBit_; }
+    // What this object's components listen for, gathered from their contact rules.
+    const ContactMask& contactMask() const { return contacts_; }
 
     bool activeSelf() const { return active_; }
     bool activeInHierarchy() const;
@@ -61,13 +64,17 @@ class GameObject {
   private:
     friend class Scene;
     void attach(std::unique_ptr<Component> component);
+    static uint64_t untaggedBit();
 
     Scene& scene_;
     ObjectId id_;
     std::string name_;
     std::string tag_;
+    uint64_t tagBit_;
+    ContactMask contacts_;
     bool active_ = true;
     bool destroying_ = false;
+    bool doomed_ = false;  // collected by the end-of-frame sweep now running
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

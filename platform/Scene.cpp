@@ -1,8 +1,8 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
+#include "platform/Assert.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -17,6 +17,7 @@ void collect(GameObject* root, std::vector<GameObject*>& out) {
 Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
 
 Scene::~Scene() {
+    QM_ASSERT(busy_ == 0, "a scene is not torn down while its components are being run");
     tearingDown_ = true;
     components_.clear();
     objects_.clear();
@@ -67,8 +68,9 @@ void Scene::awakeTree(GameObject* root) {
 }
 
 void Scene::awakePending() {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    Busy busy(*this);
+    for (size_t i = 0; i < waitingToStart_.size(); ++i) {
+        Component* c = waitingToStart_[i];
         if (c->awoken_) continue;
         c->awoken_ = true;
         c->Awake();
@@ -76,21 +78,29 @@ void Scene::awakePending() {
 }
 
 void Scene::startPending() {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    // Only components that have not started are looked at; hidden ones keep waiting, and
+    // those made by a Start here are started in the same pass.
+    Busy busy(*this);
+    size_t keep = 0;
+    for (size_t i = 0; i < waitingToStart_.size(); ++i) {
+        Component* c = waitingToStart_[i];
         if (!c->awoken_) {
             c->awoken_ = true;
             c->Awake();
         }
-        if (c->started_ || !c->gameObject().activeInHierarchy()) continue;
-        c->started_ = true;
-        c->Start();
+        if (!c->started_ && c->gameObject().activeInHierarchy()) {
+            c->started_ = true;
+            c->Start();
+        }
+        if (!c->started_) waitingToStart_[keep++] = c;
     }
+    waitingToStart_.resize(keep);
 }
 
 template <class Fn>
 void Scene::forRunnable(Fn fn) {
     // Components made during this pass wait for their Start.
+    Busy busy(*this);
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
@@ -124,23 +134,31 @@ void Scene::destroy(GameObject* object, float seconds) {
 }
 
 void Scene::removeDestroyed() {
+    QM_ASSERT(busy_ == 0, "objects are removed only between the passes over the scene");
     while (!pendingDestroy_.empty()) {
-        std::vector<GameObject*> roots;
-        roots.swap(pendingDestroy_);
-        std::vector<GameObject*> doomed;
-        for (GameObject* r : roots) {
+        // Two buffers handed back and forth, so a frame's sweep allocates nothing.
+        destroyRoots_.clear();
+        destroyRoots_.swap(pendingDestroy_);
+        doomed_.clear();
+        for (GameObject* r : destroyRoots_) {
             // A root whose ancestor is also going is handled with that ancestor.
             bool underDoomedParent = false;
             for (GameObject* p = r->transform().parent(); p; p = p->transform().parent())
                 if (p->destroying_) underDoomedParent = true;
-            if (!underDoomedParent) collect(r, doomed);
+            if (!underDoomedParent) collect(r, doomed_);
         }
-        for (GameObject* o : doomed)
-            for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->OnDestroy();
-        std::unordered_set<const GameObject*> gone(doomed.begin(), doomed.end());
-        for (GameObject* o : doomed) {
+        // Marked by flag, so the sweeps below test each object and component once.
+        for (GameObject* o : doomed_) o->doomed_ = true;
+        {
+            Busy busy(*this);
+            for (size_t k = 0; k < doomed_.size(); ++k) {
+                GameObject* o = doomed_[k];
+                for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->OnDestroy();
+            }
+        }
+        for (GameObject* o : doomed_) {
             GameObject* parent = o->transform().parent();
-            if (parent && !gone.count(parent)) {
+            if (parent && !parent->doomed_) {
                 auto& siblings = parent->transform().children_;
                 siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
             }
@@ -149,15 +167,15 @@ void Scene::removeDestroyed() {
                 list.erase(std::remove(list.begin(), list.end(), o), list.end());
             }
         }
-        components_.erase(
-            std::remove_if(components_.begin(), components_.end(),
-                           [&](Component* c) { return gone.count(&c->gameObject()); }),
-            components_.end());
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                      [&](const std::unique_ptr<GameObject>& o) {
-                                          return gone.count(o.get()) != 0;
-                                      }),
-                       objects_.end());
+        auto gone = [](Component* c) { return c->gameObject().doomed_; };
+        components_.erase(std::remove_if(components_.begin(), components_.end(), gone),
+                          components_.end());
+        waitingToStart_.erase(std::remove_if(waitingToStart_.begin(), waitingToStart_.end(), gone),
+                              waitingToStart_.end());
+        objects_.erase(
+            std::remove_if(objects_.begin(), objects_.end(),
+                           [](const std::unique_ptr<GameObject>& o) { return o->doomed_; }),
+            objects_.end());
     }
 }
 

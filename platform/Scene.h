@@ -58,6 +58,14 @@ class Scene {
     std::vector<GameObject*> roots() const;
     size_t objectCount() const { return objects_.size(); }
 
+    // True while the engine walks this scene's components (hooks are running).
+    bool busy() const { return busy_ > 0; }
+
+  private:
+    friend class GameObject;
+    friend class Engine;
+    friend class Physics;
+
     // Frame machinery, driven by the engine.
     void awakePending();
     void startPending();
@@ -65,22 +73,36 @@ class Scene {
     void updateAll();
     void removeDestroyed();
 
-  private:
-    friend class GameObject;
+    // Marks the scene busy for as long as it lives.
+    struct Busy {
+        explicit Busy(Scene& s) : scene(s) { ++scene.busy_; }
+        ~Busy() { --scene.busy_; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        Scene& scene;
+    };
+
     void awakeTree(GameObject* root);
     void markDestroying(GameObject* object);
     void tagChanged(GameObject* object, const std::string& oldTag);
-    void registerComponent(Component* component) { components_.push_back(component); }
+    void registerComponent(Component* component) {
+        components_.push_back(component);
+        waitingToStart_.push_back(component);
+    }
     template <class Fn>
     void forRunnable(Fn fn);
 
     Engine& engine_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> components_;      // creation order
+    std::vector<Component*> waitingToStart_;  // creation order, not started yet
     std::vector<GameObject*> pendingDestroy_;
+    std::vector<GameObject*> destroyRoots_;  // reused by every end-of-frame sweep
+    std::vector<GameObject*> doomed_;
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
     bool tearingDown_ = false;
+    int busy_ = 0;
 };
 
 template <class T>

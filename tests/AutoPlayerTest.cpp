@@ -164,4 +164,96 @@ TEST_F(AutoPlayerTest, AFinishedRunStaysOnShowBeforeTheRestart) {
     EXPECT_EQ(calls, (std::vector<std::string>{"LuoJi.ChongxinKaishi"}));
 }
 
+struct SchoolCase {
+    int school;
+    const char* expected;
+};
+
+class AutoPlayerSchoolTest : public AutoPlayerTest,
+                             public ::testing::WithParamInterface<SchoolCase> {};
+
+TEST_P(AutoPlayerSchoolTest, PicksTheWeaponOfItsOwnSchoolFromAMixedOffer) {
+    confirmedRun(GetParam().school);
+    for (const char* op : {"LuoJi.Huoyantan", "LuoJi.Jiqiang", "LuoJi.HuJia", "LuoJi.Moli"})
+        add(op, [](LuoJi& l) {
+            l.guaiwushengjimianban->setActive(false);
+            l.isgongji = true;
+        });
+    load();
+    LuoJi& l = luoji();
+    l.guaiwushengjimianban->setActive(true);
+    l.shengjisuotime = 0;
+    l.isgongji = false;
+    l.ishujia = l.ismoli = l.ishuoyantan = l.isjiqiang = true;
+    AutoPlayer player(session, 1, actions);
+    player.attach();
+    seconds(2);  // past the cards' lock
+    EXPECT_EQ(calls, (std::vector<std::string>{std::string(GetParam().expected) + " true"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schools, AutoPlayerSchoolTest,
+                         ::testing::Values(SchoolCase{1, "LuoJi.Jiqiang"},
+                                           SchoolCase{2, "LuoJi.Huoyantan"}));
+
+TEST_F(AutoPlayerTest, SpendsTechPointsOnTheCheapestTechsBetweenRunsThenRestarts) {
+    confirmedRun();
+    store.setInt("issiwang", 1);
+    store.setInt("xianyoukejidian", 14);
+    store.setInt("kejizongxuedengji", 3);
+    add("LuoJi.ChongxinKaishi");
+    add("KeJi.KejiYemian", [this](LuoJi&) {
+        Ref<GameObject>& page = keji().kejiyemianwuti;
+        page->setActive(!page->activeSelf());
+    });
+    add("KeJi.ShengjiKeji02", [this](LuoJi&) {
+        keji().xianyoukejidian -= keji().kejizongxuedengji;
+        keji().kejizongxuedengji += 1;
+    });
+    add("KeJi.ShengjiKeji07", [this](LuoJi&) {
+        keji().xianyoukejidian -= 10;
+        keji().iszidongmaiguai = 1;
+    });
+    load();
+    AutoPlayer player(session, 1, actions);
+    player.attach();
+    seconds(AutoPlayer::kEndPause + 4.0);
+    // 3, 4 and 5 points for the levelled tech, each cheaper than the 10 of the switch; with 2
+    // left nothing is affordable, so the page closes and the run restarts.
+    EXPECT_EQ(calls, (std::vector<std::string>{"KeJi.KejiYemian", "KeJi.ShengjiKeji02",
+                                               "KeJi.ShengjiKeji02", "KeJi.ShengjiKeji02",
+                                               "KeJi.KejiYemian", "LuoJi.ChongxinKaishi"}));
+    EXPECT_EQ(keji().xianyoukejidian, 2);
+}
+
+TEST_F(AutoPlayerTest, FillsItsCoinPurseBeforeBuyingUpgradesAndBuysTheSecondHero) {
+    confirmedRun();
+    add("LuoJi.GoumaiYouxiBi", [](LuoJi& l) {
+        l.jinbi -= 1000;
+        l.youxibi += 1;
+    });
+    add("LuoJi.GoumaiGuaiwu", [](LuoJi& l) {
+        l.youxibi -= l.maiguaihuafei;
+        l.maiguaihuafei += 1000;
+    });
+    add("LuoJi.JinkuangShengjibt");
+    add("LuoJi.JinkuangFanhui");
+    add("LuoJi.ShengjiJinkuangCD", [](LuoJi& l) { l.jinbi -= l.jinkuangCDHuafei; });
+    load();
+    LuoJi& l = luoji();
+    l.youxibi = 0;
+    l.maiguaihuafei = 1000;  // out of reach: no hero is bought
+    l.jinkuangCDHuafei = 50;
+    l.jinbi = 2050;
+    AutoPlayer player(session, 1, actions);
+    player.attach();
+    seconds(1.5);
+    EXPECT_EQ(distinctCalls(),
+              (std::vector<std::string>{"LuoJi.GoumaiYouxiBi", "LuoJi.JinkuangShengjibt",
+                                        "LuoJi.ShengjiJinkuangCD", "LuoJi.JinkuangFanhui"}));
+    l.maiguaihuafei = 1;
+    calls.clear();
+    seconds(0.4);
+    EXPECT_EQ(calls, (std::vector<std::string>{"LuoJi.GoumaiGuaiwu"}));
+}
+
 }  // namespace

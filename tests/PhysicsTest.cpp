@@ -17,6 +17,7 @@ struct Contacts : Component {
     void OnTriggerEnter(GameObject& o) override { ++enter[o.tag()]; }
     void OnTriggerStay(GameObject& o) override { ++stay[o.tag()]; }
     void OnCollisionEnter(GameObject& o) override { ++collide[o.tag()]; }
+    void contactRules(ContactRules& rules) const override { rules.everything(); }
 };
 
 class PhysicsTest : public ::testing::Test {
@@ -119,5 +120,65 @@ TEST_F(PhysicsTest, BoxesTurnAndScaleWithTheirObject) {
     steps(1);
     EXPECT_EQ(of(far).enter["tankecufaqi"], 1);
 }
+
+}  // namespace
+
+namespace {
+
+// One listener with a narrow rule, one partner: what reaches the listener over three steps.
+struct Picky : Component {
+    enum Rule { EnterZidan, StayChengbao, CollideTanke };
+    Rule rule = EnterZidan;
+    int enter = 0, stay = 0, collide = 0;
+    void OnTriggerEnter(GameObject&) override { ++enter; }
+    void OnTriggerStay(GameObject&) override { ++stay; }
+    void OnCollisionEnter(GameObject&) override { ++collide; }
+    void contactRules(ContactRules& rules) const override {
+        if (rule == EnterZidan) rules.triggerEnter({"zidan"});
+        if (rule == StayChengbao) rules.triggerStay({"chengbao"});
+        if (rule == CollideTanke) rules.collisionEnter({"tanke"});
+    }
+};
+
+struct RuleCase {
+    Picky::Rule rule;
+    const char* partnerTag;
+    bool partnerTrigger;
+    int enter, stay, collide;
+};
+
+class ContactRuleTest : public PhysicsTest, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(ContactRuleTest, OnlyTheContactsARuleNamesAreDelivered) {
+    const RuleCase& c = GetParam();
+    GameObject* listener = scene().createObject("listener");
+    Collider::circle(*listener, 1.0f, false);
+    // The rule is read when the component joins its object, so it is set by the constructor.
+    struct Ruled : Picky {
+        explicit Ruled(Rule r) { rule = r; }
+    };
+    auto* ruled = listener->addComponent<Ruled>(c.rule);
+    EXPECT_EQ(engine.physics().touchingPairs(), 0u);
+    GameObject* partner = scene().createObject("partner");
+    partner->setTag(c.partnerTag);
+    partner->transform().setPosition({1, 0, 0});
+    Collider::circle(*partner, 1.0f, c.partnerTrigger);
+    steps(3);
+    // A pair no rule reaches is not even kept.
+    EXPECT_EQ(engine.physics().touchingPairs(), c.enter + c.stay + c.collide > 0 ? 1u : 0u);
+    EXPECT_EQ(ruled->enter, c.enter);
+    EXPECT_EQ(ruled->stay, c.stay);
+    EXPECT_EQ(ruled->collide, c.collide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ContactRuleTest,
+                         ::testing::Values(RuleCase{Picky::EnterZidan, "zidan", true, 1, 0, 0},
+                                           RuleCase{Picky::EnterZidan, "bosszidan", true, 0, 0, 0},
+                                           RuleCase{Picky::EnterZidan, "zidan", false, 0, 0,
+                                                    0},  // two solids
+                                           RuleCase{Picky::StayChengbao, "chengbao", true, 0, 3, 0},
+                                           RuleCase{Picky::StayChengbao, "jinkuang", true, 0, 0, 0},
+                                           RuleCase{Picky::CollideTanke, "tanke", false, 0, 0, 1},
+                                           RuleCase{Picky::CollideTanke, "tanke", true, 0, 0, 0}));
 
 }  // namespace
