@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, checks the layout of every source file, builds the game and
-# its tests with the address and undefined-behaviour sanitizers, and runs every test.
+# its tests with the address and undefined-behaviour sanitizers, and runs every test; then the
+# save's threads under ThreadSanitizer, in a small build of their own.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -10,5 +11,8 @@ scripts/format.sh --check
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(qm_jobs)"
 ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)"
+cmake -S tests/tsan -B build/tsan-store >/dev/null
+cmake --build build/tsan-store -j"$(qm_jobs)"
+build/tsan-store/store_threads
 # The browser build: node against the recorded dumps, the site, the page in chromium.
 scripts/web-test.sh

@@ -157,7 +157,8 @@ std::string AutoPlayer::move() {
         call("LuoJi.XiquMofaJineng"))
         return last_;
 
-    if (l->youxibi >= l->goumaidengjihuafei + kCoinReserve && call("LuoJi.GoumaiDengji"))
+    if (int64_t{l->youxibi} >= int64_t{l->goumaidengjihuafei} + kCoinReserve &&
+        call("LuoJi.GoumaiDengji"))
         return last_;
 
     return economyMove();

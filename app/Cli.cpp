@@ -2,7 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,12 +16,16 @@
 #include <random>
 #include <string>
 
+#include "app/AdSettings.h"
 #include "app/AutoPlayer.h"
+#include "app/Presentation.h"
 #include "app/Screenshot.h"
 #include "app/ScriptDriver.h"
 #include "app/Session.h"
+#include "app/Settings.h"
 #include "app/Signals.h"
 #include "app/Window.h"
+#include "core/SampleSceneAds.h"
 #include "platform/native/SqliteStore.h"
 
 namespace qm {
@@ -34,6 +44,7 @@ struct Options {
     bool autoplay = false;
     bool windowed = false;
     bool fullscreen = false;
+    bool adsTest = false;
     std::string size;
     int width = 0, height = 0;  // from size
 };
@@ -83,17 +94,41 @@ std::optional<OpenedStore> openStore(const std::string& requested, int& exitCode
     return opened;
 }
 
-void connectLog(Session& session, OpenedStore& opened) {
-    session.log().setSink([](const Log::Line& line) {
-        if (line.level == Log::Level::Error) std::cerr << "quellmark: " << line.text << "\n";
-    });
-    for (const std::string& notice : opened.notices) session.log().error(notice);
-    if (opened.sqlite) {
-        Engine* engine = &session.engine();
-        opened.sqlite->setErrorSink([engine](const std::string& message) {
-            engine->mainThread().post([engine, message] { engine->log().error(message); });
+// The store's messages go to the session's log while the session lives. Declared after the
+// session, it is gone before the session is: the store outlives both and must never reach a
+// destroyed engine (its last words go to stderr instead).
+class StoreMessages {
+  public:
+    StoreMessages(Session& session, OpenedStore& opened) : sqlite_(opened.sqlite) {
+        session.log().setSink([](const Log::Line& line) {
+            if (line.level == Log::Level::Error) std::cerr << "quellmark: " << line.text << "\n";
         });
+        for (const std::string& notice : opened.notices) session.log().error(notice);
+        if (sqlite_) {
+            Engine* engine = &session.engine();
+            sqlite_->setErrorSink([engine](const std::string& message) {
+                engine->mainThread().post([engine, message] { engine->log().error(message); });
+            });
+        }
     }
+    ~StoreMessages() {
+        if (sqlite_) sqlite_->setErrorSink(nullptr);
+    }
+    StoreMessages(const StoreMessages&) = delete;
+    StoreMessages& operator=(const StoreMessages&) = delete;
+
+  private:
+    SqliteStore* sqlite_;
+};
+
+// The orderly end: saves, and says so when the save could not be made (a full disk, a
+// read-only file, a lock held by another program), turning a clean exit code into 1.
+int endSession(Session& session, int code) {
+    const std::string problem = session.end();
+    if (problem.empty()) return code;
+    std::cerr << "quellmark: the game could not be saved (" << problem
+              << "); the last save that worked is kept\n";
+    return code != 0 ? code : 1;
 }
 
 void printDump(Session& session) {
@@ -107,70 +142,81 @@ int stoppedCode() {
 
 int runHeadless(const Options& o, OpenedStore& opened) {
     Session session(*opened.store, o.seed.value_or(1));
-    connectLog(session, opened);
+    StoreMessages messages(session, opened);
     AutoPlayer player(session, o.seed.value_or(1));
     if (o.autoplay) player.attach();
     session.load();
-    long frames = std::lround(*o.seconds / Session::kFrame);
-    for (long i = 0; i < frames && !signals::stopRequested(); ++i) session.frames(1);
-    session.end();
+    long long frames = std::llround(*o.seconds / Session::kFrame);
+    for (long long i = 0; i < frames && !signals::stopRequested(); ++i) session.frames(1);
+    const int code = endSession(session, 0);
     printDump(session);
-    return stoppedCode();
+    return code != 0 ? code : stoppedCode();
 }
 
 // Runs the script on the session; returns "" or why it stopped.
 std::string playScript(const std::string& script, Session& session) {
     std::ifstream file;
-    std::istream* in = &std::cin;
+    // stdin is read so that a signal ends the wait for the next line.
+    signals::InterruptibleInput input(STDIN_FILENO);
+    std::istream stdinStream(&input);
+    std::istream* in = &stdinStream;
     std::string name = "stdin";
     if (script != "-") {
-        file.open(script);
-        if (!file) return "cannot read the script " + script;
+        struct stat st;
+        if (::stat(script.c_str(), &st) != 0)
+            return "cannot read the script " + script + ": " + std::strerror(errno);
+        if (S_ISDIR(st.st_mode)) return "cannot read the script " + script + ": it is a folder";
+        file.open(script, std::ios::binary);
+        if (!file) return "cannot read the script " + script + ": " + std::strerror(errno);
         in = &file;
         name = script;
     }
     ScriptDriver driver(session, std::cout);
-    return driver.run(*in, name);
+    std::string error = driver.run(*in, name);
+    if (error.empty() && !signals::stopRequested() && (in->bad() || input.error() != 0))
+        error = "cannot read the script " + name + ": " +
+                std::strerror(input.error() != 0 ? input.error() : EIO);
+    return error;
 }
 
 int runScript(const Options& o, OpenedStore& opened) {
     Session session(*opened.store, o.seed.value_or(1));
-    connectLog(session, opened);
+    StoreMessages messages(session, opened);
     std::string error = playScript(o.script, session);
-    session.end();
-    if (!error.empty()) return fail(error);
-    return 0;
+    const int code = error.empty() ? stoppedCode() : fail(error);
+    return endSession(session, code);
 }
 
 // The script (if any) first, then --seconds of frames, then one frame drawn to the file.
 int runScreenshot(const Options& o, OpenedStore& opened) {
     Session session(*opened.store, o.seed.value_or(1));
-    connectLog(session, opened);
+    StoreMessages messages(session, opened);
     AutoPlayer player(session, o.seed.value_or(1));
     if (o.autoplay) player.attach();
+    // The picture shows the front end's feedback as the window would.
+    Presentation presentation;
+    session.setWatcher([&] {
+        presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
+    });
     if (!o.script.empty()) {
         std::string error = playScript(o.script, session);
-        if (!error.empty()) {
-            session.end();
-            return fail(error);
-        }
+        if (!error.empty()) return endSession(session, fail(error));
     }
     if (!session.loaded()) session.load();
-    long frames = std::lround(o.seconds.value_or(0.0) / Session::kFrame);
-    for (long i = 0; i < frames && !signals::stopRequested(); ++i) session.frames(1);
+    long long frames = std::llround(o.seconds.value_or(0.0) / Session::kFrame);
+    for (long long i = 0; i < frames && !signals::stopRequested(); ++i) session.frames(1);
     std::string error;
     if (!signals::stopRequested())
         error = Screenshot::save(session, o.screenshot, o.width ? o.width : 720,
                                  o.height ? o.height : 1280);
-    session.end();
-    if (!error.empty()) return fail(error, 1);
-    return stoppedCode();
+    const int code = error.empty() ? stoppedCode() : fail(error, 1);
+    return endSession(session, code);
 }
 
 int runWindow(const Options& o, OpenedStore& opened) {
     uint32_t seed = o.seed ? *o.seed : std::random_device{}();
     Session session(*opened.store, seed);
-    connectLog(session, opened);
+    StoreMessages messages(session, opened);
     AutoPlayer player(session, seed);
     if (o.autoplay) player.attach();
     session.load();
@@ -178,6 +224,7 @@ int runWindow(const Options& o, OpenedStore& opened) {
     w.fullscreen = o.fullscreen;
     w.width = o.width;
     w.height = o.height;
+    w.settingsPath = Settings::pathBeside(o.store.empty() ? SqliteStore::defaultPath() : o.store);
     std::string error;
     {
         Window window(session, w);
@@ -185,9 +232,7 @@ int runWindow(const Options& o, OpenedStore& opened) {
         if (error.empty()) window.run(signals::stopRequested);
     }
     // Closing the window (or a signal) is an orderly end: the run is saved and flushed.
-    session.end();
-    if (!error.empty()) return fail(error, 1);
-    return stoppedCode();
+    return endSession(session, error.empty() ? stoppedCode() : fail(error, 1));
 }
 
 }  // namespace
@@ -200,7 +245,16 @@ int runCli(int argc, char** argv) {
                    "~/.local/share/quellmark/prefs.sqlite3); \":memory:\" keeps nothing");
     app.add_flag("--headless", o.headless, "Run without a window, then print the JSON report");
     app.add_option("--seconds", o.seconds, "Seconds of real time to simulate at 60 frames a second")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                // NaN and anything past the frame count's range would run no frame at all.
+                char* end = nullptr;
+                double v = std::strtod(text.c_str(), &end);
+                if (end == text.c_str() || *end != '\0' || !(v >= 0.0 && v <= Session::kMaxSeconds))
+                    return "expects seconds from 0 to 1e17";
+                return "";
+            },
+            "SECONDS"));
     app.add_option("--seed", o.seed,
                    "Seed of the random source (headless and scripts default to 1)");
     app.add_option("--script", o.script, "Run a scenario script headless; \"-\" reads stdin");
@@ -211,6 +265,7 @@ int runCli(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Play full screen (F11 switches)");
     app.add_option("--size", o.size,
                    "Window or screenshot size WxH in pixels (screenshot default 720x1280)");
+    app.add_flag("--ads-test", o.adsTest, "Add the advert test panel (a button in the heads-up)");
     app.set_version_flag("--version", std::string("quellmark ") + QM_VERSION);
     try {
         app.parse(argc, argv);
@@ -245,6 +300,12 @@ int runCli(int argc, char** argv) {
     if (o.headless && !o.seconds) return fail("--headless needs --seconds N");
     if (o.seconds && !o.headless && !shot)
         return fail("--seconds needs --headless or --screenshot");
+
+    // Ad settings that do not fit are reported and their defaults kept; the game plays on.
+    AdSettings ads = AdSettings::load([](const char* name) { return std::getenv(name); });
+    for (const std::string& problem : ads.problems) fail(problem);
+    ads.apply();
+    setAdsTestPanel(o.adsTest);
 
     signals::install();
     int exitCode = 0;

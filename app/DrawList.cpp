@@ -44,7 +44,7 @@ std::vector<DrawList::Item> DrawList::overlay(const Scene& scene) {
     visitScene(scene, [&](const GameObject& o, bool inCanvas) {
         for (auto& c : o.components()) {
             if (auto* w = dynamic_cast<const Widget*>(c.get()))
-                (inCanvas ? canvas : world).push_back(Item{w, nullptr});
+                (inCanvas ? canvas : world).push_back(Item{w, nullptr, !inCanvas});
             else if (auto* s = dynamic_cast<const Sprite*>(c.get()); s && inCanvas)
                 canvas.push_back(Item{nullptr, s});
         }

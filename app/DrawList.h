@@ -15,6 +15,7 @@ class DrawList {
     struct Item {
         const Widget* widget = nullptr;
         const Sprite* sprite = nullptr;
+        bool floating = false;  // a widget in the world, not on the canvas
     };
 
     // Shown sprites outside any canvas, by their order, then scene order.

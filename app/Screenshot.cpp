@@ -29,6 +29,7 @@ std::string Screenshot::save(Session& session, const std::string& path, int widt
         if (!text.error().empty()) return text.error();
         Renderer renderer(sdl.get(), text);
         renderer.draw(session.engine().scene(), Renderer::Pointer{});
+        if (!session.store().saveProblem().empty()) renderer.drawWarning(kSaveFailedWarning);
         SDL_RenderPresent(sdl.get());
     }
     if (IMG_SavePNG(surface.get(), path.c_str()) != 0)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Session.h"
+#include "app/Signals.h"
 #include "core/Actions.h"
 #include "platform/ActionRegistry.h"
 #include "platform/Ui.h"
@@ -52,6 +53,30 @@ std::optional<long> count(const std::string& text) {
     return *v;
 }
 
+// What an error quotes of the input: enough to find it, never a whole runaway line.
+std::string excerpt(const std::string& text) {
+    const size_t kMost = 40;
+    if (text.size() <= kMost) return text;
+    size_t cut = kMost;
+    // Not inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+std::string inQuotes(const std::string& text) {
+    return "\"" + excerpt(text) + "\"";
+}
+
+// As --seed takes it: a whole number from 0 to 4294967295.
+std::optional<uint32_t> seedValue(const std::string& text) {
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long v = std::stoull(text);
+    if (v > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<uint32_t>(v);
+}
+
 }  // namespace
 
 void ScriptDriver::ensureLoaded() {
@@ -72,9 +97,9 @@ std::string ScriptDriver::runLine(const std::string& raw) {
 
     if (command == "seed") {
         if (auto e = want(1, "seed N"); !e.empty()) return e;
-        auto v = ActionRegistry::parseInt(args[0]);
-        if (!v) return "seed expects a whole number, not \"" + args[0] + "\"";
-        session_.random().seed(static_cast<uint32_t>(*v));
+        auto v = seedValue(args[0]);
+        if (!v) return "seed expects a whole number from 0 to 4294967295, not " + inQuotes(args[0]);
+        session_.random().seed(*v);
         return "";
     }
     if (command == "store-int" || command == "store-float") {
@@ -83,11 +108,11 @@ std::string ScriptDriver::runLine(const std::string& raw) {
             return e;
         if (isInt) {
             auto v = ActionRegistry::parseInt(args[1]);
-            if (!v) return "store-int expects a 32-bit whole number, not \"" + args[1] + "\"";
+            if (!v) return "store-int expects a 32-bit whole number, not " + inQuotes(args[1]);
             session_.store().setInt(args[0], *v);
         } else {
             auto v = ActionRegistry::parseFloat(args[1]);
-            if (!v) return "store-float expects a number, not \"" + args[1] + "\"";
+            if (!v) return "store-float expects a number, not " + inQuotes(args[1]);
             session_.store().setFloat(args[0], *v);
         }
         return "";
@@ -104,10 +129,10 @@ std::string ScriptDriver::runLine(const std::string& raw) {
         size_t at = line.find(name, command.size()) + name.size();
         std::string rest = trim(line.substr(at));
         if (!rest.empty()) arg = unescape(rest);
-        if (!gameActions().has(name)) return "unknown operation \"" + name + "\"";
+        if (!gameActions().has(name)) return "unknown operation " + inQuotes(name);
         ensureLoaded();
         std::string error = gameActions().call(name, arg);
-        if (!error.empty()) return name + ": " + error;
+        if (!error.empty()) return name + ": " + excerpt(error);
         session_.settle();
         return "";
     }
@@ -115,7 +140,7 @@ std::string ScriptDriver::runLine(const std::string& raw) {
         if (auto e = want(1, "press NAME"); !e.empty()) return e;
         ensureLoaded();
         Scene& scene = *session_.engine().scene();
-        std::string why = "there is no button named \"" + args[0] + "\"";
+        std::string why = "there is no button named " + inQuotes(args[0]);
         for (GameObject* o : scene.findAllIncludingHidden(args[0])) {
             auto* button = o->getComponent<Button>();
             if (!button) continue;
@@ -125,24 +150,25 @@ std::string ScriptDriver::runLine(const std::string& raw) {
                 session_.settle();
                 return "";
             }
-            why = "cannot press \"" + args[0] + "\": " + reason;
+            why = "cannot press " + inQuotes(args[0]) + ": " + reason;
         }
         return why;
     }
     if (command == "frames") {
         if (auto e = want(1, "frames N"); !e.empty()) return e;
         auto n = count(args[0]);
-        if (!n) return "frames expects a whole number of frames, not \"" + args[0] + "\"";
+        if (!n) return "frames expects a whole number of frames, not " + inQuotes(args[0]);
         ensureLoaded();
-        session_.frames(*n);
+        playFrames(*n);
         return "";
     }
     if (command == "run") {
         if (auto e = want(1, "run SECONDS"); !e.empty()) return e;
         auto s = ActionRegistry::parseFloat(args[0]);
-        if (!s || *s < 0) return "run expects seconds, not \"" + args[0] + "\"";
+        if (!s || *s < 0 || *s > Session::kMaxSeconds)
+            return "run expects seconds from 0 to 1e17, not " + inQuotes(args[0]);
         ensureLoaded();
-        session_.frames(std::lround(*s / Session::kFrame));
+        playFrames(std::llround(static_cast<double>(*s) / Session::kFrame));
         return "";
     }
     if (command == "dump") {
@@ -153,12 +179,17 @@ std::string ScriptDriver::runLine(const std::string& raw) {
         out_.flush();
         return "";
     }
-    return "unknown command \"" + command + "\"";
+    return "unknown command " + inQuotes(command);
+}
+
+void ScriptDriver::playFrames(long long count) {
+    // One at a time, so a signal ends even a very long run within a frame.
+    for (long long i = 0; i < count && !signals::stopRequested(); ++i) session_.frames(1);
 }
 
 std::string ScriptDriver::run(std::istream& in, const std::string& sourceName) {
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (int number = 1; !signals::stopRequested() && std::getline(in, line); ++number) {
         std::string error = runLine(line);
         if (!error.empty()) return sourceName + ":" + std::to_string(number) + ": " + error;
     }

@@ -22,6 +22,7 @@ class ScriptDriver {
 
   private:
     void ensureLoaded();
+    void playFrames(long long count);
     Session& session_;
     std::ostream& out_;
 };

@@ -16,10 +16,14 @@ namespace qm {
 Session::Session(Store& store, uint32_t seed) : store_(store), random_(seed) {
     engine_ = std::make_unique<Engine>(store_, random_, log_);
     registerSampleScene(*engine_);
+    ads_ = std::make_unique<ads::LocalAdNetwork>(*engine_);
+    ads::AdNetwork::install(ads_.get());
 }
 
 Session::~Session() {
+    // The scene lets go of its adverts before the network that made them goes.
     engine_.reset();
+    ads_.reset();
 }
 
 void Session::load() {
@@ -33,16 +37,18 @@ void Session::frames(long count, double realSeconds) {
             afterFrame_();
             settle();
         }
+        if (watcher_) watcher_();
     }
 }
 
-void Session::end() {
+std::string Session::end() {
     // A restart asked for in the last moment happens first, so the old run is not saved
     // back over the erased store.
     engine_->applyPendingLoad();
     if (LuoJi* l = LuoJi::_luoji.get()) l->Baocun();
     if (KeJi* k = KeJi::_keji.get()) k->Baocun();
     store_.flush();
+    return store_.saveProblem();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -27,33 +28,49 @@ class TextCache {
     // Width in pixels of the text set at the given line height.
     float measure(const std::string& text, float lineHeight);
 
+    // Texts share a few page textures, so a frame's texts go out in few draw calls.
     struct Rendered {
         SDL_Texture* texture = nullptr;  // owned by the cache; null for an empty text
         int width = 0, height = 0;
+        SDL_FRect uv{0, 0, 1, 1};  // where on the texture, in texture coordinates
     };
-    Rendered render(const std::string& text, float lineHeight);
+    // With an outline of that many pixels, the text's outline alone (white, a little larger
+    // than the text: drawn `outline` pixels up and left of it, it rings the text).
+    Rendered render(const std::string& text, float lineHeight, int outline = 0);
 
     // Textures not drawn for a few seconds are let go (a timer label makes a new text
     // every frame).
     void endFrame();
     size_t textureCount() const { return textures_.size(); }
+    size_t pageCount() const { return pages_.size(); }
 
   private:
     int pointSize(float lineHeight) const;
-    TTF_Font* font(int pointSize);
+    TTF_Font* font(int pointSize, int outline = 0);
 
     struct Entry {
         Rendered rendered;
         long lastUsed = 0;
+        int page = -1;  // -1: a texture of its own, too big for a page
     };
+    struct Page {
+        SDL_Texture* texture = nullptr;
+        int x = 0, y = 0, shelf = 0;
+        long lastUsed = 0;
+    };
+    // A free place of that size on a page, emptying the page least used when all are full.
+    bool place(int width, int height, int& page, SDL_Rect& at);
+    void emptyPage(int page);
 
     SDL_Renderer* renderer_;
     std::string path_;
     std::string error_;
     float heightPerPoint_ = 1.0f;  // rendered line height per point of font size
-    std::map<int, TTF_Font*> fonts_;
+    std::map<std::pair<int, int>, TTF_Font*> fonts_;
     std::unordered_map<std::string, Entry> textures_;
     std::unordered_map<std::string, float> widths_;
+    std::vector<Page> pages_;
+    int current_ = -1;
     long frame_ = 0;
     bool ttfStarted_ = false;
 };

@@ -39,9 +39,24 @@ SDL_Surface* makeIcon() {
 
 }  // namespace
 
-Window::Window(Session& session, Options options) : session_(session), options_(options) {}
+Window::Window(Session& session, Options options)
+    : session_(session), options_(options), settings_(options_.settingsPath) {
+    sound_ = std::make_unique<Sound>();
+    presentation_ = std::make_unique<Presentation>(sound_.get());
+    Menu::Actions actions;
+    actions.toggleSound = [this] { toggleSound(); };
+    actions.toggleFullscreen = [this] { toggleFullscreen(); };
+    actions.quit = [this] { quit_ = true; };
+    actions.soundOn = [this] { return !sound_->muted(); };
+    actions.fullscreen = [this] {
+        return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    };
+    menu_ = std::make_unique<Menu>(std::move(actions));
+}
 
 Window::~Window() {
+    presentation_.reset();
+    sound_.reset();
     renderer_.reset();
     text_.reset();
     if (videoStarted_) SDL_StopTextInput();
@@ -96,7 +111,22 @@ std::string Window::open() {
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
     SDL_StopTextInput();  // only a focused input field takes typing
     frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (std::string bad = settings_.load(); !bad.empty()) session_.log().error(bad);
+    sound_->setMuted(!settings_.soundOn());
+    // A machine without sound plays on in silence.
+    if (std::string quiet = sound_->open(); !quiet.empty()) session_.log().debug(quiet);
     return "";
+}
+
+void Window::toggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::toggleSound() {
+    sound_->setMuted(!sound_->muted());
+    settings_.setSoundOn(!sound_->muted());
+    if (std::string bad = settings_.save(); !bad.empty()) session_.log().error(bad);
 }
 
 void Window::run(const std::function<bool()>& stop) {
@@ -119,16 +149,31 @@ bool Window::step() {
     double real =
         lastCounter_ ? static_cast<double>(now - lastCounter_) / frequency_ : kTargetFrame;
     lastCounter_ = now;
-    // The engine's clock caps a long stall itself.
-    session_.frames(1, real);
+    if (Scene* scene = session_.engine().scene()) menu_->attach(*scene);
+    // With the menu open the game stands still: no frame runs, so nothing in it moves.
+    if (!menu_->isOpen()) {
+        // The engine's clock caps a long stall itself.
+        session_.frames(1, real);
+        presentation_->afterFrame(session_.engine().scene(), static_cast<float>(real));
+    }
 
     Renderer::Pointer pointer;
     pointer.hovered = hovered_.get();
     pointer.pressed = pressed_.get();
     pointer.focused = focused_.get();
     pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
-    renderer_->draw(session_.engine().scene(), pointer);
-    SDL_RenderPresent(sdl_);
+    // A still screen costs nothing but the check: the picture is drawn only when it changes.
+    // Play goes on while saving fails, but the player must see that it does.
+    bool warn = !session_.store().saveProblem().empty();
+    std::uint64_t showing =
+        renderer_->digest(session_.engine().scene(), pointer) ^ (warn ? 1u : 0u);
+    if (stale_ || showing != shown_) {
+        renderer_->draw(session_.engine().scene(), pointer);
+        if (warn) renderer_->drawWarning(kSaveFailedWarning);
+        SDL_RenderPresent(sdl_);
+        shown_ = showing;
+        stale_ = false;
+    }
     return true;
 }
 
@@ -169,13 +214,21 @@ void Window::release(glm::vec2 output) {
     }
     focus(nullptr);
     Scene* scene = session_.engine().scene();
-    if (scene && ui::clickAt(*scene, renderer_->letterbox().toCanvas(output))) session_.settle();
+    if (scene && ui::clickAt(*scene, renderer_->letterbox().toCanvas(output))) {
+        sound_->play(Effect::Click);
+        session_.settle();
+    }
 }
 
 void Window::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            stale_ = true;  // shown again, resized or uncovered: draw afresh
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) sound_->setFocused(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sound_->setFocused(true);
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID)
@@ -213,8 +266,10 @@ void Window::handle(const SDL_Event& e) {
                 if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_ESCAPE)
                     focus(nullptr);
             } else if (e.key.keysym.sym == SDLK_F11) {
-                bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                toggleFullscreen();
+                menu_->refresh();
+            } else if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) {
+                menu_->toggle();
             }
             break;
         default:

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <SDL.h>
 
+#include "app/Menu.h"
+#include "app/Presentation.h"
 #include "app/Renderer.h"
+#include "app/Settings.h"
+#include "app/Sound.h"
 #include "app/TextCache.h"
 #include "platform/Ref.h"
 #include "platform/Ui.h"
@@ -22,6 +27,7 @@ class Window {
     struct Options {
         bool fullscreen = false;
         int width = 0, height = 0;  // 0: fit 720 x 1280 to the screen
+        std::string settingsPath;   // the sound switch's file; "" keeps it for this run only
     };
 
     Window(Session& session, Options options);
@@ -35,10 +41,12 @@ class Window {
     // Opens the window; returns "" or why it could not.
     std::string open();
     // Plays until the window is closed or stop() says so, at most 60 frames a second.
-    void run(const std::function<bool()>& stop);
+    void run(const std::function<bool()>& stop = [] { return false; });
     // One turn of the loop: events, one frame, drawing. False once the window is closed.
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
+    Menu& menu() { return *menu_; }
+    Sound& sound() { return *sound_; }
 
   private:
     void handle(const SDL_Event& event);
@@ -48,6 +56,8 @@ class Window {
     glm::vec2 windowToOutput(float x, float y) const;
     Widget* hit(glm::vec2 output) const;
     void focus(InputField* field);
+    void toggleFullscreen();
+    void toggleSound();
 
     Session& session_;
     Options options_;
@@ -58,10 +68,17 @@ class Window {
     std::unique_ptr<Renderer> renderer_;
     double frequency_ = 1.0;
     Uint64 lastCounter_ = 0;
+    // What the window shows now: a frame that would show the same is not drawn again.
+    std::uint64_t shown_ = 0;
+    bool stale_ = true;
     bool quit_ = false;
     bool videoStarted_ = false;
     Ref<Widget> hovered_, pressed_;
     Ref<InputField> focused_;
+    Settings settings_;
+    std::unique_ptr<Sound> sound_;
+    std::unique_ptr<Presentation> presentation_;
+    std::unique_ptr<Menu> menu_;
 };
 
 }  // namespace qm

@@ -16,6 +16,7 @@ ActionRegistry& gameActions() {
         registerEnemyActions(r);
         registerHeroActions(r);
         registerSkillActions(r);
+        registerAdActions(r);
         return r;
     }();
     return registry;

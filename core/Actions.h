@@ -18,6 +18,7 @@ void registerSetupActions(ActionRegistry& registry);      // core/SetupActions.c
 void registerEnemyActions(ActionRegistry& registry);      // enemies/EnemyActions.cpp
 void registerHeroActions(ActionRegistry& registry);       // hero/HeroActions.cpp
 void registerSkillActions(ActionRegistry& registry);      // skills/SkillActions.cpp
+void registerAdActions(ActionRegistry& registry);         // ads/AdActions.cpp
 
 // Handlers for "Class.Method" entries: the object comes from the class's own accessor at
 // call time, so a handler always acts on the live scene.

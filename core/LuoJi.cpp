@@ -194,7 +194,9 @@ void LuoJi::Start() {
     engine.clock().setTimeScale(1.0f);
     isTankesiwang = true;
     iszidongshengji = 0;
-    for (int32_t i = 1; i < guaiwushuliang; ++i)
+    // A run owns at most two heroes; a bigger count can only come from a damaged save.
+    const int32_t owned = std::min<int32_t>(guaiwushuliang, 2);
+    for (int32_t i = 1; i < owned; ++i)
         invoke([this] { KaishiShuaguai(); }, 2.0f * static_cast<float>(i));
     xuedun = engine.store().getInt("xuedun", 0);
     if (guanka >= 10) KaishiShengchengboss();

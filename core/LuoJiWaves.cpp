@@ -10,7 +10,7 @@ namespace qm {
 
 void LuoJi::TankeShuaxinShuliang() {
     if (guanka <= 9)
-        tankeshuaxinshuliang = 2 * guanka;
+        tankeshuaxinshuliang = mul32(2, guanka);
     else if (guanka <= 39)
         tankeshuaxinshuliang = 3 * guanka;
     else

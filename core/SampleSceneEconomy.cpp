@@ -31,10 +31,10 @@ constexpr glm::vec2 kUpgradeSheetSize{54, 22.5f};
 
 // One cart kind: a small body with a trigger that the stations see.
 template <class Behaviour>
-Prefab cartTemplate(const std::string& name, glm::vec4 color) {
-    return Prefab(name, [name, color](Scene& scene) {
+Prefab cartTemplate(const std::string& name, Art art) {
+    return Prefab(name, [name, art](Scene& scene) {
         GameObject* cart = scene.createObject(name);
-        kit::sprite(*cart, Sprite::Shape::Rect, {2.6f, 1.6f}, color, 5);
+        kit::picture(*cart, art, {2.6f, 1.6f}, 5);
         Collider::circle(*cart, 0.8f, true);
         cart->addComponent<Behaviour>();
         return cart;
@@ -43,26 +43,25 @@ Prefab cartTemplate(const std::string& name, glm::vec4 color) {
 
 void buildStations(SceneBuild& b) {
     Scene& scene = b.scene;
-    kit::sprite(*kit::object(scene, nullptr, "lu", {0, kCastle.y}), Sprite::Shape::Rect,
-                {kMine.x - kCastle.x, 0.8f}, kit::rgb(0x6D4C41), -50);
+    kit::picture(*kit::object(scene, nullptr, "lu", {0, kCastle.y - 0.9f}), Art::Road,
+                 {kMine.x - kCastle.x, 0.8f}, -50)
+        ->still = true;
 
     GameObject* castle = kit::object(scene, nullptr, "chengbao", kCastle);
     castle->setTag("chengbao");
-    kit::sprite(*castle, Sprite::Shape::Rect, kStationSize, kit::rgb(0x9E9E9E), 1);
+    kit::picture(*castle, Art::Castle, kStationSize, 1);
     Collider::box(*castle, kStationSize, true);
     castle->addComponent<ChengBao>();
 
     GameObject* mine = kit::object(scene, nullptr, "jinkuang", kMine);
     mine->setTag("jinkuang");
-    kit::sprite(*mine, Sprite::Shape::Triangle, kStationSize, kit::rgb(0x8D6E63), 1);
-    kit::sprite(*kit::object(scene, mine, "jinkuangshi", kMine + glm::vec2(0, -0.6f)),
-                Sprite::Shape::Diamond, {2, 2}, kit::rgb(0xFFD54F), 2);
+    kit::picture(*mine, Art::Mine, kStationSize, 1);
     Collider::box(*mine, kStationSize, true);
     mine->addComponent<JinKuang>();
 
-    b.luoji.chezikongwuti = cartTemplate<CheZi>("chezikongwuti", kit::rgb(0xBDBDBD));
-    b.luoji.chezimanwuti = cartTemplate<CheziMan>("chezimanwuti", kit::rgb(0xFFD700));
-    b.luoji.chezimeizhuangwuti = cartTemplate<CheZiKong>("chezimeizhuangwuti", kit::rgb(0x8D6E63));
+    b.luoji.chezikongwuti = cartTemplate<CheZi>("chezikongwuti", Art::CartEmpty);
+    b.luoji.chezimanwuti = cartTemplate<CheziMan>("chezimanwuti", Art::CartFull);
+    b.luoji.chezimeizhuangwuti = cartTemplate<CheZiKong>("chezimeizhuangwuti", Art::CartBare);
 }
 
 // The controls of the band: each station's panel button, the mine's stock and refill bar,
@@ -71,8 +70,8 @@ void buildBandControls(SceneBuild& b) {
     Scene& scene = b.scene;
     LuoJi& l = b.luoji;
     GameObject* canvas = &b.canvas;
-    l.jinkuangjinbitxt =
-        kit::label(scene, canvas, "jinkuangjinbitxt", kMine + glm::vec2(0, 10), {16, 2}, 1.4f, "");
+    l.jinkuangjinbitxt = kit::label(scene, canvas, "jinkuangjinbitxt", kMine + glm::vec2(0, 10),
+                                    {18, 2.4f}, 1.75f, "");
     kit::image(scene, canvas, "jinkuanghuifudi", kMine + glm::vec2(0, 7.8f), {10, 1},
                kit::rgb(0x333333));
     l.jinkuanghuifuIMAGE =
@@ -171,7 +170,7 @@ void buildTechPage(SceneBuild& b) {
                            : i == 8 ? "8.开放武器购买\n需要科技点20"
                                     : "";
         Label* line = kit::label(scene, page, "keji" + n + (i <= 6 ? "" : "shuoming"),
-                                 c + glm::vec2(-7, y), {36, 5}, 1.4f, text);
+                                 c + glm::vec2(-6, y), {38, 5.6f}, 1.7f, text);
         if (i <= 6) k.*texts[i - 1] = line;
         kit::button(scene, page, "ShengjiKeji" + n, c + glm::vec2(19, y), {12, 4.5f},
                     i <= 6 ? "升级" : "购买", "KeJi.ShengjiKeji" + n);
@@ -188,7 +187,7 @@ void buildTechPage(SceneBuild& b) {
     if (weapons)
         kit::button(scene, weapons, "Goumaiwuqi", w + glm::vec2(10, 0), {14, 5}, "升级武器",
                     "LuoJi.Goumaiwuqi");
-    k.keji08txt = kit::label(scene, page, "keji08txt", w + glm::vec2(-10, 0), {18, 6}, 1.6f, "");
+    k.keji08txt = kit::label(scene, page, "keji08txt", w + glm::vec2(-10, 0), {18, 6}, 1.75f, "");
 }
 
 // The companion screen: one choice per companion, its name on the button and beside it
@@ -210,7 +209,7 @@ void buildCompanionScreen(SceneBuild& b) {
                     "LuoJi.Fuji" + n);
         Label* effect =
             kit::label(scene, screen, i <= 5 ? "fuji" + n : "fuji06txt", c + glm::vec2(10, y),
-                       {24, 5}, 1.5f, i <= 5 ? "" : "6.每60秒等级+1");
+                       {26, 6}, 1.75f, i <= 5 ? "" : "6.每60秒等级+1");
         if (i <= 5) b.keji.*effects[i - 1] = effect;
     }
 }
@@ -224,8 +223,8 @@ void buildCompanion(SceneBuild& b) {
     fuji->xinxitishi = Prefab("xinxitishi", [](Scene& s) {
         GameObject* note = s.createObject("xinxitishi");
         auto* text = note->addComponent<Label>();
-        text->size = {16, 2};
-        text->fontSize = 1.4f;
+        text->size = {18, 2.4f};
+        text->fontSize = 1.7f;
         note->addComponent<FujiXianshi>()->fujixianshitxt = text;
         return note;
     });

@@ -22,8 +22,6 @@ namespace qm {
 
 namespace {
 
-using Shape = Sprite::Shape;
-
 // Draw order in the field: bodies, then shots, then effects and bars over them.
 constexpr int kBody = 5;
 constexpr int kShot = 20;
@@ -34,11 +32,12 @@ constexpr int kEffect = 40;
 WorldBar* worldBar(Scene& s, GameObject* parent, const std::string& name, glm::vec2 at, float width,
                    glm::vec4 colour) {
     GameObject* o = kit::object(s, parent, name, at);
-    kit::sprite(*o, Shape::Rect, {width + 0.2f, 0.6f}, kit::rgb(0x1A1A1A, 0.8f), kBar);
+    kit::picture(*o, Art::Bar, {width + 0.2f, 0.6f}, kBar)->color = kit::rgb(0x1A1A1A, 0.8f);
     auto* bar = o->addComponent<WorldBar>();
     bar->width = width;
     GameObject* f = kit::object(s, o, name + "fill", at);
-    bar->fill = kit::sprite(*f, Shape::Rect, {width, 0.4f}, colour, kBar + 1);
+    bar->fill = kit::picture(*f, Art::Bar, {width, 0.4f}, kBar + 1);
+    bar->fill->color = colour;
     return bar;
 }
 
@@ -55,23 +54,26 @@ EnemyTemplates buildTemplates() {
         text->size = {6, 2.2f};
         text->fontSize = 1.5f;
         o->addComponent<KouxueXianshi>()->kouxuetanchuangtxt = text;
+        // A number comes with the hit: a short flash where it landed.
+        kit::picture(*kit::object(s, o, "jizhongguang", {0, 0}), Art::HitFlash, {2.2f, 2.2f},
+                     kEffect + 2);
         return o;
     });
     t.smallBlast = Prefab("baozhawutixiao", [](Scene& s) {
         GameObject* o = s.createObject("baozhawutixiao");
-        kit::sprite(*o, Shape::Circle, {3.2f, 3.2f}, kit::rgb(0xFF8C1A, 0.85f), kEffect);
+        kit::picture(*o, Art::Explosion, {3.2f, 3.2f}, kEffect);
         o->addComponent<Baozha>();
         return o;
     });
     t.bigBlast = Prefab("baozhawuti", [](Scene& s) {
         GameObject* o = s.createObject("baozhawuti");
-        kit::sprite(*o, Shape::Circle, {10, 10}, kit::rgb(0xFF5A1A, 0.85f), kEffect);
+        kit::picture(*o, Art::Explosion, {10, 10}, kEffect);
         o->addComponent<Baozha>();
         return o;
     });
     t.coin = Prefab("tankejinbi", [](Scene& s) {
         GameObject* o = s.createObject("tankejinbi");
-        kit::sprite(*o, Shape::Circle, {1.4f, 1.4f}, kit::rgb(0xFFD700), kEffect + 1);
+        kit::picture(*o, Art::Coin, {1.4f, 1.4f}, kEffect + 1);
         o->addComponent<ShanchuWuti>();
         return o;
     });
@@ -80,7 +82,7 @@ EnemyTemplates buildTemplates() {
     t.bullet = Prefab("zidanwuti", [](Scene& s) {
         GameObject* o = s.createObject("zidanwuti");
         o->setTag("zidan");
-        kit::sprite(*o, Shape::Rect, {0.35f, 1.2f}, kit::rgb(0xFFE066), kShot);
+        kit::picture(*o, Art::TankShell, {0.35f, 1.2f}, kShot);
         Collider::circle(*o, 0.3f, false);
         o->addComponent<TankeZidan>();
         return o;
@@ -88,7 +90,7 @@ EnemyTemplates buildTemplates() {
     t.pulse = Prefab("tankefanshangzidan", [](Scene& s) {
         GameObject* o = s.createObject("tankefanshangzidan");
         o->setTag("fanshang");
-        kit::sprite(*o, Shape::Circle, {1.2f, 1.2f}, kit::rgb(0xB266FF, 0.6f), kShot + 1);
+        kit::picture(*o, Art::ReflectPulse, {1.2f, 1.2f}, kShot + 1, 0.85f);
         Collider::circle(*o, 0.6f, true);
         o->addComponent<FanshangZidan>();
         return o;
@@ -96,7 +98,7 @@ EnemyTemplates buildTemplates() {
     t.shell = Prefab("bosszidan", [](Scene& s) {
         GameObject* o = s.createObject("bosszidan");
         o->setTag("bosszidan");
-        kit::sprite(*o, Shape::Rect, {1.4f, 0.8f}, kit::rgb(0xFF7043), kShot + 2);
+        kit::picture(*o, Art::BossShell, {1.4f, 0.8f}, kShot + 2);
         Collider::circle(*o, 0.5f, false);
         o->addComponent<BossZidan>();
         return o;
@@ -109,7 +111,7 @@ EnemyTemplates buildTemplates() {
 GameObject* buildTank(Scene& s, const EnemyTemplates& t) {
     GameObject* tank = s.createObject("tanke");
     tank->setTag("tanke");
-    kit::sprite(*tank, Shape::Rect, {2.4f, 2.8f}, kit::rgb(0x8E3B3B), kBody);
+    kit::picture(*tank, Art::TankHull, {2.4f, 2.8f}, kBody);
     Collider::circle(*tank, 1.3f, false);
     auto* rule = tank->addComponent<Tangke>();
     rule->tankeZongwuti = tank;
@@ -118,13 +120,13 @@ GameObject* buildTank(Scene& s, const EnemyTemplates& t) {
     rule->tankejinbi = t.coin;
 
     GameObject* gun = kit::object(s, tank, "fasheqi", {0, 1.6f});
-    kit::sprite(*gun, Shape::Rect, {0.6f, 2.0f}, kit::rgb(0x4E1F1F), kBody + 1);
+    kit::picture(*gun, Art::TankBarrel, {0.6f, 2.0f}, kBody + 1);
     auto* fire = gun->addComponent<TankeFasheqi>();
     fire->zidanwuti = t.bullet;
     fire->tankefanshangzidan = t.pulse;
 
     GameObject* aim = kit::object(s, tank, "miaozhundian", {0, 0});
-    kit::sprite(*aim, Shape::Circle, {1.4f, 1.4f}, kit::rgb(0x5E2424), kBody + 2);
+    kit::picture(*aim, Art::TankTurret, {1.4f, 1.4f}, kBody + 2);
 
     GameObject* holder = kit::object(s, tank, "tankexuetiaoweizhi", {0, 0});
     rule->tankexuetiaoweizhi = holder;
@@ -132,18 +134,15 @@ GameObject* buildTank(Scene& s, const EnemyTemplates& t) {
     return tank;
 }
 
-// The nine bosses differ in shape, size and colour; later ones are bigger.
+// The nine bosses each have a picture of their own; later ones are bigger.
 struct BossLook {
-    Shape shape;
+    Art art;
     glm::vec2 size;
-    int colour;
 };
 constexpr BossLook kBossLooks[9] = {
-    {Shape::Rect, {5.0f, 4.0f}, 0x7E57C2},   {Shape::Diamond, {6.0f, 5.0f}, 0x1E88E5},
-    {Shape::Circle, {5.5f, 5.5f}, 0xF4511E}, {Shape::Triangle, {6.0f, 5.5f}, 0x43A047},
-    {Shape::Rect, {6.5f, 5.0f}, 0xD81B60},   {Shape::Diamond, {7.0f, 6.0f}, 0x7CB342},
-    {Shape::Circle, {6.5f, 6.5f}, 0x00ACC1}, {Shape::Triangle, {7.0f, 6.5f}, 0xFDD835},
-    {Shape::Rect, {8.0f, 6.0f}, 0xB71C1C},
+    {Art::Boss1, {5.0f, 4.0f}}, {Art::Boss2, {6.0f, 5.0f}}, {Art::Boss3, {5.5f, 5.5f}},
+    {Art::Boss4, {6.0f, 5.5f}}, {Art::Boss5, {6.5f, 5.0f}}, {Art::Boss6, {7.0f, 6.0f}},
+    {Art::Boss7, {6.5f, 6.5f}}, {Art::Boss8, {7.0f, 6.5f}}, {Art::Boss9, {8.0f, 6.0f}},
 };
 
 // Child 0 is the gun, child 1 the aim point, child 2 the firing effect, child 3 the bar.
@@ -152,7 +151,7 @@ GameObject* buildBoss(Scene& s, int kind, const EnemyTemplates& t) {
     std::string name = "boss0" + std::to_string(kind) + "wuti";
     GameObject* boss = s.createObject(name);
     boss->setTag("tanke");
-    kit::sprite(*boss, look.shape, look.size, kit::rgb(look.colour), kBody - 1);
+    kit::picture(*boss, look.art, look.size, kBody - 1);
     Collider::circle(*boss, 0.5f * std::min(look.size.x, look.size.y), false);
     boss->addComponent<Animator>();
     auto* rule = boss->addComponent<Boss>();
@@ -160,14 +159,15 @@ GameObject* buildBoss(Scene& s, int kind, const EnemyTemplates& t) {
 
     float top = 0.5f * look.size.y;
     GameObject* gun = kit::object(s, boss, "bossfasheqi", {0, top + 0.5f});
-    kit::sprite(*gun, Shape::Rect, {1.0f, 1.6f}, kit::rgb(0x263238), kBody);
+    kit::picture(*gun, Art::BossMortar, {1.0f, 1.6f}, kBody);
     gun->addComponent<BossFasheeqi>()->bosszidan = t.shell;
 
     GameObject* aim = kit::object(s, boss, "miaozhundian", {0, 0});
-    kit::sprite(*aim, Shape::Circle, 0.35f * look.size, kit::rgb(0xFFFFFF, 0.35f), kBody + 1);
+    kit::picture(*aim, Art::BossCore, glm::vec2(0.35f * std::min(look.size.x, look.size.y)),
+                 kBody + 1, 0.8f);
 
     GameObject* flash = kit::object(s, boss, "fashexiaoguo", {0, top + 1.6f});
-    kit::sprite(*flash, Shape::Circle, {2.2f, 2.2f}, kit::rgb(0xFFB300, 0.9f), kEffect - 1);
+    kit::picture(*flash, Art::MuzzleFlash, {2.4f, 2.4f}, kEffect - 1);
     flash->setActive(false);
     rule->fashexiaoguo = flash;
 
@@ -181,16 +181,16 @@ void buildEnemies(SceneBuild& b) {
     LuoJi& l = b.luoji;
     // Its children are the live enemies and nothing else: the child count is the count.
     GameObject* base = kit::object(b.scene, nullptr, "tankejidi", {0, 34});
-    kit::sprite(*base, Sprite::Shape::Rect, {10, 3}, kit::rgb(0x5A2E2E), -10);
+    kit::picture(*base, Art::EnemyBase, {10, 3}, -10)->still = true;
     l.tankejidi = base;
     GameObject* anchor = kit::object(b.scene, nullptr, "boss01weizhi", {0, 28});
-    kit::sprite(*anchor, Sprite::Shape::Diamond, {2, 2}, kit::rgb(0x5A2E2E, 0.5f), -10);
+    kit::picture(*anchor, Art::BossPad, {2, 2}, -10, 0.6f)->still = true;
     l.boss01weizhi = anchor;
 
     // Tanks drive up into this band, turn there and roll down on the heroes.
     GameObject* zone = kit::object(b.scene, nullptr, "tankecufaqi", {0, 40});
     zone->setTag("tankecufaqi");
-    kit::sprite(*zone, Sprite::Shape::Rect, {54, 4}, kit::rgb(0x8E3B3B, 0.12f), -20);
+    kit::picture(*zone, Art::EntryTrack, {54, 4}, -20)->still = true;
     Collider::box(*zone, {54, 4}, true);
 
     EnemyTemplates t = buildTemplates();

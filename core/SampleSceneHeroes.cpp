@@ -19,8 +19,6 @@ namespace qm {
 
 namespace {
 
-using Shape = Sprite::Shape;
-
 // Draw order in the field: the hero over the tanks' ground, its shots over the hero.
 constexpr int kBurn = 18;
 constexpr int kHero = 10;
@@ -52,9 +50,7 @@ HeroTemplates buildTemplates() {
     t.burning = Prefab("huoyantanbaozhawuti", [](Scene& s) {
         GameObject* o = s.createObject("huoyantanbaozhawuti");
         o->setTag("ChixuKouxue");
-        kit::sprite(*o, Shape::Circle, {6, 6}, kit::rgb(0xFF5722, 0.35f), kBurn);
-        GameObject* core = kit::object(s, o, "huoyantanbaozhahe", {0, 0});
-        kit::sprite(*core, Shape::Circle, {3, 3}, kit::rgb(0xFFB74D, 0.4f), kBurn + 1);
+        kit::picture(*o, Art::BurningArea, {6, 6}, kBurn);
         Collider::circle(*o, 3.0f, true);
         o->addComponent<ShanchuWuti>();
         return o;
@@ -65,48 +61,48 @@ HeroTemplates buildTemplates() {
         shotBodies(*o, 0.5f);
         o->addComponent<ZidanYidong>();
         GameObject* blade = kit::object(s, o, "xiaodaoxingzhuang", {0, 0});
-        kit::sprite(*blade, Shape::Diamond, {0.6f, 1.8f}, kit::rgb(0xCFD8DC), kShot + 1);
+        kit::picture(*blade, Art::Knife, {0.6f, 1.8f}, kShot + 1);
         blade->addComponent<Xuanzhuan>();
         return o;
     });
     t.marker = Prefab("xiqumolipengzhuangwuti", [](Scene& s) {
         GameObject* o = s.createObject("xiqumolipengzhuangwuti");
         o->setTag("Xiqumoliwuti");
-        kit::sprite(*o, Shape::Ring, {1.6f, 1.6f}, kit::rgb(0xB39DDB, 0.7f), kShot + 3);
+        kit::picture(*o, Art::ManaOrb, {1.6f, 1.6f}, kShot + 3);
         // Solid, so the hero's solid body sees it; the hero's trigger takes it away.
         Collider::circle(*o, 0.6f, false);
         o->addComponent<XiqumoliZidan>();
         return o;
     });
     // The knife is authored small: its level scales it from 7 to 36 times, and the glow
-    // rides on that scale too.
+    // rides on that scale too (and on its own, which the picture answers gently).
     t.knife = Prefab("zhujizidanwuti", [t](Scene& s) {
         GameObject* o = s.createObject("zhujizidanwuti");
         o->setTag("xiaodao");
         shotBodies(*o, 0.1f);
         PlayZidan* rule = projectile(*o, t);
         GameObject* trail = kit::object(s, o, "zhuizongwuqilizi", {0, 0});
-        kit::sprite(*trail, Shape::Circle, {0.006f, 0.006f}, kit::rgb(0xE1F5FE, 0.35f), kShot);
+        kit::picture(*trail, Art::KnifeTrail, {0.1f, 0.1f}, kShot, 0.6f);
         rule->zhuizongwuqilizi = trail;
         GameObject* blade = kit::object(s, o, "xiaodaoxingzhuang", {0, 0});
-        kit::sprite(*blade, Shape::Diamond, {0.1f, 0.32f}, kit::rgb(0xCFD8DC), kShot + 1);
+        kit::picture(*blade, Art::Knife, {0.08f, 0.26f}, kShot + 1);
         blade->addComponent<Xuanzhuan>();
         return o;
     });
     t.bullet = Prefab("jiqangZidan", [t](Scene& s) {
         GameObject* o = s.createObject("jiqangZidan");
         o->setTag("jiqiang");
-        kit::sprite(*o, Shape::Rect, {0.3f, 1.1f}, kit::rgb(0xFFF59D), kShot);
-        shotBodies(*o, 0.35f);
+        kit::picture(*o, Art::Bullet, {0.3f, 1.1f}, kShot);
+        // The knife's level scales every physical shot up to 36 times: the body is sized for
+        // that, so a scaled bullet hits no wider than it is drawn.
+        shotBodies(*o, 0.06f);
         projectile(*o, t);
         return o;
     });
     t.fireball = Prefab("huoyantanwuti", [t](Scene& s) {
         GameObject* o = s.createObject("huoyantanwuti");
         o->setTag("Huoyantan");
-        kit::sprite(*o, Shape::Circle, {1.6f, 1.6f}, kit::rgb(0xFF7A1A), kShot);
-        GameObject* core = kit::object(s, o, "huoyantanhe", {0, 0});
-        kit::sprite(*core, Shape::Circle, {0.8f, 0.8f}, kit::rgb(0xFFE082), kShot + 1);
+        kit::picture(*o, Art::Fireball, {1.6f, 1.6f}, kShot);
         shotBodies(*o, 0.8f);
         projectile(*o, t);
         return o;
@@ -114,7 +110,7 @@ HeroTemplates buildTemplates() {
     t.spike = Prefab("bingzhuiwuti", [t](Scene& s) {
         GameObject* o = s.createObject("bingzhuiwuti");
         o->setTag("Bingzhui");
-        kit::sprite(*o, Shape::Triangle, {0.8f, 2.2f}, kit::rgb(0x9FE8FF), kShot);
+        kit::picture(*o, Art::IceSpike, {0.8f, 2.2f}, kShot);
         shotBodies(*o, 0.5f);
         projectile(*o, t);
         return o;
@@ -127,11 +123,12 @@ WorldBar* heroBar(Scene& s, GameObject* parent, const std::string& name, glm::ve
                   glm::vec4 colour) {
     constexpr float kWidth = 4.0f;
     GameObject* o = kit::object(s, parent, name, at);
-    kit::sprite(*o, Shape::Rect, {kWidth + 0.2f, 0.55f}, kit::rgb(0x1A1A1A, 0.8f), kBar);
+    kit::picture(*o, Art::Bar, {kWidth + 0.2f, 0.55f}, kBar)->color = kit::rgb(0x1A1A1A, 0.8f);
     auto* bar = o->addComponent<WorldBar>();
     bar->width = kWidth;
     GameObject* f = kit::object(s, o, name + "fill", at);
-    bar->fill = kit::sprite(*f, Shape::Rect, {kWidth, 0.35f}, colour, kBar + 1);
+    bar->fill = kit::picture(*f, Art::Bar, {kWidth, 0.35f}, kBar + 1);
+    bar->fill->color = colour;
     return bar;
 }
 
@@ -141,7 +138,7 @@ GameObject* buildHero(Scene& scene, const HeroTemplates& t) {
     GameObject* hero = scene.createObject("playwuti");
     hero->setTag("Player");
     // Pointed on one side, so the mirroring on the walk shows.
-    kit::sprite(*hero, Shape::Prow, {4.4f, 3}, kit::rgb(0x3C78D8), kHero);
+    kit::picture(*hero, Art::HeroHull, {4.4f, 3}, kHero);
     // What enemy shots enter. They are solid, so each meets this body once.
     Collider::box(*hero, {4, 3}, true);
     // What the turn markers and the absorb-mana markers touch.
@@ -155,8 +152,8 @@ GameObject* buildHero(Scene& scene, const HeroTemplates& t) {
     GameObject* gun = kit::object(scene, turret, "paoguan", {0, 0});
     auto* fire = gun->addComponent<PlayFashe>();
     GameObject* barrel = kit::object(scene, gun, "paoguanxingzhuang", {0, 1.3f});
-    kit::sprite(*barrel, Shape::Rect, {0.6f, 2.2f}, kit::rgb(0x274E83), kHero + 1);
-    kit::sprite(*turret, Shape::Circle, {2.2f, 2.2f}, kit::rgb(0x9FC5F8), kHero + 2);
+    kit::picture(*barrel, Art::HeroBarrel, {0.6f, 2.2f}, kHero + 1);
+    kit::picture(*turret, Art::HeroTurret, {2.2f, 2.2f}, kHero + 2);
     GameObject* muzzle = kit::object(scene, gun, "xuanzhuanwuti", {0, 2.4f});
     fire->xuanzhuanwuti = muzzle;
     fire->zhujizidanwuti = t.knife;
@@ -171,7 +168,7 @@ GameObject* buildHero(Scene& scene, const HeroTemplates& t) {
     unit->motiao = heroBar(scene, bars, "motiao", {0, 3.95f}, kit::rgb(0x3D85C6));
 
     GameObject* shield = kit::object(scene, hero, "xuedunwuti", {0, 0});
-    kit::sprite(*shield, Shape::Circle, {6, 6}, kit::rgb(0xCC0000, 0.35f), kHero + 3);
+    kit::picture(*shield, Art::BloodShield, {6, 6}, kHero + 3);
     shield->setActive(false);
     return hero;
 }

@@ -35,16 +35,24 @@ void place(SceneBuild& b, const Place& p) {
 void buildHeadsUp(SceneBuild& b) {
     GameObject* c = &b.canvas;
     const Place places[] = {
-        {&LuoJi::guankashutxt, "guankashutxt", c, {-20, 43}, {12, 2}, 1.4f},
-        {&LuoJi::zhujidengjitxt, "zhujidengjitxt", c, {-20, 40.9f}, {12, 1.8f}, 1.4f},
-        {&LuoJi::jinbitxt, "jinbitxt", c, {-3, 47}, {16, 2}, 1.4f},
-        {&LuoJi::youxibitxt, "youxibitxt", c, {-3, 44.8f}, {16, 2}, 1.4f},
-        {&LuoJi::zonggongtimetxt, "zonggongtimetxt", c, {-3, 42.6f}, {16, 2}, 1.2f},
-        {&LuoJi::shuangbeijinbitxt, "shuangbeijinbitxt", c, {0, 39.2f}, {34, 1.8f}, 1.2f},
-        {&LuoJi::maiguaitxt, "maiguaitxt", c, {11, 42.2f}, {8, 3.5f}, 1.1f},
-        {&LuoJi::goumaidengjihuafeitxt, "goumaidengjihuafeitxt", c, {22, -42.5f}, {8, 3}, 1.1f},
+        {&LuoJi::guankashutxt, "guankashutxt", c, {-19.5f, 44.3f}, {15, 2.2f}, 1.75f},
+        {&LuoJi::zhujidengjitxt, "zhujidengjitxt", c, {-19.5f, 42.1f}, {15, 2.2f}, 1.75f},
+        {&LuoJi::jinbitxt, "jinbitxt", c, {-1.5f, 46.5f}, {19, 2.2f}, 1.75f},
+        {&LuoJi::youxibitxt, "youxibitxt", c, {-1.5f, 44.3f}, {19, 2.2f}, 1.75f},
+        {&LuoJi::zonggongtimetxt, "zonggongtimetxt", c, {-1.5f, 42.1f}, {19, 2.2f}, 1.7f},
+        // Room on its right for the control that multiplies the gold.
+        {&LuoJi::shuangbeijinbitxt, "shuangbeijinbitxt", c, {-5, 39.4f}, {38, 2.2f}, 1.7f},
+        {&LuoJi::maiguaitxt, "maiguaitxt", c, {11, 42.2f}, {8, 3.5f}, 1.7f},
+        {&LuoJi::goumaidengjihuafeitxt, "goumaidengjihuafeitxt", c, {22, -42.5f}, {8, 3}, 1.7f},
     };
     for (const Place& p : places) place(b, p);
+    // The extra hero's price is two lines: its button is as tall as two rows of the band.
+    if (GameObject* buy = b.scene.findIncludingHidden("GoumaiGuaiwu"))
+        if (auto* button = buy->getComponent<Button>()) {
+            buy->transform().setPosition({13.5f, 42.2f, 0});
+            button->size = {8.6f, 4.6f};
+            if (Label* text = kit::caption(*button)) text->size = {8.4f, 4.4f};
+        }
 }
 
 // The skill panel: a level text and a price text per skill, physical skills on the left and
@@ -152,7 +160,7 @@ void buildSetupScreen(SceneBuild& b) {
                                      std::string("LuoJi.") + ch.action, ch.captionName);
         l.*ch.caption = kit::caption(*button);
     }
-    kit::label(scene, screen, "nandushuoming", c + glm::vec2(0, -5.5f), {44, 3}, 1.2f,
+    kit::label(scene, screen, "nandushuoming", c + glm::vec2(0, -5.5f), {50, 3}, 1.7f,
                "科技点到200关闭难度1，到1000关闭难度2");
     kit::button(scene, screen, "QuedingKaishi", c + glm::vec2(0, -14), {20, 7}, "确定开始",
                 "LuoJi.QuedingKaishi");

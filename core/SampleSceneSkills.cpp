@@ -18,12 +18,12 @@ const glm::vec4 kSharedCard = kit::rgb(0x5E4A78);
 
 // The panel as tall as its rows: the controls on top, the offer under its lock, the
 // re-roll and select-alls at the foot.
-const glm::vec2 kPanelAt{0, 11}, kPanelSize{50, 40};
-const glm::vec2 kLockAt{0, 13.5f}, kLockSize{48, 21};
-const float kTopRow = 27.5f, kBottomRow = -3;
+const glm::vec2 kPanelAt{0, 11}, kPanelSize{54, 42};
+const glm::vec2 kLockAt{0, 13.5f}, kLockSize{53, 24};
+const float kTopRow = 28.5f, kBottomRow = -4.5f;
 // The offer's slots across the lock overlay, and the card size that fits three of them.
-const glm::vec2 kSlots[3] = {{-16, 13.5f}, {0, 13.5f}, {16, 13.5f}};
-const glm::vec2 kCardSize{15, 19};
+const glm::vec2 kSlots[3] = {{-17.6f, 13.5f}, {0, 13.5f}, {17.6f, 13.5f}};
+const glm::vec2 kCardSize{17.2f, 23};
 // Parked cards wait far below the screen, under a lid that takes their clicks.
 const glm::vec2 kParking{0, -400};
 
@@ -39,6 +39,24 @@ Label* adopt(SceneBuild& b, LabelField field, GameObject& owner, glm::vec2 at, g
     label->fontSize = fontSize;
     return label;
 }
+
+// A card's level text is two lines, the skill and its level; the card shows them side by
+// side as its title line, each line as the rules wrote it, with the price and effect text as
+// its body below.
+class TitleLine : public Component {
+  public:
+    Ref<Label> source, name, level;
+    void Start() override { Update(); }
+    void Update() override {
+        const Label* s = source.get();
+        if (!s) return;
+        size_t cut = s->text.find('\n');
+        std::string first = s->text.substr(0, cut);
+        std::string rest = cut == std::string::npos ? "" : s->text.substr(cut + 1);
+        if (Label* n = name.get(); n && n->text != first) n->text = first;
+        if (Label* l = level.get(); l && l->text != rest) l->text = rest;
+    }
+};
 
 // A button whose caption is a label the label builder made; kit::caption finds it as the
 // button's first child.
@@ -113,8 +131,20 @@ void buildCards(SceneBuild& b, GameObject* panel) {
         button->color = entry.color;
         // The bool says nothing to the upgrade; a click passes true as the select-all does.
         kit::bind(*button, entry.action, "true");
-        adopt(b, entry.level, *card, kParking + glm::vec2(0, 5.4f), {13.5f, 5}, 2.0f);
-        adopt(b, entry.price, *card, kParking + glm::vec2(0, -3.3f), {13.8f, 10}, 1.45f);
+        // The rules' own level label stays on the card, written as ever, and lends its two
+        // lines to the title line.
+        Label* level = adopt(b, entry.level, *card, kParking + glm::vec2(0, 8.8f), {16, 4}, 2.2f);
+        if (level) {
+            level->gameObject().setActive(false);
+            auto* title = card->addComponent<TitleLine>();
+            title->source = level;
+            title->name = kit::label(b.scene, card, std::string(entry.name) + "mingcheng",
+                                     kParking + glm::vec2(-2.6f, 9), {11, 3.2f}, 2.3f, "");
+            title->name->color = kTitle;
+            title->level = kit::label(b.scene, card, std::string(entry.name) + "dengji",
+                                      kParking + glm::vec2(5.4f, 9), {5.8f, 2.6f}, 1.7f, "");
+        }
+        adopt(b, entry.price, *card, kParking + glm::vec2(0, -2.2f), {15.8f, 16}, 1.75f);
         l.*entry.field = card;
     }
 
@@ -141,19 +171,19 @@ void buildPanelControls(SceneBuild& b, GameObject* panel) {
     LuoJi& l = b.luoji;
     kit::label(b.scene, panel, "jinengbiaoti", {0, kTopRow}, {20, 4}, 2.2f, "选择技能")->color =
         kTitle;
-    captioned(b, panel, "ShengjiCishu", {-17.5f, kTopRow}, {12, 5}, "LuoJi.ShengjiCishu",
-              &LuoJi::shengjicishutxt, 1.4f);
-    kit::button(b.scene, panel, "FanhuiBT", {17.5f, kTopRow}, {12, 5}, "返回", "LuoJi.FanhuiBT");
+    captioned(b, panel, "ShengjiCishu", {-19.5f, kTopRow}, {13, 4.6f}, "LuoJi.ShengjiCishu",
+              &LuoJi::shengjicishutxt, 1.7f);
+    kit::button(b.scene, panel, "FanhuiBT", {19.5f, kTopRow}, {12, 4.6f}, "返回", "LuoJi.FanhuiBT");
 
-    captioned(b, panel, "ShuaxinJinengbt", {-16, kBottomRow}, {14, 6}, "LuoJi.ShuaxinJinengbt",
-              &LuoJi::shuaxinxuyaoyouxibitxt, 1.5f);
-    captioned(b, panel, "QuanxuanYaoqian", {0, kBottomRow}, {14, 6}, "LuoJi.QuanxuanYaoqian",
-              &LuoJi::quanxuantxt, 1.5f);
-    captioned(b, panel, "ShipinQuanxuanjinengBT", {16, kBottomRow}, {14, 6},
-              "LuoJi.ShipinQuanxuanjinengBT", &LuoJi::mianfeiquanxuantxt, 1.5f);
+    captioned(b, panel, "ShuaxinJinengbt", {-17.6f, kBottomRow}, {15, 5.6f},
+              "LuoJi.ShuaxinJinengbt", &LuoJi::shuaxinxuyaoyouxibitxt, 1.7f);
+    captioned(b, panel, "QuanxuanYaoqian", {0, kBottomRow}, {15, 5.6f}, "LuoJi.QuanxuanYaoqian",
+              &LuoJi::quanxuantxt, 1.7f);
+    captioned(b, panel, "ShipinQuanxuanjinengBT", {17.6f, kBottomRow}, {15, 5.6f},
+              "LuoJi.ShipinQuanxuanjinengBT", &LuoJi::mianfeiquanxuantxt, 1.7f);
     // The free select-all marker shines on the corner of its button.
     if (GameObject* marker = l.mianfeiquanxuanwuti.get()) {
-        marker->transform().setPosition(glm::vec3(22.2f, kBottomRow + 2.3f, 0));
+        marker->transform().setPosition(glm::vec3(24.6f, kBottomRow + 2.2f, 0));
         raise(marker);
     }
 }
@@ -168,25 +198,25 @@ void buildFoot(SceneBuild& b) {
     kit::button(scene, canvas, "JingYan", {22.5f, -46}, {8, 3}, "升级", "LuoJi.JingYan");
     if (GameObject* marker = l.shengjianniushanshuo.get())
         marker->transform().setPosition(glm::vec3(17, -46, 0));
-    captioned(b, canvas, "GoumaiDengji", {22.5f, -42}, {8.5f, 3.6f}, "LuoJi.GoumaiDengji",
-              &LuoJi::goumaidengjihuafeitxt, 1.2f);
+    captioned(b, canvas, "GoumaiDengji", {22.5f, -41.8f}, {9, 4.2f}, "LuoJi.GoumaiDengji",
+              &LuoJi::goumaidengjihuafeitxt, 1.7f);
 
-    Button* agility = kit::button(scene, canvas, "MinjieBT", {-8.5f, -42}, {9, 3.6f},
+    Button* agility = kit::button(scene, canvas, "MinjieBT", {-8.5f, -42.1f}, {10, 4.2f},
                                   "敏捷\n10游戏币", "LuoJi.MinjieBT", "minjieanniutxt");
     if (Label* text = kit::caption(*agility)) {
-        text->transform().setPosition(glm::vec3(-8.5f, -41.6f, 0));
-        text->size = {9, 2.6f};
-        text->fontSize = 1.2f;
+        text->transform().setPosition(glm::vec3(-8.5f, -41.7f, 0));
+        text->size = {9.6f, 3.4f};
+        text->fontSize = 1.7f;
     }
     GameObject* a = &agility->gameObject();
-    kit::image(scene, a, "minjietiaodi", {-8.5f, -43.3f}, {8.2f, 0.6f}, kit::rgb(0x222222));
+    kit::image(scene, a, "minjietiaodi", {-8.5f, -43.75f}, {9, 0.5f}, kit::rgb(0x222222));
     l.minjietiao =
-        kit::image(scene, a, "minjietiao", {-8.5f, -43.3f}, {8.2f, 0.6f}, kit::rgb(0x76D7EA), true);
+        kit::image(scene, a, "minjietiao", {-8.5f, -43.75f}, {9, 0.5f}, kit::rgb(0x76D7EA), true);
     l.minjietiao->setFillAmount(0);
 
     // Each active skill's button carries its price on top and its lock time below, and the
     // lock cover spreads over both.
-    const glm::vec2 at{-20, -41.6f}, size{10, 5.4f};
+    const glm::vec2 at{-20.5f, -41.8f}, size{11, 6.2f};
     for (auto [button, lock, timer] :
          {std::tuple{l.xuedunanniuwuti.get(), l.xuedunsuo.get(), &LuoJi::xueduntimetxt},
           std::tuple{l.xiqumofaanniuwuti.get(), l.xiqumofasuo.get(), &LuoJi::xiqumofatimetxt}}) {
@@ -195,9 +225,9 @@ void buildFoot(SceneBuild& b) {
         if (auto* bt = button->getComponent<Button>()) {
             bt->size = size;
             if (Label* price = kit::caption(*bt)) {
-                price->transform().setPosition(glm::vec3(at + glm::vec2(0, 1.0f), 0));
-                price->size = {9.4f, 3.2f};
-                price->fontSize = 1.2f;
+                price->transform().setPosition(glm::vec3(at + glm::vec2(0, 1.1f), 0));
+                price->size = {10.6f, 3.6f};
+                price->fontSize = 1.7f;
             }
         }
         if (lock) {
@@ -205,7 +235,7 @@ void buildFoot(SceneBuild& b) {
             if (auto* cover = lock->getComponent<Image>()) cover->size = size;
         }
         // Over the cover, so the seconds left read while it is down.
-        if (Label* t = adopt(b, timer, *button, at + glm::vec2(0, -1.7f), {9.4f, 1.6f}, 1.3f))
+        if (Label* t = adopt(b, timer, *button, at + glm::vec2(0, -1.95f), {10.6f, 2.0f}, 1.65f))
             raise(&t->gameObject());
     }
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/LuoJi.h"
+#include "core/RunSummary.h"
 #include "core/SampleScene.h"
 #include "core/SceneKit.h"
 #include "core/TanchuXinXi.h"
@@ -79,10 +80,15 @@ void buildPopup(SceneBuild& b) {
     });
 }
 
-// Both end panels hold a restart control; only one of them is ever shown.
+// Both end panels hold a restart control; only one of them is ever shown. Under the rules'
+// words each sums the run up and hints at what to build up next.
 GameObject* buildEndPanel(SceneBuild& b, const std::string& name, glm::vec4 color) {
-    GameObject* p = kit::panel(b.scene, &b.canvas, name, {0, 6}, {40, 24}, color, false);
-    kit::button(b.scene, p, "ChongxinKaishi", {0, -1}, {16, 4.5f}, "重新开始",
+    GameObject* p = kit::panel(b.scene, &b.canvas, name, {0, 6}, {46, 38}, color, false);
+    auto* sum = p->addComponent<RunSummary>();
+    sum->summary = kit::label(b.scene, p, name + "zongjie", {0, 7}, {40, 10}, 1.9f, "");
+    sum->hint = kit::label(b.scene, p, name + "tishi", {0, -2}, {42, 5}, 1.75f, "");
+    sum->hint->color = kit::rgb(0xFFE599);
+    kit::button(b.scene, p, "ChongxinKaishi", {0, -8.5f}, {18, 5}, "重新开始",
                 "LuoJi.ChongxinKaishi");
     return p;
 }
@@ -96,7 +102,7 @@ void buildPanels(SceneBuild& b) {
 
     // Heads-up band.
     l.tongjitimetxt =
-        kit::label(scene, &canvas, "tongjitimetxt", {-20, 45.5f}, {12, 2.5f}, 1.6f, "时间:0.0");
+        kit::label(scene, &canvas, "tongjitimetxt", {-19.5f, 46.5f}, {15, 2.2f}, 1.75f, "时间:0.0");
     Button* speed = kit::button(scene, &canvas, "Jiasu", {22, 45}, {8, 4.5f}, "游戏\n速度x1.0",
                                 "LuoJi.Jiasu", "youxisudutxt");
     l.youxisudutxt = kit::caption(*speed);
@@ -153,10 +159,10 @@ void buildPanels(SceneBuild& b) {
         kit::panel(scene, tech, "keyigoumaiwuqiwuti", {0, -30}, {40, 10}, kPanel, false);
 
     GameObject* dead = buildEndPanel(b, "silewuti", kit::rgb(0x5B1F1F, 0.97f));
-    kit::label(scene, dead, "silewutitxt", {0, 10}, {36, 8}, 2.0f, "主机全部阵亡\n只能重新开始了");
+    kit::label(scene, dead, "silewutitxt", {0, 19}, {40, 7}, 2.2f, "主机全部阵亡\n只能重新开始了");
     l.silewuti = dead;
     GameObject* cleared = buildEndPanel(b, "tongguanwuti", kit::rgb(0x5B4A1F, 0.97f));
-    l.tongguanshuoming = kit::label(scene, cleared, "tongguanshuoming", {0, 10}, {36, 8}, 2.0f, "");
+    l.tongguanshuoming = kit::label(scene, cleared, "tongguanshuoming", {0, 19}, {40, 7}, 2.2f, "");
     l.tongguanwuti = cleared;
 
     buildPopup(b);

@@ -21,6 +21,12 @@ Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec
     return s;
 }
 
+Sprite* picture(GameObject& object, Art art, glm::vec2 size, int order, float alpha) {
+    Sprite* s = sprite(object, Sprite::Shape::Rect, size, glm::vec4(1, 1, 1, alpha), order);
+    s->art = art;
+    return s;
+}
+
 Label* label(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position,
              glm::vec2 size, float fontSize, const std::string& text) {
     GameObject* o = object(scene, parent, name, position);
@@ -65,8 +71,8 @@ Button* button(Scene& scene, GameObject* parent, const std::string& name, glm::v
     auto* b = o->addComponent<Button>();
     b->size = size;
     if (!action.empty()) bind(*b, action);
-    label(scene, o, captionName.empty() ? name + "txt" : captionName, position, size,
-          std::min(1.6f, size.y * 0.4f), caption);
+    label(scene, o, captionName.empty() ? name + "txt" : captionName, position, size, 1.7f,
+          caption);
     return b;
 }
 

@@ -17,6 +17,8 @@ namespace qm::kit {
 GameObject* object(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position);
 Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec4 color,
                int order = 0);
+// A sprite that shows one of the game's pictures over the given size, in its own colours.
+Sprite* picture(GameObject& object, Art art, glm::vec2 size, int order = 0, float alpha = 1.0f);
 // A panel or screen: a coloured backdrop that takes clicks, so what lies under it is covered.
 GameObject* panel(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 center,
                   glm::vec2 size, glm::vec4 color, bool shown);

@@ -88,12 +88,12 @@ bool KeJi::heroPurchaseDue() const {
 }
 
 void KeJi::recomputeValues() {
-    kejijinbi = 50 * kejijinbidengji + 50;
-    kejizongxue = 20 * kejizongxuedengji + 20;
-    kejizongmo = 20 * kejizongmodengji + 20;
+    kejijinbi = add32(mul32(50, kejijinbidengji), 50);
+    kejizongxue = add32(mul32(20, kejizongxuedengji), 20);
+    kejizongmo = add32(mul32(20, kejizongmodengji), 20);
     kejihuixue = 0.005f + static_cast<float>(kejihuixuedengji) * 0.005f;
     kejihuimo = 0.005f + static_cast<float>(kejihuimodengji) * 0.005f;
-    kejiguoguanjinbi = 100 * kejiguoguanjinbidengji + 100;
+    kejiguoguanjinbi = add32(mul32(100, kejiguoguanjinbidengji), 100);
 }
 
 void KeJi::Wenben() {

@@ -48,6 +48,9 @@ class Store {
     void endFrame();
     // Hand over what is pending and wait until the backend has made it durable.
     void flush();
+    // Why the latest writes could not be made durable (say, a full disk), or "" when
+    // everything handed over so far is saved. Safe to ask from the frame thread at any time.
+    virtual std::string saveProblem() const { return {}; }
 
   protected:
     // Loads the values a backend found on open, before any game code reads.

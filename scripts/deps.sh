@@ -7,8 +7,9 @@ QM_PACKAGES=(
   libbox2d-dev libglm-dev libfmt-dev libsqlite3-dev libcli11-dev nlohmann-json3-dev
 )
 
-# The formatter test.sh checks against: Debian 12's, so every machine agrees on the layout.
-QM_CHECK_PACKAGES=(clang-format-14)
+# The formatter test.sh checks against: Debian 12's, so every machine agrees on the layout;
+# a virtual display for the window's signal test.
+QM_CHECK_PACKAGES=(clang-format-14 xvfb)
 
 qm_ensure_packages() {
   local missing=()

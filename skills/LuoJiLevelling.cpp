@@ -32,8 +32,9 @@ void LuoJi::experienceAndActiveSkills() {
                 bool early = zhujidengji <= 14;
                 float k = early ? 0.1f : 0.01f;
                 int32_t m = early ? zhujidengji : mul32(zhujidengji, zhujidengji);
-                xianyoujingyanzhi +=
-                    static_cast<float>(guanka) * k / static_cast<float>(add32(m, 1));
+                // Only a damaged save has a negative level; it must not divide by zero.
+                int32_t divisor = std::max(add32(m, 1), 1);
+                xianyoujingyanzhi += static_cast<float>(guanka) * k / static_cast<float>(divisor);
             }
         }
     }

@@ -322,6 +322,7 @@ TEST_F(ClockRulesTest, PlayTimeGrowsEveryFixedStepPausedOrNotAndFasterAtHigherSp
 
 TEST_F(ClockRulesTest, TheLaunchRuleResetsTheSpeedAndAddsTheOwnedHeroesTwoSecondsApart) {
     confirmedRun();
+    // More than the two heroes a run can own only comes from a damaged save: two come back.
     store.setInt("guaiwushuliang", 3);
     store.setInt("xuedun", 250);
     load();
@@ -335,7 +336,7 @@ TEST_F(ClockRulesTest, TheLaunchRuleResetsTheSpeedAndAddsTheOwnedHeroesTwoSecond
     seconds(0.2);
     EXPECT_EQ(heroes(), 2);
     seconds(2.0);
-    EXPECT_EQ(heroes(), 3);
+    EXPECT_EQ(heroes(), 2);
     // Each came in at the spawn point and has walked along the heroes' row since.
     glm::vec3 spawn = luoji().playchushengdi->transform().position();
     for (int i = 0; i < heroes(); ++i) {

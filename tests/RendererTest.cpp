@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "Must.h"
 #include "app/DrawList.h"
 #include "app/Renderer.h"
 #include "app/TextCache.h"
@@ -79,22 +80,30 @@ class PixelTest : public DrawTest {
   protected:
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface{nullptr, SDL_FreeSurface};
 
-    void draw(int width, int height) {
+    // Draws the scene `times` frames running on one renderer; `between` runs before each
+    // frame after the first, and every frame's stats are kept.
+    void draw(int width, int height, int times = 1, std::function<void()> between = {}) {
         std::string font = TextCache::findFont();
         ASSERT_FALSE(font.empty()) << "the game's font is not installed";
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
         ASSERT_TRUE(surface);
         SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface.get());
         ASSERT_TRUE(sdl);
+        stats.clear();
         {
             TextCache text(sdl, font);
             ASSERT_EQ(text.error(), "");
             Renderer renderer(sdl, text);
-            renderer.draw(engine.scene(), Renderer::Pointer{});
-            SDL_RenderPresent(sdl);
+            for (int i = 0; i < times; ++i) {
+                if (i > 0 && between) between();
+                renderer.draw(engine.scene(), Renderer::Pointer{});
+                SDL_RenderPresent(sdl);
+                stats.push_back(renderer.stats());
+            }
         }
         SDL_DestroyRenderer(sdl);
     }
+    std::vector<Renderer::Stats> stats;
     glm::ivec3 pixel(int x, int y) const {
         auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
         Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
@@ -219,6 +228,84 @@ TEST_F(PixelTest, AWideOutputShowsTheCanvasCentredBetweenBars) {
     EXPECT_TRUE(near(pixel(362, 200), {255, 255, 255}));
     EXPECT_TRUE(near(pixel(1077, 200), {255, 255, 255}));
     EXPECT_TRUE(near(pixel(720, 640), {255, 0, 0}));
+}
+
+GameObject* pictured(Scene& s, const char* name, Art art, glm::vec2 at, glm::vec2 size,
+                     glm::vec4 colour = glm::vec4(1)) {
+    GameObject* o = kit::object(s, nullptr, name, at);
+    kit::picture(*o, art, size)->color = colour;
+    return o;
+}
+
+TEST_F(PixelTest, ShotsStayOnTheBattlefieldWhileTheEconomyDrawsBelowIt) {
+    build([](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                    glm::vec4(0, 0, 0, 1), -100);
+        // One wide flat shot across each band, and a cart in the economy.
+        for (float y : {44.0f, 10.0f, -30.0f})
+            pictured(s, "shot", Art::Bar, {0, y}, {40, 2}, glm::vec4(1, 0, 0, 1));
+        pictured(s, "cart", Art::CartFull, {20, -34}, {4, 3});
+    });
+    draw(720, 1280);
+    EXPECT_TRUE(near(at({0, 10}), {255, 0, 0}));
+    EXPECT_TRUE(near(at({0, 44}), {0, 0, 0}));   // the heads-up band stays clear
+    EXPECT_TRUE(near(at({0, -30}), {0, 0, 0}));  // so do the economy's controls
+    EXPECT_FALSE(near(at({20, -34}), {0, 0, 0}));
+}
+
+TEST_F(PixelTest, UprightPicturesGoOutTogetherAndTheStillGroundIsDrawnOnce) {
+    GameObject* tree = nullptr;
+    build([&tree](Scene& s) {
+        Sprite* ground =
+            kit::picture(*kit::object(s, nullptr, "ground", {0, 0}), Art::Field, {54, 96}, -100);
+        ground->still = true;
+        tree = pictured(s, "tree", Art::TreePine, {-10, 20}, {3, 3});
+        qm::testing::must(tree->getComponent<Sprite>()).still = true;
+        for (int i = 0; i < 40; ++i)
+            pictured(s, "coin", Art::Bar, {-20.0f + static_cast<float>(i), 0}, {0.5f, 0.5f});
+    });
+    draw(720, 1280, 3, [&] {
+        if (stats.size() == 2) tree->transform().setPosition(glm::vec3(5, 20, 0));
+    });
+    ASSERT_EQ(stats.size(), 3u);
+    EXPECT_EQ(stats[0].groundPaints, 1);
+    EXPECT_EQ(stats[1].groundPaints, 0);  // nothing on it moved
+    EXPECT_EQ(stats[2].groundPaints, 1);  // the tree did
+    // In a steady frame: the forty pictures, two triangles each, in one batch after the
+    // ground's copy.
+    EXPECT_EQ(stats[1].triangles, 80);
+    EXPECT_LE(stats[1].drawCalls, 2);
+    EXPECT_FALSE(near(at({5, 20}), at({-10, 20})));  // the tree shows where it went
+}
+
+TEST_F(DrawTest, TheDigestChangesWithWhatAFrameShowsAndOnlyThen) {
+    GameObject* unit = nullptr;
+    Label* text = nullptr;
+    Scene& scene = build([&](Scene& s) {
+        unit = pictured(s, "unit", Art::TankHull, {0, 0}, {2, 2});
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        text = kit::label(s, canvas, "text", {0, 20}, {10, 2}, 1.6f, "1");
+    });
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 72, 128, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(sdl);
+    {
+        std::string font = TextCache::findFont();
+        ASSERT_FALSE(font.empty());
+        TextCache cache(sdl, font);
+        Renderer renderer(sdl, cache);
+        auto digest = [&] { return renderer.digest(&scene, Renderer::Pointer{}); };
+        std::uint64_t first = digest();
+        EXPECT_EQ(digest(), first);
+        unit->transform().setPosition(glm::vec3(1, 0, 0));
+        std::uint64_t moved = digest();
+        EXPECT_NE(moved, first);
+        text->text = "2";
+        EXPECT_NE(digest(), moved);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
 }
 
 TEST(LetterboxTest, MapsTheCanvasIntoAnyOutputAndBack) {

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -510,7 +511,12 @@ enum class Damage {
     TruncatedWithLog,
     WrongLayout,
     UnknownKind,
-    TextForInt
+    TextForInt,
+    Empty,
+    OtherDatabase,
+    KeyChangedInTable,
+    KeyChangedInIndex,
+    ForeignLog
 };
 
 std::string damageName(const ::testing::TestParamInfo<Damage>& info) {
@@ -529,6 +535,16 @@ std::string damageName(const ::testing::TestParamInfo<Damage>& info) {
             return "UnknownKind";
         case Damage::TextForInt:
             return "TextForInt";
+        case Damage::Empty:
+            return "Empty";
+        case Damage::OtherDatabase:
+            return "OtherDatabase";
+        case Damage::KeyChangedInTable:
+            return "KeyChangedInTable";
+        case Damage::KeyChangedInIndex:
+            return "KeyChangedInIndex";
+        case Damage::ForeignLog:
+            return "ForeignLog";
     }
     return "Unknown";
 }
@@ -580,6 +596,43 @@ class DamagedSaveTest : public SqliteStoreTest, public ::testing::WithParamInter
             case Damage::TextForInt:
                 execSql(path_, layout + "INSERT INTO prefs VALUES('coins', 0, 'lots')");
                 break;
+            case Damage::Empty:
+                writeBytes(path_, "");
+                break;
+            case Damage::OtherDatabase:
+                execSql(path_,
+                        "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
+                        "INSERT INTO notes VALUES(1, 'groceries')");
+                break;
+            case Damage::KeyChangedInTable:
+            case Damage::KeyChangedInIndex: {
+                // One letter of a key changes in one b-tree page: each page stays well formed,
+                // so only the full check sees that table and index disagree.
+                saveThreeKeys();
+                const bool inIndex = GetParam() == Damage::KeyChangedInIndex;
+                const int page = rootPage(inIndex ? "sqlite_autoindex_prefs_1" : "prefs");
+                std::string bytes = readBytes(path_);
+                const size_t from = static_cast<size_t>(page - 1) * 4096;
+                const size_t at = bytes.find("coins", from);
+                ASSERT_NE(at, std::string::npos);
+                ASSERT_LT(at, from + 4096);
+                bytes[at + 4] = 'z';
+                writeBytes(path_, bytes);
+                spoiled_ = {"coins"};
+                break;
+            }
+            case Damage::ForeignLog: {
+                saveThreeKeys();
+                // Another save's log, left by a crash, copied beside this one.
+                const std::string other = dir_ + "/other/prefs.sqlite3";
+                auto store = openHealthy(other);
+                ASSERT_TRUE(store);
+                store->setInt("coins", 999);
+                store->setInt("stage", 1);
+                store->flush();
+                fs::copy_file(other + "-wal", path_ + "-wal");
+                break;
+            }
         }
         for (const char* suffix : {"", "-wal", "-shm"}) {
             if (fs::exists(path_ + suffix)) original_[suffix] = readBytes(path_ + suffix);
@@ -590,7 +643,61 @@ class DamagedSaveTest : public SqliteStoreTest, public ::testing::WithParamInter
     void fillWithSlots() {
         auto store = openHealthy(path_);
         ASSERT_TRUE(store);
-        for (int i = 0; i < 400; ++i) store->setInt("upgrade.level.slot-" + std::to_string(i), i);
+        for (int i = 0; i < 400; ++i) {
+            store->setInt("upgrade.level.slot-" + std::to_string(i), i);
+            wrote_["upgrade.level.slot-" + std::to_string(i)] = intValue(i);
+        }
+    }
+
+    // A small save, newer than the backup: several commits, closed cleanly.
+    void saveThreeKeys() {
+        auto store = openHealthy(path_);
+        ASSERT_TRUE(store);
+        wrote_ = {{"coins", intValue(500)}, {"stage", intValue(57)}, {"gold", intValue(9)}};
+        for (const auto& [key, v] : wrote_) {
+            store->setInt(key, v.i);
+            store->flush();
+        }
+        mustSalvage_ = true;
+    }
+
+    int rootPage(const std::string& name) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &stmt,
+                           nullptr);
+        sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        int page = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        EXPECT_GT(page, 1);
+        return page;
+    }
+
+    // Every sound value of the damaged file is still there (or, where it could not be told
+    // from damage, may be), over the backup's, and nothing else came in.
+    void expectKeptWhatReadsWell(const std::map<std::string, Value>& entries,
+                                 const std::map<std::string, Value>& backup) {
+        std::map<std::string, Value> expected = backup;
+        for (const auto& [key, v] : wrote_) {
+            if (spoiled_.count(key)) continue;
+            if (mustSalvage_) expected[key] = v;
+        }
+        for (const auto& [key, v] : expected) {
+            SCOPED_TRACE("key " + key);
+            auto it = entries.find(key);
+            ASSERT_NE(it, entries.end());
+            const bool fromFile =
+                wrote_.count(key) && !spoiled_.count(key) && sameBits(it->second, wrote_.at(key));
+            EXPECT_TRUE(fromFile || sameBits(it->second, v));
+        }
+        for (const auto& [key, v] : entries) {
+            if (expected.count(key)) continue;
+            SCOPED_TRACE("extra key " + key);
+            ASSERT_TRUE(wrote_.count(key) && !spoiled_.count(key));
+            EXPECT_TRUE(sameBits(v, wrote_.at(key)));
+        }
     }
 
     // A real backup, made by a store at its save moment.
@@ -634,6 +741,11 @@ class DamagedSaveTest : public SqliteStoreTest, public ::testing::WithParamInter
     }
 
     std::map<std::string, std::string> original_;
+    // The values the damaged file held, those whose rows were hit, and whether all the
+    // others must come back (a truncated file may lose more than one can tell).
+    std::map<std::string, Value> wrote_;
+    std::set<std::string> spoiled_;
+    bool mustSalvage_ = false;
 };
 
 TEST_P(DamagedSaveTest, GoesOnFromAHealthyBackup) {
@@ -643,12 +755,14 @@ TEST_P(DamagedSaveTest, GoesOnFromAHealthyBackup) {
     auto r = SqliteStore::open(path_);
     ASSERT_TRUE(r.store) << r.error;
     expectKeptAside(r.notices);
-    ASSERT_EQ(r.notices.size(), 2u);
+    ASSERT_GE(r.notices.size(), 2u);
     EXPECT_TRUE(contains(r.notices[1], "from the backup " + path_ + ".backup")) << r.notices[1];
-    const auto& entries = r.store->entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_TRUE(sameBits(entries.at("coins"), intValue(120)));
-    EXPECT_TRUE(sameBits(entries.at("speed"), floatValue(-1.25f)));
+    if (mustSalvage_) {
+        ASSERT_EQ(r.notices.size(), 3u);
+        EXPECT_TRUE(contains(r.notices[2], "kept from the damaged file")) << r.notices[2];
+    }
+    expectKeptWhatReadsWell(r.store->entries(),
+                            {{"coins", intValue(120)}, {"speed", floatValue(-1.25f)}});
     EXPECT_TRUE(holds(path_ + ".backup", backupBytes));
     expectSavesNormally(std::move(r.store));
 }
@@ -658,10 +772,10 @@ TEST_P(DamagedSaveTest, StartsEmptyWithoutABackup) {
     auto r = SqliteStore::open(path_);
     ASSERT_TRUE(r.store) << r.error;
     expectKeptAside(r.notices);
-    ASSERT_EQ(r.notices.size(), 2u);
+    ASSERT_GE(r.notices.size(), 2u);
     EXPECT_TRUE(contains(r.notices[1], "no backup")) << r.notices[1];
     EXPECT_TRUE(contains(r.notices[1], "empty")) << r.notices[1];
-    EXPECT_TRUE(r.store->entries().empty());
+    expectKeptWhatReadsWell(r.store->entries(), {});
     expectSavesNormally(std::move(r.store));
 }
 
@@ -672,11 +786,11 @@ TEST_P(DamagedSaveTest, StartsEmptyWhenTheBackupIsDamagedToo) {
     auto r = SqliteStore::open(path_);
     ASSERT_TRUE(r.store) << r.error;
     expectKeptAside(r.notices);
-    EXPECT_TRUE(r.store->entries().empty());
+    expectKeptWhatReadsWell(r.store->entries(), {});
     auto keptBackups = names("prefs.sqlite3.backup.damaged-", true);
     ASSERT_EQ(keptBackups.size(), 1u);
     EXPECT_TRUE(holds(dir_ + "/" + keptBackups[0], backupBytes));
-    ASSERT_EQ(r.notices.size(), 2u);
+    ASSERT_GE(r.notices.size(), 2u);
     EXPECT_TRUE(contains(r.notices[1], "backup " + path_ + ".backup is damaged too"))
         << r.notices[1];
     EXPECT_TRUE(contains(r.notices[1], keptBackups[0])) << r.notices[1];
@@ -688,7 +802,9 @@ INSTANTIATE_TEST_SUITE_P(AllDamages, DamagedSaveTest,
                          ::testing::Values(Damage::Garbage, Damage::GarbageWithLog,
                                            Damage::Truncated, Damage::TruncatedWithLog,
                                            Damage::WrongLayout, Damage::UnknownKind,
-                                           Damage::TextForInt),
+                                           Damage::TextForInt, Damage::Empty, Damage::OtherDatabase,
+                                           Damage::KeyChangedInTable, Damage::KeyChangedInIndex,
+                                           Damage::ForeignLog),
                          damageName);
 
 TEST_F(SqliteStoreTest, DamagedAgainSoonAfterKeepsBothDamagedFiles) {

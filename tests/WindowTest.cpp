@@ -71,17 +71,21 @@ class WindowLoopTest : public GameTest {
   protected:
     std::unique_ptr<Window> window;
 
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
     void TearDown() override {
         window.reset();
         unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_AUDIODRIVER");
     }
     // A running game in a window wider than the portrait canvas, so the canvas sits between
     // bars 360 pixels wide.
-    void open() {
+    void open(const std::string& settings = "") {
         confirmedRun();
         load();
-        window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280});
+        window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280, settings});
         ASSERT_EQ(window->open(), "");
         ASSERT_TRUE(window->step());
     }
@@ -96,6 +100,22 @@ class WindowLoopTest : public GameTest {
         e.button.button = SDL_BUTTON_LEFT;
         e.button.x = static_cast<int>(at.x);
         e.button.y = static_cast<int>(at.y);
+        SDL_PushEvent(&e);
+    }
+    // A click on a shown button, through the letterbox.
+    void click(const std::string& name) {
+        Button* b = nullptr;
+        for (GameObject* o : scene().findAllIncludingHidden(name))
+            if (o->activeInHierarchy()) b = o->getComponent<Button>();
+        ASSERT_TRUE(b) << name << " is not shown";
+        glm::vec2 at = b->screenRect().center() + glm::vec2(360, 0);
+        mouse(SDL_MOUSEBUTTONDOWN, at);
+        mouse(SDL_MOUSEBUTTONUP, at);
+    }
+    void key(SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
         SDL_PushEvent(&e);
     }
     void finger(Uint32 type, glm::vec2 at) {
@@ -147,6 +167,96 @@ TEST_F(WindowLoopTest, FramesAdvanceTheGameAndClosingEndsTheLoop) {
     SDL_PushEvent(&quit);
     EXPECT_FALSE(window->step());
     EXPECT_EQ(engine().clock().frameCount(), before + 5);
+}
+
+// The menu holds the whole game still: no frame runs, so no timer, unit or pause flag moves,
+// and closing it lets the game go on from where it stood.
+TEST_F(WindowLoopTest, TheMenuFreezesTheGameUntilItCloses) {
+    open();
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(window->step());
+    for (auto [opening, closing] :
+         {std::pair{std::string("esc"), std::string("esc")},
+          std::pair{std::string(Menu::kCorner), std::string("menuResume")}}) {
+        if (opening == "esc")
+            key(SDLK_ESCAPE);
+        else
+            click(opening);
+        ASSERT_TRUE(window->step());
+        ASSERT_TRUE(window->menu().isOpen()) << opening;
+        EXPECT_TRUE(shown(Menu::kPanel));
+        long frame = engine().clock().frameCount();
+        float timer = luoji().tongjitime;
+        glm::vec3 hero = luoji().playchushengdi->transform().child(0)->transform().position();
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(window->step());
+        EXPECT_EQ(engine().clock().frameCount(), frame);
+        EXPECT_EQ(luoji().tongjitime, timer);
+        EXPECT_EQ(luoji().playchushengdi->transform().child(0)->transform().position(), hero);
+        EXPECT_TRUE(luoji().isgongji);
+        // The game's buttons lie under the menu and take no click.
+        mouse(SDL_MOUSEBUTTONDOWN, speedButton());
+        mouse(SDL_MOUSEBUTTONUP, speedButton());
+        ASSERT_TRUE(window->step());
+        EXPECT_EQ(engine().clock().timeScale(), 1.0f);
+
+        if (closing == "esc")
+            key(SDLK_ESCAPE);
+        else
+            click(closing);
+        ASSERT_TRUE(window->step());
+        EXPECT_FALSE(window->menu().isOpen()) << closing;
+        ASSERT_TRUE(window->step());
+        EXPECT_GT(engine().clock().frameCount(), frame);
+        EXPECT_TRUE(luoji().isgongji);
+    }
+}
+
+// Quitting from the menu ends the loop as closing the window does, and the orderly end
+// after it saves the run as it stood.
+TEST_F(WindowLoopTest, QuittingFromTheMenuEndsInOrderAndSaves) {
+    open();
+    for (int i = 0; i < 90; ++i) ASSERT_TRUE(window->step());
+    click(Menu::kCorner);
+    ASSERT_TRUE(window->step());
+    click("menuQuit");
+    EXPECT_FALSE(window->step());
+    window->run();  // returns at once: the loop is over
+    float played = luoji().zonggongtime;
+    ASSERT_GT(played, 1.0f);
+    session.end();
+    EXPECT_EQ(store.getFloat("zonggongtime", -1), played);
+    EXPECT_EQ(store.getInt("quedingkaishi", -1), 1);
+}
+
+// The sound switch of the menu silences the game and is remembered in the settings file,
+// so the next window starts silent.
+TEST_F(WindowLoopTest, TheSoundSwitchIsRememberedForTheNextWindow) {
+    TempDir dir;
+    std::string path = dir.file("settings.ini");
+    open(path);
+    ASSERT_TRUE(window->sound().audible());
+    click(Menu::kCorner);
+    ASSERT_TRUE(window->step());
+    click("menuSound");
+    ASSERT_TRUE(window->step());
+    EXPECT_FALSE(window->sound().audible());
+    EXPECT_EQ(scene().find("menuSoundtxt")->getComponent<Label>()->text, "声音：关");
+    window.reset();
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "sound=off");
+
+    window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280, path});
+    ASSERT_EQ(window->open(), "");
+    EXPECT_TRUE(window->sound().muted());
+    // Losing the focus silences it too, whatever the switch says.
+    window->sound().setMuted(false);
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&lost);
+    ASSERT_TRUE(window->step());
+    EXPECT_FALSE(window->sound().audible());
 }
 
 TEST_F(WindowLoopTest, WithoutADisplayNoInvisibleWindowIsOpened) {

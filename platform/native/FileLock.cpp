@@ -14,6 +14,10 @@ FileLock::Result FileLock::tryLock() {
     error_.clear();
     // Close-on-exec: a program the game launches must not inherit the save lock.
     int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock file that is there already locks as well read-only, so a read-only save is
+    // refused for what it is, not for its lock.
+    if (fd < 0 && (errno == EROFS || errno == EACCES))
+        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error_ = "cannot open the lock file " + path_ + ": " + std::strerror(errno);
         return Result::Failed;

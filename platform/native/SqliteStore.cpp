@@ -15,6 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <utility>
 
 namespace qm {
@@ -194,6 +197,7 @@ struct Check {
     StmtHandle upsert;
     std::map<std::string, Store::Value> values;
     std::vector<std::string> notices;
+    uint32_t serial = 0;  // commits so far, kept in the header (see commit())
 };
 
 // Content faults mean a damaged file; anything else (permissions, I/O, a full disk) is an
@@ -271,30 +275,125 @@ std::string readRow(sqlite3_stmt* stmt, std::map<std::string, Store::Value>& val
     return {};
 }
 
-// True for a missing or empty file (a new save) and for one that starts like a database.
-bool hasDatabaseHeader(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;  // missing, or unreadable: SQLite gives the precise error
+std::string readPrefix(const std::string& path, size_t most) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(most, '\0');
+    in.read(&bytes[0], static_cast<std::streamsize>(most));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+uint32_t littleEndian32(const unsigned char* p) {
+    return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+// The header of a database file: its page size and the id this game gives every save file.
+struct DatabaseHeader {
+    uint32_t pageSize = 0;
+    uint32_t fileId = 0;
+};
+
+std::optional<DatabaseHeader> readDatabaseHeader(const std::string& path) {
+    const std::string head = readPrefix(path, 100);
     static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                     'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    char head[sizeof kMagic];
-    ssize_t n;
-    do {
-        n = ::read(fd, head, sizeof head);
-    } while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n < 0) return true;
-    return n == 0 || (n == static_cast<ssize_t>(sizeof head) &&
-                      std::memcmp(head, kMagic, sizeof kMagic) == 0);
+    if (head.size() < 100 || std::memcmp(head.data(), kMagic, sizeof kMagic) != 0) {
+        return std::nullopt;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    DatabaseHeader h;
+    const uint32_t size = (uint32_t{p[16]} << 8) | p[17];
+    h.pageSize = size == 1 ? 65536 : size;
+    h.fileId = bigEndian32(p + 68);
+    return h;
+}
+
+uint32_t nextSerial(uint32_t serial) {
+    return (serial + 1) & 0x7fffffffu;
+}
+
+// The header's user version counts commits: writing it puts page 1, and with it the file's id,
+// into every commit's part of the log.
+bool writeSerial(sqlite3* db, uint32_t serial) {
+    const std::string sql = "PRAGMA user_version = " + std::to_string(serial);
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// SQLite replays a write-ahead log beside a database without asking whose it is. Every commit
+// of ours carries page 1 with the file's id (see commit()), so a log whose commits do not is
+// another database's. Returns why the log is foreign, or "" when it is ours or would not be
+// replayed at all.
+std::string foreignLog(const std::string& path) {
+    const std::optional<DatabaseHeader> db = readDatabaseHeader(path);
+    // A file from before ids were given cannot be told apart; it gets one once it opens.
+    if (!db || db->fileId == 0) return {};
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    if (ec) return {};
+    const std::string log = readPrefix(path + "-wal", static_cast<size_t>(size));
+    if (log.size() < 32) return {};
+    const auto* p = reinterpret_cast<const unsigned char*>(log.data());
+    const uint32_t magic = bigEndian32(p);
+    if (magic != 0x377f0682 && magic != 0x377f0683) return {};
+    auto word = magic == 0x377f0683 ? bigEndian32 : littleEndian32;
+    auto sum = [&](const unsigned char* data, size_t bytes, uint32_t& s0, uint32_t& s1) {
+        for (size_t i = 0; i + 8 <= bytes; i += 8) {
+            s0 += word(data + i) + s1;
+            s1 += word(data + i + 4) + s0;
+        }
+    };
+    const uint32_t pageSize = bigEndian32(p + 8);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return {};
+    uint32_t s0 = 0, s1 = 0;
+    sum(p, 24, s0, s1);
+    // SQLite ignores a log whose header does not add up.
+    if (s0 != bigEndian32(p + 24) || s1 != bigEndian32(p + 28)) return {};
+    const uint32_t salt1 = bigEndian32(p + 16), salt2 = bigEndian32(p + 20);
+    bool sawPageOne = false;
+    bool strangePageOne = false;
+    for (size_t at = 32; at + 24 + pageSize <= log.size(); at += 24 + pageSize) {
+        const unsigned char* frame = p + at;
+        if (bigEndian32(frame + 8) != salt1 || bigEndian32(frame + 12) != salt2) break;
+        sum(frame, 8, s0, s1);
+        sum(frame + 24, pageSize, s0, s1);
+        if (s0 != bigEndian32(frame + 16) || s1 != bigEndian32(frame + 20)) break;
+        if (bigEndian32(frame) == 1) {
+            sawPageOne = true;
+            strangePageOne = strangePageOne || bigEndian32(frame + 24 + 68) != db->fileId;
+        }
+        if (bigEndian32(frame + 4) == 0) continue;  // the commit goes on
+        if (pageSize != db->pageSize) return "its write-ahead log has pages of another size";
+        if (!sawPageOne || strangePageOne) {
+            return "its write-ahead log " + path + "-wal belongs to another database";
+        }
+        sawPageOne = false;
+    }
+    return {};
 }
 
 // Opens the file and checks it without changing a byte until it is known to be sound, so a
 // damaged file can still be moved aside exactly as it was found.
 Check checkFile(const std::string& path) {
     Check c;
-    // A file that is not a database at all is told apart before SQLite opens it, so not even
-    // the log index beside it is rewritten.
-    if (!hasDatabaseHeader(path)) return damaged(c, "it is not a SQLite database");
+    struct stat st;
+    const bool found = ::stat(path.c_str(), &st) == 0;
+    const bool fresh = !found && errno == ENOENT;
+    // Unreadable: SQLite gives the precise error, and nothing is called damage on a guess.
+    if (found && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0) {
+        // A file that is not a database at all is told apart before SQLite opens it, so not
+        // even the log index beside it is rewritten. An empty file is no new save either: the
+        // game writes its layout the moment it creates one.
+        if (st.st_size == 0 && S_ISREG(st.st_mode)) return damaged(c, "it is empty");
+        if (S_ISREG(st.st_mode) && !readDatabaseHeader(path)) {
+            return damaged(c, "it is not a SQLite database");
+        }
+        const std::string foreign = foreignLog(path);
+        if (!foreign.empty()) return damaged(c, foreign);
+    }
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -305,9 +404,16 @@ Check checkFile(const std::string& path) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Closing must not checkpoint the log into a file that turns out to be damaged.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        c.outcome = Check::Outcome::Failed;
+        c.reason = "it cannot be written (read-only file or folder), so nothing would be saved";
+        return c;
+    }
 
     StmtHandle stmt;
-    if ((rc = prepare(db, "PRAGMA quick_check", stmt)) != SQLITE_OK) {
+    // The full check: the quick one misses an index that no longer matches its table, and
+    // upserts through such an index make duplicate keys.
+    if ((rc = prepare(db, "PRAGMA integrity_check", stmt)) != SQLITE_OK) {
         return failed(c, rc, "cannot read it");
     }
     std::string problems;
@@ -319,14 +425,23 @@ Check checkFile(const std::string& path) {
     if (rc != SQLITE_DONE) return failed(c, rc, "cannot read it");
     if (!problems.empty()) return damaged(c, "integrity check: " + problems);
 
-    if ((rc = prepare(db, "SELECT type FROM sqlite_master WHERE name = 'prefs' COLLATE NOCASE",
-                      stmt)) != SQLITE_OK) {
+    // Nothing but the game's own table and its key index may be in the file.
+    if ((rc = prepare(db, "SELECT type, name FROM sqlite_master", stmt)) != SQLITE_OK) {
         return failed(c, rc, "cannot read its layout");
     }
-    rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_ROW) {
-        std::string type = columnText(stmt.get(), 0);
-        if (type != "table") return damaged(c, "'prefs' is a " + type + ", not a table");
+    bool hasTable = false;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        const std::string type = columnText(stmt.get(), 0);
+        const std::string name = columnText(stmt.get(), 1);
+        if (type == "table" && name == "prefs") {
+            hasTable = true;
+        } else if (!(type == "index" && name == "sqlite_autoindex_prefs_1")) {
+            return damaged(c, "it is another database (it holds the " + type + " '" + name + "')");
+        }
+    }
+    if (rc != SQLITE_DONE) return failed(c, rc, "cannot read its layout");
+    if (!hasTable && !fresh) return damaged(c, "it is a database without saved values");
+    if (hasTable) {
         StmtHandle probe;
         // The upsert only prepares when key is unique and the columns exist.
         for (const char* sql : {kSelectAll, kUpsert, kDeleteAll}) {
@@ -338,16 +453,34 @@ Check checkFile(const std::string& path) {
         }
         if ((rc = prepare(db, kSelectAll, stmt)) != SQLITE_OK) return failed(c, rc, "cannot read");
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            const size_t before = c.values.size();
             std::string fault = readRow(stmt.get(), c.values);
             if (!fault.empty()) return damaged(c, fault);
+            if (c.values.size() == before) {
+                return damaged(c, "the key '" + columnText(stmt.get(), 0) + "' is saved twice");
+            }
         }
         if (rc != SQLITE_DONE) return failed(c, rc, "cannot read the saved values");
-    } else if (rc != SQLITE_DONE) {
-        return failed(c, rc, "cannot read its layout");
     }
+    if ((rc = prepare(db, "PRAGMA application_id", stmt)) != SQLITE_OK ||
+        sqlite3_step(stmt.get()) != SQLITE_ROW) {
+        return failed(c, rc, "cannot read its header");
+    }
+    const sqlite3_int64 fileId = sqlite3_column_int64(stmt.get(), 0);
     stmt.reset();
 
     // Sound: from here on the file may change.
+    if (fileId == 0) {
+        // The id that tells this file's log from any other (see foreignLog).
+        std::random_device entropy;
+        uint32_t id = 0;
+        while (id == 0) id = entropy();
+        const std::string sql =
+            "PRAGMA application_id = " + std::to_string(static_cast<int32_t>(id));
+        if ((rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            return failed(c, rc, "cannot prepare it for saving");
+        }
+    }
     if ((rc = prepare(db, "PRAGMA journal_mode=WAL", stmt)) != SQLITE_OK ||
         (rc = sqlite3_step(stmt.get())) != SQLITE_ROW) {
         return failed(c, rc, "cannot switch it to write-ahead logging");
@@ -366,6 +499,16 @@ Check checkFile(const std::string& path) {
             return failed(c, rc, "cannot prepare it for saving");
         }
     }
+    if (fileId == 0 && !fresh) {
+        // An older file's log may hold commits without the id; fold them in now.
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    if ((rc = prepare(db, "PRAGMA user_version", stmt)) != SQLITE_OK ||
+        sqlite3_step(stmt.get()) != SQLITE_ROW) {
+        return failed(c, rc, "cannot read its header");
+    }
+    c.serial = static_cast<uint32_t>(sqlite3_column_int64(stmt.get(), 0));
+    stmt.reset();
     if ((rc = prepare(db, kDeleteAll, c.deleteAll)) != SQLITE_OK ||
         (rc = prepare(db, kUpsert, c.upsert)) != SQLITE_OK) {
         return failed(c, rc, "cannot prepare it for saving");
@@ -373,6 +516,124 @@ Check checkFile(const std::string& path) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     c.outcome = Check::Outcome::Healthy;
     return c;
+}
+
+// What could still be read from a damaged file that was moved aside.
+struct Salvage {
+    std::map<std::string, Store::Value> values;
+    size_t unreadable = 0;
+    // The commit count of the file (see commit()), to tell whether the backup is newer.
+    uint32_t serial = 0;
+};
+
+// Reads every row of a damaged file that is sound on its own and that its key index agrees
+// with. It reads a copy, so the kept file stays exactly as it was found; a log beside it
+// comes along only when it is the file's own.
+Salvage salvage(const std::string& kept, const std::string& scratch) {
+    Salvage s;
+    if (!readDatabaseHeader(kept)) return s;
+    removeWithCompanions(scratch);
+    std::string error;
+    if (!copyFile(kept, scratch, error)) return s;
+    if (exists(kept + "-wal") && foreignLog(kept).empty())
+        copyFile(kept + "-wal", scratch + "-wal", error);
+    {
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(scratch.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        DbHandle db(raw);
+        StmtHandle rows, lookup, serial;
+        if (rc == SQLITE_OK && prepare(db.get(), "PRAGMA user_version", serial) == SQLITE_OK &&
+            sqlite3_step(serial.get()) == SQLITE_ROW) {
+            s.serial = static_cast<uint32_t>(sqlite3_column_int64(serial.get(), 0));
+        }
+        if (rc == SQLITE_OK &&
+            prepare(db.get(), "SELECT key, kind, value, rowid FROM prefs NOT INDEXED", rows) ==
+                SQLITE_OK &&
+            prepare(db.get(), "SELECT rowid FROM prefs WHERE key = ?1", lookup) == SQLITE_OK) {
+            std::map<std::string, int> seen;
+            while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+                std::map<std::string, Store::Value> one;
+                if (!readRow(rows.get(), one).empty()) {
+                    ++s.unreadable;
+                    continue;
+                }
+                const std::string& key = one.begin()->first;
+                const sqlite3_int64 rowid = sqlite3_column_int64(rows.get(), 3);
+                // The index must lead to this very row and to no other.
+                sqlite3_bind_text(lookup.get(), 1, key.data(), static_cast<int>(key.size()),
+                                  SQLITE_TRANSIENT);
+                int found = 0;
+                bool same = false;
+                int step;
+                while ((step = sqlite3_step(lookup.get())) == SQLITE_ROW) {
+                    ++found;
+                    same = sqlite3_column_int64(lookup.get(), 0) == rowid;
+                }
+                sqlite3_reset(lookup.get());
+                if (++seen[key] > 1 || step != SQLITE_DONE || found != 1 || !same) {
+                    ++s.unreadable;
+                    continue;
+                }
+                s.values[key] = one.begin()->second;
+            }
+            for (const auto& [key, times] : seen) {
+                if (times > 1 && s.values.erase(key)) ++s.unreadable;
+            }
+        }
+    }
+    removeWithCompanions(scratch);
+    return s;
+}
+
+// Runs the upsert for one key (its length checked by the caller); SQLITE_DONE when it worked.
+int upsertOne(sqlite3_stmt* up, const std::string& key, const Store::Value& v) {
+    int rc = sqlite3_bind_text(up, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_bind_int(up, 2, v.kind == Store::Kind::Int ? kKindInt : kKindFloat);
+    }
+    if (rc == SQLITE_OK) {
+        if (v.kind == Store::Kind::Int) {
+            rc = sqlite3_bind_int64(up, 3, v.i);
+        } else if (std::isnan(v.f)) {
+            rc = sqlite3_bind_text(up, 3, kNanText, -1, SQLITE_STATIC);
+        } else {
+            rc = sqlite3_bind_double(up, 3, static_cast<double>(v.f));
+        }
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_step(up);
+    sqlite3_reset(up);
+    sqlite3_clear_bindings(up);
+    return rc;
+}
+
+// Writes the salvaged values into the freshly recovered file in one transaction.
+bool overlay(Check& c, const std::map<std::string, Store::Value>& values, std::string& error) {
+    sqlite3* db = c.db.get();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    const uint32_t serial = nextSerial(c.serial);
+    if (!writeSerial(db, serial)) {
+        error = sqlite3_errmsg(db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    for (const auto& [key, v] : values) {
+        if (upsertOne(c.upsert.get(), key, v) != SQLITE_DONE) {
+            error = sqlite3_errmsg(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    c.serial = serial;
+    for (const auto& [key, v] : values) c.values[key] = v;
+    return true;
 }
 
 // After the damaged file went aside: go on from the backup when it is sound, else empty.
@@ -423,12 +684,46 @@ void SqliteStore::StatementDeleter::operator()(sqlite3_stmt* stmt) const {
     sqlite3_finalize(stmt);
 }
 
-SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
+// Follows symbolic links (a dangling one too) to the file they name, so every path to one
+// save comes to the same lock.
+std::optional<std::string> resolveSavePath(const std::string& given, std::string& error) {
+    fs::path p = fs::absolute(given);
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) break;
+        if (hops == 40) {
+            error = "the save file " + given + " is a loop of symbolic links";
+            return std::nullopt;
+        }
+        fs::path target = fs::read_symlink(p, ec);
+        if (ec) {
+            error = "cannot follow the link " + p.string() + ": " + ec.message();
+            return std::nullopt;
+        }
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(p, ec);
+    if (ec) {
+        error = "cannot resolve the save file " + given + ": " + ec.message();
+        return std::nullopt;
+    }
+    return resolved.string();
+}
+
+SqliteStore::OpenResult SqliteStore::open(const std::string& given) {
     OpenResult result;
-    if (path.empty()) {
+    if (given.empty()) {
         result.error = "no save file was given";
         return result;
     }
+    std::string error;
+    const std::optional<std::string> resolved = resolveSavePath(given, error);
+    if (!resolved) {
+        result.error = error;
+        return result;
+    }
+    const std::string& path = *resolved;
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -465,7 +760,6 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
         const std::string why = c.reason;
         c = Check{};  // closed before it moves
         std::string keptAs;
-        std::string error;
         if (!moveAside(path, keptAs, error)) {
             result.error = "the save file " + path + " is damaged (" + why +
                            ") and could not be moved aside: " + error;
@@ -473,10 +767,31 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
         }
         result.notices.push_back("the save file " + path + " is damaged (" + why +
                                  "); it was kept as " + keptAs);
+        Salvage kept = salvage(keptAs, path + ".salvage");
         c = recoverFromBackup(path, result.notices, error);
         if (!error.empty()) {
             result.error = oneLine(error);
             return result;
+        }
+        if (c.outcome == Check::Outcome::Healthy && !kept.values.empty()) {
+            // What the damaged file still holds is newer than the backup, unless the backup
+            // was made after it.
+            if (kept.serial < c.serial) {
+                result.notices.push_back(
+                    "the backup is newer than what could still be read from the damaged file");
+            } else if (!overlay(c, kept.values, error)) {
+                result.error = oneLine("cannot keep what still reads well from the damaged " +
+                                       std::string("file: ") + error);
+                return result;
+            } else {
+                result.notices.push_back(
+                    std::to_string(kept.values.size()) +
+                    " saved values that still read well were kept from the damaged file" +
+                    (kept.unreadable ? "; " + std::to_string(kept.unreadable) +
+                                           " could not be read and come from the backup, if it "
+                                           "has them"
+                                     : std::string()));
+            }
         }
     }
     if (c.outcome != Check::Outcome::Healthy) {
@@ -485,7 +800,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     }
     for (auto& notice : c.notices) result.notices.push_back(std::move(notice));
     result.store.reset(new SqliteStore(path, std::move(lock), c.db.release(), c.deleteAll.release(),
-                                       c.upsert.release(), std::move(c.values)));
+                                       c.upsert.release(), std::move(c.values), c.serial));
     return result;
 }
 
@@ -512,12 +827,13 @@ std::string SqliteStore::defaultPath() {
 
 SqliteStore::SqliteStore(std::string path, std::unique_ptr<FileLock> lock, sqlite3* db,
                          sqlite3_stmt* deleteAll, sqlite3_stmt* upsert,
-                         std::map<std::string, Value> values)
+                         std::map<std::string, Value> values, uint32_t serial)
     : path_(std::move(path)),
       lock_(std::move(lock)),
       db_(db),
       deleteAll_(deleteAll),
-      upsert_(upsert) {
+      upsert_(upsert),
+      serial_(serial) {
     seed(std::move(values));
     writer_ = std::thread([this] { writerLoop(); });
 }
@@ -545,8 +861,21 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::setErrorSink(ErrorSink sink) {
-    std::lock_guard<std::mutex> lk(mutex_);
+    std::lock_guard<std::mutex> lk(sinkMutex_);
     sink_ = std::move(sink);
+}
+
+void SqliteStore::setRetryInterval(std::chrono::milliseconds interval) {
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        retryInterval_ = interval;
+    }
+    wake_.notify_all();
+}
+
+std::string SqliteStore::saveProblem() const {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return problem_;
 }
 
 void SqliteStore::setBackupInterval(std::chrono::milliseconds interval) {
@@ -577,8 +906,19 @@ void SqliteStore::waitDurable() {
 void SqliteStore::writerLoop() {
     std::unique_lock<std::mutex> lk(mutex_);
     for (;;) {
-        wake_.wait(lk, [&] { return stop_ || !queue_.empty(); });
-        if (queue_.empty()) return;
+        // While the disk refuses, the kept writes are tried again now and then, so saving
+        // comes back by itself when space does, even if the game writes nothing new.
+        const bool waiting = failing_ && (carry_.clearFirst || !carry_.sets.empty());
+        auto due = [&] { return stop_ || !queue_.empty(); };
+        if (waiting) {
+            wake_.wait_for(lk, retryInterval_, due);
+        } else {
+            wake_.wait(lk, due);
+        }
+        if (queue_.empty() && (stop_ || !waiting)) {
+            if (stop_) return;
+            continue;
+        }
         std::deque<Batch> taken;
         taken.swap(queue_);
         lk.unlock();
@@ -596,6 +936,7 @@ void SqliteStore::writerLoop() {
         taken.clear();
         commitCarry();
         lk.lock();
+        problem_ = failing_ ? lastFailure_ : std::string();
         settledCount_ += count;
         settled_.notify_all();
     }
@@ -632,6 +973,8 @@ bool SqliteStore::commit(const Batch& batch, std::string& error) {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot start a transaction");
     }
+    const uint32_t serial = nextSerial(serial_);
+    if (!writeSerial(db_, serial)) return fail("cannot count the commit");
     if (batch.clearFirst) {
         int rc = sqlite3_step(deleteAll_.get());
         sqlite3_reset(deleteAll_.get());
@@ -644,27 +987,12 @@ bool SqliteStore::commit(const Batch& batch, std::string& error) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
         }
-        int rc = sqlite3_bind_text(up, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_bind_int(up, 2, v.kind == Kind::Int ? kKindInt : kKindFloat);
-        }
-        if (rc == SQLITE_OK) {
-            if (v.kind == Kind::Int) {
-                rc = sqlite3_bind_int64(up, 3, v.i);
-            } else if (std::isnan(v.f)) {
-                rc = sqlite3_bind_text(up, 3, kNanText, -1, SQLITE_STATIC);
-            } else {
-                rc = sqlite3_bind_double(up, 3, static_cast<double>(v.f));
-            }
-        }
-        if (rc == SQLITE_OK) rc = sqlite3_step(up);
-        sqlite3_reset(up);
-        sqlite3_clear_bindings(up);
-        if (rc != SQLITE_DONE) return fail("cannot save key '" + key + "'");
+        if (upsertOne(up, key, v) != SQLITE_DONE) return fail("cannot save key '" + key + "'");
     }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot commit");
     }
+    serial_ = serial;
     return true;
 }
 
@@ -679,11 +1007,33 @@ void SqliteStore::maybeBackup() {
     const auto now = clock ? clock() : std::chrono::steady_clock::now();
     if (lastBackup_ && now - *lastBackup_ < interval) return;
     std::string error;
+    // A file that went bad while playing must not spread into the backup.
+    if (!stillSound(error)) {
+        report("the save file " + path_ + " no longer passes its integrity check (" +
+               oneLine(error) + "); the backup " + backupPath() + " is left as it was");
+        return;
+    }
     if (writeBackup(error)) {
         lastBackup_ = now;
     } else {
         report("cannot refresh the backup " + backupPath() + ": " + oneLine(error));
     }
+}
+
+bool SqliteStore::stillSound(std::string& why) {
+    StmtHandle stmt;
+    int rc = prepare(db_, "PRAGMA integrity_check", stmt);
+    if (rc != SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        return false;
+    }
+    why.clear();
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        const std::string line = columnText(stmt.get(), 0);
+        if (line != "ok") why += why.empty() ? line : "; " + line;
+    }
+    if (rc != SQLITE_DONE) why = sqlite3_errmsg(db_);
+    return why.empty();
 }
 
 bool SqliteStore::writeBackup(std::string& error) {
@@ -732,13 +1082,9 @@ bool SqliteStore::writeBackup(std::string& error) {
 }
 
 void SqliteStore::report(const std::string& message) {
-    ErrorSink sink;
-    {
-        std::lock_guard<std::mutex> lk(mutex_);
-        sink = sink_;
-    }
-    if (sink) {
-        sink(message);
+    std::lock_guard<std::mutex> lk(sinkMutex_);
+    if (sink_) {
+        sink_(message);
     } else {
         std::fprintf(stderr, "quellmark: %s\n", message.c_str());
     }

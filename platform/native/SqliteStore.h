@@ -39,6 +39,8 @@ class SqliteStore : public Store {
         std::vector<std::string> notices;
     };
 
+    // Symbolic links are followed first: the lock, the backup and what is kept aside sit beside
+    // the file itself, whichever path names it.
     static OpenResult open(const std::string& path);
     // $XDG_DATA_HOME/quellmark/prefs.sqlite3, else $HOME/.local/share/quellmark/prefs.sqlite3.
     static std::string defaultPath();
@@ -54,7 +56,14 @@ class SqliteStore : public Store {
     std::string backupPath() const { return path_ + ".backup"; }
 
     // Called on the writer thread when a commit or a backup fails; the default prints on stderr.
+    // Once this returns, the previous sink is not running and is never called again, so a
+    // sink may be cleared before what it points at goes.
     void setErrorSink(ErrorSink sink);
+    // A failed commit is retried after this long even when no new writes come.
+    void setRetryInterval(std::chrono::milliseconds interval);
+    static constexpr std::chrono::milliseconds kDefaultRetryInterval{2000};
+
+    std::string saveProblem() const override;
     // The backup is refreshed at most once per interval, measured on this clock.
     void setBackupInterval(std::chrono::milliseconds interval);
     void setClock(Clock clock);
@@ -70,7 +79,8 @@ class SqliteStore : public Store {
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
     SqliteStore(std::string path, std::unique_ptr<FileLock> lock, sqlite3* db,
-                sqlite3_stmt* deleteAll, sqlite3_stmt* upsert, std::map<std::string, Value> values);
+                sqlite3_stmt* deleteAll, sqlite3_stmt* upsert, std::map<std::string, Value> values,
+                uint32_t serial);
 
     void writerLoop();
     // Commits carry_ in one transaction; on failure keeps it to retry with the next batch.
@@ -78,6 +88,7 @@ class SqliteStore : public Store {
     bool commit(const Batch& batch, std::string& error);
     void maybeBackup();
     bool writeBackup(std::string& error);
+    bool stillSound(std::string& why);
     void report(const std::string& message);
 
     const std::string path_;
@@ -86,15 +97,20 @@ class SqliteStore : public Store {
     Statement deleteAll_;
     Statement upsert_;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable settled_;
     std::deque<Batch> queue_;
     uint64_t queuedCount_ = 0;
     uint64_t settledCount_ = 0;
     bool stop_ = false;
+    // Held while the sink runs, so replacing it waits for a call in progress.
+    std::mutex sinkMutex_;
     ErrorSink sink_;
     Clock clock_;
+    std::chrono::milliseconds retryInterval_ = kDefaultRetryInterval;
+    // Why the newest writes are not on disk yet; empty while saving works.
+    std::string problem_;
     std::chrono::milliseconds backupInterval_ = kDefaultBackupInterval;
 
     // Writer thread only: writes not yet on disk, the failure that keeps them there, and when
@@ -102,6 +118,7 @@ class SqliteStore : public Store {
     Batch carry_;
     bool failing_ = false;
     std::string lastFailure_;
+    uint32_t serial_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastBackup_;
 
     std::thread writer_;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/Ref.h"
+
+namespace qm {
+
+class GameObject;
+class Label;
+class Scene;
+
+// The pause menu of the window: a small control in a corner (or Esc) opens it over the
+// frozen frame, with resume, the sound switch, full screen and quit. While it is open the
+// window runs no frame at all, so no rule and no pause flag of the game is touched. Its
+// elements live on the game's canvas, drawn and clicked like the game's own.
+class Menu {
+  public:
+    struct Actions {
+        std::function<void()> toggleSound, toggleFullscreen, quit;
+        std::function<bool()> soundOn, fullscreen;
+    };
+    explicit Menu(Actions actions) : actions_(std::move(actions)) {}
+
+    // Puts the corner control and the (hidden) menu on the scene's canvas when they are not
+    // there yet: at start and after every reload.
+    void attach(Scene& scene);
+    bool isOpen() const { return open_; }
+    void open();
+    void close();
+    void toggle() { open_ ? close() : open(); }
+    // Writes the switch captions from the current state.
+    void refresh();
+
+    static constexpr const char* kCorner = "MenuBT";
+    static constexpr const char* kPanel = "menuPanel";
+
+  private:
+    Actions actions_;
+    bool open_ = false;
+    Ref<GameObject> corner_, panel_;
+    Ref<Label> soundText_, screenText_;
+};
+
+}  // namespace qm

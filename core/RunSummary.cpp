@@ -1,0 +1,60 @@
+#include "core/RunSummary.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/LuoJi.h"
+#include "economy/KeJi.h"
+
+namespace qm {
+
+std::string RunSummary::summaryText(const LuoJi& l) {
+    // The k-th boss of a run pays k times the difficulty in tech points.
+    int64_t bosses = l.jianchaboss;
+    int64_t points = static_cast<int64_t>(l.nandu) * bosses * (bosses + 1) / 2;
+    return fmt::format("到达关卡：{}\n用时：{:.1f}秒\n本局科技点：+{}\n击败boss：{}", l.guanka,
+                       l.zonggongtime, points, bosses);
+}
+
+std::string RunSummary::hintText(const LuoJi& l, const KeJi* k) {
+    if (k) {
+        int32_t cheapest =
+            std::min({k->kejijinbidengji, k->kejizongxuedengji, k->kejizongmodengji,
+                      k->kejihuixuedengji, k->kejihuimodengji, k->kejiguoguanjinbidengji});
+        if (k->xianyoukejidian >= cheapest && cheapest > 0)
+            return fmt::format("提示：还有{}科技点，去科技页升级", k->xianyoukejidian);
+    }
+    struct Skill {
+        const char* name;
+        int32_t level;
+    };
+    std::vector<Skill> core = l.wuqixuanze == 2
+                                  ? std::vector<Skill>{{"火焰弹", l.huoyantandengji},
+                                                       {"冰锥弹", l.bingzhuitandengji},
+                                                       {"魔力", l.molidengji},
+                                                       {"智慧", l.zhihuidengji}}
+                                  : std::vector<Skill>{{"飞刀", l.zhuizongdengji},
+                                                       {"机枪", l.jiqiangdengji},
+                                                       {"血量", l.xueliangdengji},
+                                                       {"护甲", l.hujiadengji}};
+    const Skill& weakest = *std::min_element(
+        core.begin(), core.end(), [](const Skill& a, const Skill& b) { return a.level < b.level; });
+    return fmt::format("提示：下一局多升级{}（现在{}级）", weakest.name, weakest.level);
+}
+
+void RunSummary::Update() {
+    const LuoJi* l = LuoJi::_luoji.get();
+    if (!l) return;
+    if (Label* s = summary.get()) {
+        std::string text = summaryText(*l);
+        if (s->text != text) s->text = text;
+    }
+    if (Label* h = hint.get()) {
+        std::string text = hintText(*l, KeJi::_keji.get());
+        if (h->text != text) h->text = text;
+    }
+}
+
+}  // namespace qm

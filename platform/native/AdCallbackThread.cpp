@@ -1,0 +1,14 @@
+#include "platform/native/AdCallbackThread.h"
+
+#include <thread>
+
+namespace qm::ads {
+
+LocalAdNetwork::Deliver deliverOnAnotherThread() {
+    return [](std::function<void()> callback) {
+        std::thread worker(std::move(callback));
+        worker.join();
+    };
+}
+
+}  // namespace qm::ads
