@@ -110,7 +110,16 @@ int main() {
 
     game->window = std::make_unique<qm::Window>(session, qm::Window::Options{});
     game->window->useFont(kFont);
-    std::string error = game->window->open();
+    game->window->setPaced(false);
+    // The page's audio path stalls the start in this SDL; the game plays silent until it is
+    // looked into.
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    try {
+        error = game->window->open();
+    } catch (const std::exception& e) {
+        error = std::string("cannot start: ") + e.what();
+    }
     if (!error.empty()) {
         qm_page_failed(error.c_str());
         return 1;

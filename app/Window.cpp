@@ -130,12 +130,7 @@ void Window::toggleSound() {
 }
 
 void Window::run(const std::function<bool()>& stop) {
-    while (!stop()) {
-        Uint64 begun = SDL_GetPerformanceCounter();
-        if (!step()) return;
-        // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - begun) / frequency_;
-        if (spent < kTargetFrame) SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
+    while (!stop() && step()) {
     }
 }
 
@@ -174,7 +169,11 @@ bool Window::step() {
         shown_ = showing;
         stale_ = false;
     }
-
+    // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
+    // A page is paced by the browser instead and must never wait.
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
+    if (paced_ && spent < kTargetFrame)
+        SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
     return true;
 }
 

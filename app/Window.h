@@ -38,10 +38,12 @@ class Window {
     // Draws text with this font file instead of the installed WenQuanYi Micro Hei (the page
     // brings its own). Before open().
     void useFont(std::string path) { font_ = std::move(path); }
+    // Off in a page, whose animation frames set the pace.
+    void setPaced(bool paced) { paced_ = paced; }
     // Opens the window; returns "" or why it could not.
     [[nodiscard]] std::string open();
     // Plays until the window is closed or stop() says so, at most 60 frames a second.
-    void run(const std::function<bool()>& stop);
+    void run(const std::function<bool()>& stop = [] { return false; });
     // One turn of the loop: events, one frame, drawing. False once the window is closed.
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
@@ -62,6 +64,7 @@ class Window {
     Session& session_;
     Options options_;
     std::string font_;
+    bool paced_ = true;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<TextCache> text_;

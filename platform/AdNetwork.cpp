@@ -26,7 +26,8 @@ const char* kindName(AdKind kind) {
 }
 
 int32_t currentThreadId() {
-    size_t h = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    // 64 bits wide on every target, so the fold below is defined where size_t has 32.
+    uint64_t h = std::hash<std::thread::id>{}(std::this_thread::get_id());
     return static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
 }
 

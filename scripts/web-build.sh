@@ -40,9 +40,10 @@ pyftsubset "$font" --font-number=0 --text-file="$QM_WEB_DIR/font-chars.txt" --no
   --layout-features='*' --drop-tables+=FFTM --output-file="$site.new/quellmark.ttf"
 
 cp "$wasm/quellmark.js" "$wasm/quellmark.wasm" "$site.new/"
-for f in index.html main.js store.js manifest.webmanifest icon.svg; do
+for f in index.html main.js store.js manifest.webmanifest; do
   cp "$QM_ROOT/web/$f" "$site.new/"
 done
+cp "$QM_ROOT/data/quellmark.svg" "$site.new/icon.svg"
 # The icon as PNG for home screens that take no SVG, drawn by the browser the tests use.
 for size in 192 512; do
   cat >"$QM_WEB_DIR/icon.html" <<HTML
