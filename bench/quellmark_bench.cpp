@@ -7,7 +7,10 @@
 //     --quick     shorter runs (a smoke test of the table, not numbers to quote)
 //     --budget    game seconds the autoplayed run may take (default 7200)
 //     --report    the autoplayed run's progression plot
+//     --alloc-sites  after each scenario, list where its measured allocations came from
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <stdlib.h>
 
 #include <SDL.h>
@@ -47,9 +50,52 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 }  // namespace
 
+// With --alloc-sites every counted allocation also records its call stack, tallied in a
+// fixed table (no allocation of its own) and printed, symbolised, after the scenario.
+namespace {
+bool tallySites = false;
+thread_local bool inTally = false;
+constexpr int kDepth = 14;
+constexpr size_t kSites = 8192;
+struct Site {
+    uint64_t hash = 0;
+    long count = 0;
+    int depth = 0;
+    void* pcs[kDepth] = {};
+};
+Site sites[kSites];
+
+void tallySite() {
+    if (inTally) return;
+    inTally = true;
+    void* pcs[kDepth + 2];
+    int n = backtrace(pcs, kDepth + 2) - 2;  // without this function and operator new
+    if (n > 0) {
+        uint64_t h = 1469598103934665603ull;
+        for (int i = 0; i < n; ++i)
+            h = (h ^ reinterpret_cast<uintptr_t>(pcs[i + 2])) * 1099511628211ull;
+        for (size_t k = 0; k < kSites; ++k) {
+            Site& s = sites[(h + k) % kSites];
+            if (s.count == 0) {
+                s.hash = h;
+                s.depth = n;
+                std::copy(pcs + 2, pcs + 2 + n, s.pcs);
+            } else if (s.hash != h) {
+                continue;
+            }
+            ++s.count;
+            break;
+        }
+    }
+    inTally = false;
+}
+}  // namespace
+
 void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed))
+    if (counting.load(std::memory_order_relaxed)) {
         allocations.fetch_add(1, std::memory_order_relaxed);
+        if (tallySites) tallySite();
+    }
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -228,6 +274,49 @@ struct Row {
     double rtfEarly = 0, rtfLate = 0;
 };
 
+// Prints the busiest call stacks of the allocations tallied, per measured frame, and empties
+// the table for the next scenario.
+void printSites(const char* scenario, long frames) {
+    std::vector<Site*> busy;
+    for (Site& s : sites)
+        if (s.count) busy.push_back(&s);
+    std::sort(busy.begin(), busy.end(), [](Site* a, Site* b) { return a->count > b->count; });
+    std::printf("allocation sites of %s (per frame, busiest first):\n", scenario);
+    std::map<void*, std::string> names;  // each address looked up once
+    for (size_t i = 0; i < busy.size() && i < 400; ++i) {
+        Site& s = *busy[i];
+        std::printf("%8.2f /frame\n", static_cast<double>(s.count) / static_cast<double>(frames));
+        for (int d = 0; d < s.depth; ++d) {
+            auto known = names.find(s.pcs[d]);
+            if (known != names.end()) {
+                std::printf("%s", known->second.c_str());
+                continue;
+            }
+            std::string& name = names[s.pcs[d]];
+            Dl_info info{};
+            if (!dladdr(s.pcs[d], &info) || !info.dli_fname) continue;
+            auto offset = reinterpret_cast<uintptr_t>(s.pcs[d]) -
+                          reinterpret_cast<uintptr_t>(info.dli_fbase) - 1;
+            if (info.dli_sname) {  // a shared library's exported name is enough
+                name = "           " + std::string(info.dli_sname) + "\n";
+                std::printf("%s", name.c_str());
+                continue;
+            }
+            char cmd[1024];
+            std::snprintf(cmd, sizeof cmd, "addr2line -C -f -p -s -e '%s' %#zx", info.dli_fname,
+                          static_cast<size_t>(offset));
+            if (FILE* pipe = popen(cmd, "r")) {
+                char line[512];
+                while (std::fgets(line, sizeof line, pipe))
+                    name += "           " + std::string(line);
+                std::printf("%s", name.c_str());
+                pclose(pipe);
+            }
+        }
+    }
+    for (Site& s : sites) s = Site{};
+}
+
 double percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -312,6 +401,7 @@ Row play(const Scenario& sc, const std::string& folder, qm::Session** keep = nul
         }
     }
     row.allocsPerFrame = static_cast<double>(allocations.load()) / static_cast<double>(measured);
+    if (tallySites) printSites(sc.name, measured);
     row.p50 = percentile(frameMs, 0.50);
     row.p99 = percentile(frameMs, 0.99);
     row.max = percentile(frameMs, 1.0);
@@ -388,14 +478,18 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--quick") {
             quick = true;
+        } else if (a == "--alloc-sites") {
+            tallySites = true;
+            void* warmup[1];
+            backtrace(warmup, 1);  // loads the unwinder before anything is counted
         } else if (a == "--budget" && i + 1 < argc) {
             budget = std::atof(argv[++i]);
         } else if (a == "--report" && i + 1 < argc) {
             report = argv[++i];
         } else {
-            std::fprintf(
-                stderr,
-                "usage: quellmark_bench [--quick] [--budget SECONDS] [--report FILE.svg]\n");
+            std::fprintf(stderr,
+                         "usage: quellmark_bench [--quick] [--budget SECONDS] [--report FILE.svg] "
+                         "[--alloc-sites]\n");
             return 2;
         }
     }

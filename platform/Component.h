@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/ContactRules.h"
+#include "platform/Pool.h"
 
 namespace qm {
 
@@ -14,8 +15,9 @@ class Transform;
 // Base of every behaviour. The engine calls Awake when the component's object is made
 // (inside Instantiate or the scene load), Start before its first fixed step or Update,
 // Update every frame, FixedUpdate every fixed step, and the contact hooks with the other
-// object. Hooks of a component whose object is hidden are not called.
-class Component {
+// object. Hooks of a component whose object is hidden are not called. Components live in
+// recycled storage: shells and effects come and go every frame.
+class Component : public Pooled {
   public:
     Component() = default;
     Component(const Component&) = delete;

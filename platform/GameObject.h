@@ -14,7 +14,8 @@ namespace qm {
 
 class Scene;
 
-class GameObject {
+// In recycled storage, like its components and its list of them.
+class GameObject : public Pooled {
   public:
     GameObject(Scene& scene, std::string name);
     ~GameObject();
@@ -59,7 +60,9 @@ class GameObject {
     // Depth first, this object first; hidden objects are skipped unless asked for.
     template <class T>
     T* getComponentInChildren(bool includeHidden = false) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    using ComponentList =
+        std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& components() const { return components_; }
 
   private:
     friend class Scene;
@@ -76,7 +79,7 @@ class GameObject {
     bool destroying_ = false;
     bool doomed_ = false;  // collected by the end-of-frame sweep now running
     Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 template <class T>

@@ -56,15 +56,21 @@ GameObject* Scene::instantiate(const Prefab& prefab, GameObject* parent) {
 }
 
 void Scene::awakeTree(GameObject* root) {
-    std::vector<GameObject*> tree;
-    collect(root, tree);
-    for (GameObject* o : tree)
+    // One buffer for every copy: an Awake that makes another copy stacks that tree above
+    // this one and takes it off again, so this one's part is read by index.
+    size_t begin = awakeStack_.size();
+    collect(root, awakeStack_);
+    size_t end = awakeStack_.size();
+    for (size_t k = begin; k < end; ++k) {
+        GameObject* o = awakeStack_[k];
         for (size_t i = 0; i < o->components().size(); ++i) {
             Component* c = o->components()[i].get();
             if (c->awoken_) continue;
             c->awoken_ = true;
             c->Awake();
         }
+    }
+    awakeStack_.resize(begin);
 }
 
 void Scene::awakePending() {

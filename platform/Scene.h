@@ -100,6 +100,7 @@ class Scene {
     std::vector<GameObject*> pendingDestroy_;
     std::vector<GameObject*> destroyRoots_;  // reused by every end-of-frame sweep
     std::vector<GameObject*> doomed_;
+    std::vector<GameObject*> awakeStack_;  // the trees whose Awake is running
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
     bool tearingDown_ = false;
     int busy_ = 0;

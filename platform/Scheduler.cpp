@@ -20,11 +20,18 @@ void Scheduler::startSequence(ObjectId owner, Step step, double now) {
 }
 
 void Scheduler::runDue(double now) {
+    // The due list keeps its storage from frame to frame (a nested call would get a fresh one).
     std::vector<Entry> due;
-    auto split = std::stable_partition(entries_.begin(), entries_.end(),
-                                       [now](const Entry& e) { return e.due > now; });
-    due.assign(std::make_move_iterator(split), std::make_move_iterator(entries_.end()));
-    entries_.erase(split, entries_.end());
+    due.swap(spareDue_);
+    // Split by hand: the library's stable partition takes a scratch buffer from the heap.
+    size_t keep = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].due <= now)
+            due.push_back(std::move(entries_[i]));
+        else if (keep++ != i)
+            entries_[keep - 1] = std::move(entries_[i]);
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(keep), entries_.end());
     std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) {
         return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
@@ -37,6 +44,8 @@ void Scheduler::runDue(double now) {
             add(std::move(e));
         }
     }
+    due.clear();
+    spareDue_.swap(due);
 }
 
 }  // namespace qm

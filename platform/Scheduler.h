@@ -36,6 +36,7 @@ class Scheduler {
     };
     void add(Entry entry);
     std::vector<Entry> entries_;
+    std::vector<Entry> spareDue_;
     uint64_t nextOrder_ = 0;
 };
 

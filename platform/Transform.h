@@ -4,6 +4,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
+#include "platform/Pool.h"
+
 namespace qm {
 
 class GameObject;
@@ -36,14 +38,15 @@ class Transform {
     void setAsLastSibling();
     int childCount() const { return static_cast<int>(children_.size()); }
     GameObject* child(int index) const;
-    const std::vector<GameObject*>& children() const { return children_; }
+    using ChildList = std::vector<GameObject*, PoolAllocator<GameObject*>>;
+    const ChildList& children() const { return children_; }
     GameObject& gameObject() const { return owner_; }
 
   private:
     friend class Scene;
     GameObject& owner_;
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
+    ChildList children_;
 };
 
 }  // namespace qm

@@ -1,0 +1,87 @@
+#include "platform/Pool.h"
+
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_POOL_BYPASS 1
+#endif
+#endif
+
+namespace qm::pool {
+
+namespace {
+
+// Sizes are rounded up to 16 bytes; larger requests than the biggest class use the heap.
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = 64;  // up to 1 KiB
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Trivially destructible, so it stays usable after the thread's cleanup has run (objects
+// freed that late go straight to the heap).
+struct Lists {
+    FreeBlock* head[kClasses];
+    bool closed;
+};
+thread_local Lists lists{};
+
+struct Cleanup {
+    ~Cleanup() {
+        lists.closed = true;
+        for (FreeBlock*& head : lists.head)
+            while (head) {
+                FreeBlock* b = head;
+                head = b->next;
+                ::operator delete(b);
+            }
+    }
+};
+
+std::size_t classOf(std::size_t bytes) {
+    return bytes == 0 ? 0 : (bytes - 1) / kGrain;
+}
+
+// Registers the thread's cleanup the first time the thread touches its lists.
+void enlist() {
+    thread_local Cleanup cleanup;
+    (void)cleanup;
+}
+
+}  // namespace
+
+void* allocate(std::size_t bytes) {
+#ifndef QM_POOL_BYPASS
+    std::size_t c = classOf(bytes);
+    if (c < kClasses) {
+        enlist();
+        if (FreeBlock* b = lists.head[c]) {
+            lists.head[c] = b->next;
+            return b;
+        }
+        return ::operator new((c + 1) * kGrain);
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void release(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
+#ifndef QM_POOL_BYPASS
+    std::size_t c = classOf(bytes);
+    if (c < kClasses && !lists.closed) {
+        enlist();
+        auto* b = static_cast<FreeBlock*>(block);
+        b->next = lists.head[c];
+        lists.head[c] = b;
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
+
+}  // namespace qm::pool
