@@ -65,7 +65,7 @@ struct Site {
 };
 Site sites[kSites];
 
-void tallySite() {
+__attribute__((noinline)) void tallySite() {
     if (inTally) return;
     inTally = true;
     void* pcs[kDepth + 2];

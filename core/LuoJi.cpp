@@ -225,7 +225,7 @@ void LuoJi::Update() {
     }
 
     if (isgongji) tongjitime += dt;
-    if (tongjitimetxt) tongjitimetxt->text = "时间:" + f1(tongjitime);
+    if (tongjitimetxt) tongjitimetxt->text.assign(scratch("时间:{:.1f}", tongjitime));
 
     if (iskaishi) ShengChengTanke();
     TankeShuaxinShuliang();

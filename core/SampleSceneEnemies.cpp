@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Format.h"
 #include "core/LuoJi.h"
 #include "core/SampleScene.h"
 #include "core/SceneKit.h"
@@ -29,13 +30,13 @@ constexpr int kBar = 30;
 constexpr int kEffect = 40;
 
 // Bars sit in the field, not on the canvas, so the panels cover them.
-WorldBar* worldBar(Scene& s, GameObject* parent, const std::string& name, glm::vec2 at, float width,
+WorldBar* worldBar(Scene& s, GameObject* parent, std::string_view name, glm::vec2 at, float width,
                    glm::vec4 colour) {
     GameObject* o = kit::object(s, parent, name, at);
     kit::picture(*o, Art::Bar, {width + 0.2f, 0.6f}, kBar)->color = kit::rgb(0x1A1A1A, 0.8f);
     auto* bar = o->addComponent<WorldBar>();
     bar->width = width;
-    GameObject* f = kit::object(s, o, name + "fill", at);
+    GameObject* f = kit::object(s, o, scratch("{}fill", name), at);
     bar->fill = kit::picture(*f, Art::Bar, {width, 0.4f}, kBar + 1);
     bar->fill->color = colour;
     return bar;

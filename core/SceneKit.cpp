@@ -24,7 +24,7 @@ const std::vector<Binding>& bindings() {
     return liveBindings();
 }
 
-GameObject* object(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position) {
+GameObject* object(Scene& scene, GameObject* parent, std::string_view name, glm::vec2 position) {
     GameObject* o = scene.createObject(name, parent);
     o->transform().setPosition(glm::vec3(position, 0.0f));
     return o;

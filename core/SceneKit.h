@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -15,7 +16,7 @@ namespace qm::kit {
 // Small builders for the scene code. Positions are world positions (the canvas shares
 // world units); every object is made under the given parent.
 
-GameObject* object(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 position);
+GameObject* object(Scene& scene, GameObject* parent, std::string_view name, glm::vec2 position);
 Sprite* sprite(GameObject& object, Sprite::Shape shape, glm::vec2 size, glm::vec4 color,
                int order = 0);
 // A sprite that shows one of the game's pictures over the given size, in its own colours.

@@ -97,29 +97,24 @@ void KeJi::recomputeValues() {
 }
 
 void KeJi::Wenben() {
-    auto put = [](const Ref<Label>& label, const std::string& text) {
-        if (Label* l = label.get()) l->text = text;
+    auto put = [](const Ref<Label>& label, std::string_view text) {
+        if (Label* l = label.get()) l->text.assign(text);
     };
-    using std::to_string;
-    put(zongkejitxt, "共获得" + to_string(zongkejidian) + "科技点\n剩余" +
-                         to_string(xianyoukejidian) + "科技点");
-    put(keji01,
-        "1.每秒增加" + to_string(kejijinbi) + "金币\n升级需要科技点" + to_string(kejijinbidengji));
-    put(fuji01, "1.每秒增加" + to_string(kejijinbi) + "金币");
-    put(keji02, "2.每秒增加" + to_string(kejizongxue) + "血量上限\n升级需要科技点" +
-                    to_string(kejizongxuedengji));
-    put(fuji02, "2.每秒增加" + to_string(kejizongxue) + "血量上限");
-    put(keji03, "3.每秒增加" + to_string(kejizongmo) + "魔法上限\n升级需要科技点" +
-                    to_string(kejizongmodengji));
-    put(fuji03, "3.每秒增加" + to_string(kejizongmo) + "魔法上限");
+    put(zongkejitxt, scratch("共获得{}科技点\n剩余{}科技点", zongkejidian, xianyoukejidian));
+    put(keji01, scratch("1.每秒增加{}金币\n升级需要科技点{}", kejijinbi, kejijinbidengji));
+    put(fuji01, scratch("1.每秒增加{}金币", kejijinbi));
+    put(keji02, scratch("2.每秒增加{}血量上限\n升级需要科技点{}", kejizongxue, kejizongxuedengji));
+    put(fuji02, scratch("2.每秒增加{}血量上限", kejizongxue));
+    put(keji03, scratch("3.每秒增加{}魔法上限\n升级需要科技点{}", kejizongmo, kejizongmodengji));
+    put(fuji03, scratch("3.每秒增加{}魔法上限", kejizongmo));
     std::string heal = f1(kejihuixue * 100.0f);
     std::string mana = f1(kejihuimo * 100.0f);
-    put(keji04, "4.每秒恢复" + heal + "%血量\n升级需要科技点" + to_string(kejihuixuedengji));
-    put(fuji04, "4.每秒恢复" + heal + "%血量");
-    put(keji05, "5.每秒恢复" + mana + "%魔法\n升级需要科技点" + to_string(kejihuimodengji));
-    put(fuji05, "5.每秒恢复" + mana + "%魔法");
-    put(keji06, "6.过关增加" + to_string(kejiguoguanjinbi) + "乘以关卡的金币,升级需要科技点" +
-                    to_string(kejiguoguanjinbidengji));
+    put(keji04, scratch("4.每秒恢复{}%血量\n升级需要科技点{}", heal, kejihuixuedengji));
+    put(fuji04, scratch("4.每秒恢复{}%血量", heal));
+    put(keji05, scratch("5.每秒恢复{}%魔法\n升级需要科技点{}", mana, kejihuimodengji));
+    put(fuji05, scratch("5.每秒恢复{}%魔法", mana));
+    put(keji06, scratch("6.过关增加{}乘以关卡的金币,升级需要科技点{}", kejiguoguanjinbi,
+                        kejiguoguanjinbidengji));
 }
 
 void KeJi::Xianshigoumaiwuqi() {
@@ -127,13 +122,13 @@ void KeJi::Xianshigoumaiwuqi() {
     Label* text = keji08txt.get();
     if (!luoji || !text) return;
     // Written in turn, so the last weapon that has a level is the one shown.
-    if (luoji->jiqiangdengji >= 1) text->text = "机枪\n等级" + std::to_string(luoji->jiqiangdengji);
+    if (luoji->jiqiangdengji >= 1) text->text.assign(scratch("机枪\n等级{}", luoji->jiqiangdengji));
     if (luoji->zhuizongdengji >= 1)
-        text->text = "飞刀\n等级" + std::to_string(luoji->zhuizongdengji);
+        text->text.assign(scratch("飞刀\n等级{}", luoji->zhuizongdengji));
     if (luoji->huoyantandengji >= 1)
-        text->text = "火焰弹\n等级" + std::to_string(luoji->huoyantandengji);
+        text->text.assign(scratch("火焰弹\n等级{}", luoji->huoyantandengji));
     if (luoji->bingzhuitandengji >= 1)
-        text->text = "冰锥弹\n等级" + std::to_string(luoji->bingzhuitandengji);
+        text->text.assign(scratch("冰锥弹\n等级{}", luoji->bingzhuitandengji));
 }
 
 namespace {

@@ -17,12 +17,12 @@ float Component::deltaTime() {
     return Engine::current().clock().deltaTime();
 }
 
-void Component::invoke(std::function<void()> fn, float seconds) {
+void Component::invoke(Callable<void()> fn, float seconds) {
     Engine& e = Engine::current();
     e.scheduler().invoke(owner_->id(), std::move(fn), e.clock().time(), seconds);
 }
 
-void Component::startSequence(std::function<std::optional<float>()> step) {
+void Component::startSequence(Callable<std::optional<float>()> step) {
     Engine& e = Engine::current();
     e.scheduler().startSequence(owner_->id(), std::move(step), e.clock().time());
 }

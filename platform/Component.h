@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
+#include "platform/Callable.h"
 #include "platform/ContactRules.h"
 #include "platform/Pool.h"
 
@@ -46,10 +46,10 @@ class Component : public Pooled {
     // Frame time in game seconds; inside fixed steps and contact hooks, the fixed step.
     static float deltaTime();
     // Calls fn after the given game seconds, unless this component's object is gone by then.
-    void invoke(std::function<void()> fn, float seconds);
+    void invoke(Callable<void()> fn, float seconds);
     // A timed sequence: step runs now and then again after each wait it returns, in game
     // time, until it returns nothing. It ends early only if this object is destroyed.
-    void startSequence(std::function<std::optional<float>()> step);
+    void startSequence(Callable<std::optional<float>()> step);
 
   private:
     friend class GameObject;

@@ -1,20 +1,32 @@
 #include "platform/GameObject.h"
 
+#include <mutex>
+#include <set>
+
 #include "platform/Assert.h"
 #include "platform/Scene.h"
 
 namespace qm {
 
-GameObject::GameObject(Scene& scene, std::string name)
+GameObject::GameObject(Scene& scene, std::string_view name)
     : scene_(scene),
       id_(ObjectTable::allocate()),
-      name_(std::move(name)),
+      name_(&internedName(name)),
       tagBit_(untaggedBit()),
       transform_(*this) {}
 
 uint64_t GameObject::untaggedBit() {
     static const uint64_t bit = qm::tagBit("");
     return bit;
+}
+
+const std::string& GameObject::internedName(std::string_view name) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> names;  // nodes never move
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = names.find(name);
+    if (it == names.end()) it = names.emplace(name).first;
+    return *it;
 }
 
 GameObject::~GameObject() {

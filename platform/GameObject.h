@@ -17,15 +17,15 @@ class Scene;
 // In recycled storage, like its components and its list of them.
 class GameObject : public Pooled {
   public:
-    GameObject(Scene& scene, std::string name);
+    GameObject(Scene& scene, std::string_view name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
     ObjectId id() const { return id_; }
     Scene& scene() const { return scene_; }
-    const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& name() const { return *name_; }
+    void setName(std::string_view name) { name_ = &internedName(name); }
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
@@ -68,10 +68,13 @@ class GameObject : public Pooled {
     friend class Scene;
     void attach(std::unique_ptr<Component> component);
     static uint64_t untaggedBit();
+    // Names come from a small fixed set (the templates' and the scene's), so each is kept
+    // once for the whole process and objects point at it: making one copies no text.
+    static const std::string& internedName(std::string_view name);
 
     Scene& scene_;
     ObjectId id_;
-    std::string name_;
+    const std::string* name_;
     std::string tag_;
     uint64_t tagBit_;
     ContactMask contacts_;

@@ -1,7 +1,5 @@
 #include "platform/Pool.h"
 
-#include <cstdint>
-
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_POOL_BYPASS 1
 #elif defined(__has_feature)
@@ -11,6 +9,19 @@
 #endif
 
 namespace qm::pool {
+
+#ifdef QM_POOL_BYPASS
+
+// The sanitizer sees every block come and go.
+void* allocate(std::size_t bytes) {
+    return ::operator new(bytes);
+}
+
+void release(void* block, std::size_t /*bytes*/) noexcept {
+    ::operator delete(block);
+}
+
+#else
 
 namespace {
 
@@ -42,46 +53,42 @@ struct Cleanup {
     }
 };
 
-std::size_t classOf(std::size_t bytes) {
-    return bytes == 0 ? 0 : (bytes - 1) / kGrain;
-}
-
 // Registers the thread's cleanup the first time the thread touches its lists.
 void enlist() {
     thread_local Cleanup cleanup;
     (void)cleanup;
 }
 
+std::size_t classOf(std::size_t bytes) {
+    return bytes == 0 ? 0 : (bytes - 1) / kGrain;
+}
+
 }  // namespace
 
 void* allocate(std::size_t bytes) {
-#ifndef QM_POOL_BYPASS
     std::size_t c = classOf(bytes);
-    if (c < kClasses) {
-        enlist();
-        if (FreeBlock* b = lists.head[c]) {
-            lists.head[c] = b->next;
-            return b;
-        }
-        return ::operator new((c + 1) * kGrain);
+    if (c >= kClasses) return ::operator new(bytes);
+    enlist();
+    if (FreeBlock* b = lists.head[c]) {
+        lists.head[c] = b->next;
+        return b;
     }
-#endif
-    return ::operator new(bytes);
+    return ::operator new((c + 1) * kGrain);
 }
 
 void release(void* block, std::size_t bytes) noexcept {
     if (!block) return;
-#ifndef QM_POOL_BYPASS
     std::size_t c = classOf(bytes);
-    if (c < kClasses && !lists.closed) {
-        enlist();
-        auto* b = static_cast<FreeBlock*>(block);
-        b->next = lists.head[c];
-        lists.head[c] = b;
+    if (c >= kClasses || lists.closed) {
+        ::operator delete(block);
         return;
     }
-#endif
-    ::operator delete(block);
+    enlist();
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = lists.head[c];
+    lists.head[c] = b;
 }
+
+#endif
 
 }  // namespace qm::pool

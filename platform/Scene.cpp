@@ -23,8 +23,8 @@ Scene::~Scene() {
     objects_.clear();
 }
 
-GameObject* Scene::createObject(std::string name, GameObject* parent) {
-    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+GameObject* Scene::createObject(std::string_view name, GameObject* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, name));
     GameObject* o = objects_.back().get();
     if (parent) o->transform().setParent(parent, false);
     return o;

@@ -30,7 +30,7 @@ class Scene {
 
     // A new empty object; its components get Awake when the scene load or the
     // instantiate that made it finishes (or at the start of the next frame).
-    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    GameObject* createObject(std::string_view name, GameObject* parent = nullptr);
 
     // A copy of the template at a world pose; with a parent it becomes a child keeping
     // that world pose. Every Awake of the copy has run when this returns.

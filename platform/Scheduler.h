@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
+#include "platform/Callable.h"
 #include "platform/Ref.h"
 
 namespace qm {
@@ -13,9 +13,9 @@ namespace qm {
 // Work owned by an object is dropped once that object is gone.
 class Scheduler {
   public:
-    using Call = std::function<void()>;
+    using Call = Callable<void()>;
     // Returns the seconds to wait before it runs again, or nothing when it is finished.
-    using Step = std::function<std::optional<float>()>;
+    using Step = Callable<std::optional<float>()>;
 
     void invoke(ObjectId owner, Call call, double now, float delay);
     // Runs the first step at once, like a coroutine started in the middle of a frame.
