@@ -152,6 +152,7 @@ class TimedStore : public qm::Store {
         file_.endFrame();
         seconds += since(t0);
         ++batches;
+        recycle(batch);  // handed back, as the game's own save store does
     }
 
   private:

@@ -1,6 +1,7 @@
 #include "companions/FuJi.h"
 
 #include "companions/FujiXianshi.h"
+#include "core/Format.h"
 #include "core/Int32.h"
 #include "core/LuoJi.h"
 #include "economy/KeJi.h"
@@ -27,24 +28,21 @@ void FuJi::Update() {
     // The timer restarts at 0 on a grant: a long frame still grants once.
     if (luoji->fujixuanze == 1 && t >= 1.0f) {
         t = 0;
-        std::string text = "金币+" + std::to_string(keji->kejijinbi);
-        fujixinxi = text;
+        fujixinxi.assign(scratch("金币+{}", keji->kejijinbi));
         luoji->jinbi = add32(luoji->jinbi, keji->kejijinbi);
-        Fuji(text);
+        Fuji(fujixinxi);
     }
     if (luoji->fujixuanze == 2 && t >= 1.0f) {
         t = 0;
-        std::string text = "血量上限+" + std::to_string(keji->kejizongxue);
-        fujixinxi = text;
+        fujixinxi.assign(scratch("血量上限+{}", keji->kejizongxue));
         luoji->fujixueliang = add32(luoji->fujixueliang, keji->kejizongxue);
-        Fuji(text);
+        Fuji(fujixinxi);
     }
     if (luoji->fujixuanze == 3 && t >= 1.0f) {
         t = 0;
-        std::string text = "魔法上限+" + std::to_string(keji->kejizongmo);
-        fujixinxi = text;
+        fujixinxi.assign(scratch("魔法上限+{}", keji->kejizongmo));
         luoji->fujimofa = add32(luoji->fujimofa, keji->kejizongmo);
-        Fuji(text);
+        Fuji(fujixinxi);
     }
     if (luoji->fujixuanze == 6 && t >= 60.0f) {
         fujixinxi = "等级+1";

@@ -1,5 +1,6 @@
 #include "companions/FujiXianshi.h"
 
+#include "core/Format.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -25,7 +26,7 @@ void FujiXianshi::Update() {
 
 void FujiXianshi::FujiTanchuang(const std::string& fujitxt) {
     if (Label* label = fujixianshitxt.get())
-        label->text = "<color='#55FF00'>" + fujitxt + "</color>";
+        label->text.assign(scratch("<color='#55FF00'>{}</color>", fujitxt));
 }
 
 }  // namespace qm

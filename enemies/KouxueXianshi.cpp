@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/Format.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -32,7 +33,7 @@ void KouxueXianshi::KouxueTanchuang(int32_t kouxueliang) {
     if (!text) return;
     // A change of 0 counts as a loss: only a real gain is green.
     const char* colour = kouxueliang >= 1 ? "<color='#55FF00'>" : "<color='#FF1600'>";
-    text->text = colour + std::to_string(kouxueliang) + "</color>";
+    text->text.assign(scratch("{}{}</color>", colour, kouxueliang));
 }
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "companions/FuJi.h"
+#include "core/Format.h"
 #include "core/Int32.h"
 #include "core/LuoJi.h"
 #include "economy/KeJi.h"
@@ -122,21 +123,21 @@ void Player::FujiHuifu() {
     KeJi* keji = KeJi::_keji.get();
     if (!l || !keji) return;
     int64_t amount;
-    std::string text;
+    std::string_view text;
     if (l->fujixuanze == 4) {
         amount = truncate64(keji->kejihuixue * static_cast<float>(zongxue));
-        text = "恢复血量" + std::to_string(amount);
+        text = scratch("恢复血量{}", amount);
         xianxue = add64(xianxue, amount);
     } else if (l->fujixuanze == 5) {
         amount = truncate64(keji->kejihuimo * static_cast<float>(zongmoli));
-        text = "恢复魔法" + std::to_string(amount);
+        text = scratch("恢复魔法{}", amount);
         xianyoumoli = add64(xianyoumoli, amount);
     } else {
         return;
     }
     // The companion says it, though the unit did the healing.
     if (FuJi* fuji = FuJi::_fuji.get()) {
-        fuji->fujixinxi = text;
+        fuji->fujixinxi.assign(text);
         fuji->Fuji(fuji->fujixinxi);
     }
 }

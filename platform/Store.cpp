@@ -14,35 +14,63 @@ bool sameBits(const Store::Value& a, const Store::Value& b) {
 
 }  // namespace
 
-int32_t Store::getInt(const std::string& key, int32_t def) const {
+int32_t Store::getInt(std::string_view key, int32_t def) const {
     auto it = values_.find(key);
     if (it == values_.end() || it->second.kind != Kind::Int) return def;
     return it->second.i;
 }
 
-float Store::getFloat(const std::string& key, float def) const {
+float Store::getFloat(std::string_view key, float def) const {
     auto it = values_.find(key);
     if (it == values_.end() || it->second.kind != Kind::Float) return def;
     return it->second.f;
 }
 
-void Store::put(const std::string& key, Value v) {
+void Store::put(std::string_view key, Value v) {
     // Writing what the store already holds queues nothing, so a frame that changed no stored
     // value sends no batch. Floats compare by their bits: -0 and NaN are written as given.
     auto it = values_.find(key);
     if (it != values_.end() && sameBits(it->second, v)) return;
-    values_[key] = v;
-    pending_.sets[key] = v;
+    if (it == values_.end())
+        it = values_.emplace(std::string(key), v).first;
+    else
+        it->second = v;
+    const std::string& name = it->first;
+    auto queued = pending_.sets.find(name);
+    if (queued != pending_.sets.end()) {
+        queued->second = v;
+    } else if (!spare_.empty()) {
+        Node node = std::move(spare_.back());
+        spare_.pop_back();
+        node.key() = name;
+        node.mapped() = v;
+        pending_.sets.insert(std::move(node));
+    } else {
+        pending_.sets.emplace(name, v);
+    }
 }
 
-void Store::setInt(const std::string& key, int32_t value) {
+void Store::recycle(Batch& done) {
+    retire(done.sets, spare_);
+}
+
+void Store::recycle(std::vector<Node>& done) {
+    for (Node& node : done) spare_.push_back(std::move(node));
+    done.clear();
+}
+
+void Store::retire(std::map<std::string, Value>& sets, std::vector<Node>& out) {
+    while (!sets.empty()) out.push_back(sets.extract(sets.begin()));
+}
+
+void Store::setInt(std::string_view key, int32_t value) {
     Value v;
     v.kind = Kind::Int;
     v.i = value;
     put(key, v);
 }
 
-void Store::setFloat(const std::string& key, float value) {
+void Store::setFloat(std::string_view key, float value) {
     Value v;
     v.kind = Kind::Float;
     v.f = value;
@@ -51,7 +79,7 @@ void Store::setFloat(const std::string& key, float value) {
 
 void Store::deleteAll() {
     values_.clear();
-    pending_.sets.clear();
+    recycle(pending_);
     pending_.clearFirst = true;
 }
 

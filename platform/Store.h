@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -29,16 +31,20 @@ class Store {
         bool empty() const { return !clearFirst && sets.empty() && !saveMoment; }
     };
 
+    // A batch entry that has been handed back, ready to carry another key.
+    using Node = std::map<std::string, Value>::node_type;
+    using Values = std::map<std::string, Value, std::less<>>;
+
     virtual ~Store() = default;
 
     // A missing key, or a key stored with the other kind, reads as the default.
-    int32_t getInt(const std::string& key, int32_t def) const;
-    float getFloat(const std::string& key, float def) const;
-    bool hasKey(const std::string& key) const { return values_.count(key) != 0; }
-    const std::map<std::string, Value>& entries() const { return values_; }
+    int32_t getInt(std::string_view key, int32_t def) const;
+    float getFloat(std::string_view key, float def) const;
+    bool hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+    const Values& entries() const { return values_; }
 
-    void setInt(const std::string& key, int32_t value);
-    void setFloat(const std::string& key, float value);
+    void setInt(std::string_view key, int32_t value);
+    void setFloat(std::string_view key, float value);
     void deleteAll();
 
     // The game reached one of its save moments this frame (the backend may refresh a backup).
@@ -54,15 +60,25 @@ class Store {
 
   protected:
     // Loads the values a backend found on open, before any game code reads.
-    void seed(std::map<std::string, Value> values) { values_ = std::move(values); }
+    void seed(const std::map<std::string, Value>& values) {
+        values_ = Values(values.begin(), values.end());
+    }
     virtual void persist(Batch batch) = 0;
     virtual void waitDurable() {}
 
-  private:
-    void put(const std::string& key, Value v);
+    // A backend done with a batch hands its entries back, so the next frames' writes reuse
+    // them instead of asking the heap. Only on the frame thread; a backend that finishes on
+    // another thread moves them out with retire() and hands them back from persist().
+    void recycle(Batch& done);
+    void recycle(std::vector<Node>& done);
+    static void retire(std::map<std::string, Value>& sets, std::vector<Node>& out);
 
-    std::map<std::string, Value> values_;
+  private:
+    void put(std::string_view key, Value v);
+
+    Values values_;
     Batch pending_;
+    std::vector<Node> spare_;
 };
 
 // Keeps everything in memory; used by tests and by "--store :memory:".
@@ -76,6 +92,7 @@ class MemoryStore : public Store {
   protected:
     void persist(Batch batch) override {
         ++batches_;
+        recycle(last_);
         last_ = std::move(batch);
     }
 

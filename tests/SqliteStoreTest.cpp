@@ -137,7 +137,8 @@ class SqliteStoreTest : public ::testing::Test {
 
     std::map<std::string, Value> entriesAfterReopen(const std::string& path) {
         auto store = openHealthy(path);
-        return store ? store->entries() : std::map<std::string, Value>{};
+        if (!store) return {};
+        return {store->entries().begin(), store->entries().end()};
     }
 
     // Opens a copy of a save file elsewhere, so a backup can be read the way a restore would.
@@ -677,7 +678,7 @@ class DamagedSaveTest : public SqliteStoreTest, public ::testing::WithParamInter
 
     // Every sound value of the damaged file is still there (or, where it could not be told
     // from damage, may be), over the backup's, and nothing else came in.
-    void expectKeptWhatReadsWell(const std::map<std::string, Value>& entries,
+    void expectKeptWhatReadsWell(const Store::Values& entries,
                                  const std::map<std::string, Value>& backup) {
         std::map<std::string, Value> expected = backup;
         for (const auto& [key, v] : wrote_) {

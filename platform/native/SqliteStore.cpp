@@ -893,6 +893,7 @@ void SqliteStore::persist(Batch batch) {
         std::lock_guard<std::mutex> lk(mutex_);
         queue_.push_back(std::move(batch));
         ++queuedCount_;
+        recycle(returned_);
     }
     wake_.notify_one();
 }
@@ -919,23 +920,36 @@ void SqliteStore::writerLoop() {
             if (stop_) return;
             continue;
         }
-        std::deque<Batch> taken;
-        taken.swap(queue_);
+        taken_.swap(queue_);
         lk.unlock();
         // Everything queued goes in one transaction; each batch is still all or nothing.
-        for (Batch& batch : taken) {
+        // Entries move from batch to carry rather than being copied, and what is left over
+        // goes back to the frame thread for reuse.
+        for (Batch& batch : taken_) {
             if (batch.clearFirst) {
                 carry_.clearFirst = true;
-                carry_.sets = std::move(batch.sets);
+                retire(carry_.sets, retired_);
+                carry_.sets.swap(batch.sets);
             } else {
-                for (auto& kv : batch.sets) carry_.sets[kv.first] = kv.second;
+                while (!batch.sets.empty()) {
+                    Node node = batch.sets.extract(batch.sets.begin());
+                    auto it = carry_.sets.find(node.key());
+                    if (it == carry_.sets.end()) {
+                        carry_.sets.insert(std::move(node));
+                    } else {
+                        it->second = node.mapped();
+                        retired_.push_back(std::move(node));
+                    }
+                }
             }
             carry_.saveMoment = carry_.saveMoment || batch.saveMoment;
         }
-        const size_t count = taken.size();
-        taken.clear();
+        const size_t count = taken_.size();
+        taken_.clear();
         commitCarry();
         lk.lock();
+        for (Node& node : retired_) returned_.push_back(std::move(node));
+        retired_.clear();
         problem_ = failing_ ? lastFailure_ : std::string();
         settledCount_ += count;
         settled_.notify_all();
@@ -960,6 +974,7 @@ void SqliteStore::commitCarry() {
         failing_ = false;
     }
     const bool saveMoment = carry_.saveMoment;
+    retire(carry_.sets, retired_);
     carry_ = Batch{};
     if (saveMoment) maybeBackup();
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -100,7 +99,9 @@ class SqliteStore : public Store {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable settled_;
-    std::deque<Batch> queue_;
+    std::vector<Batch> queue_;
+    // Entries the writer is done with, handed back to the frame thread on its next batch.
+    std::vector<Node> returned_;
     uint64_t queuedCount_ = 0;
     uint64_t settledCount_ = 0;
     bool stop_ = false;
@@ -116,6 +117,8 @@ class SqliteStore : public Store {
     // Writer thread only: writes not yet on disk, the failure that keeps them there, and when
     // the backup was last refreshed.
     Batch carry_;
+    std::vector<Batch> taken_;  // the batches of one transaction
+    std::vector<Node> retired_;
     bool failing_ = false;
     std::string lastFailure_;
     uint32_t serial_ = 0;
