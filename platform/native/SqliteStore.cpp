@@ -319,8 +319,10 @@ uint32_t nextSerial(uint32_t serial) {
 // The header's user version counts commits: writing it puts page 1, and with it the file's id,
 // into every commit's part of the log.
 bool writeSerial(sqlite3* db, uint32_t serial) {
-    const std::string sql = "PRAGMA user_version = " + std::to_string(serial);
-    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Written on every commit: formatted on the stack, not the heap.
+    char sql[48];
+    std::snprintf(sql, sizeof sql, "PRAGMA user_version = %u", static_cast<unsigned>(serial));
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // SQLite replays a write-ahead log beside a database without asking whose it is. Every commit
