@@ -262,10 +262,20 @@ test('a tap sounds in the page, and a page in the background is quiet', async ()
         get: () => (h ? 'hidden' : 'visible') });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
+    // A panel opens or closes at the next frame: wait until the button can be pressed.
+    const tapWhenShown = async (name) => {
+      await page.waitForFunction((n) => window.quellmark.button(n) !== null, {}, name);
+      await b.tap(page, name);
+    };
     const tapAndListen = async (name) => {
+      await page.waitForFunction((n) => window.quellmark.button(n) !== null, {}, name);
       await page.evaluate(() => { window.qmHeard.peak = 0; });
       await b.tap(page, name);
-      await new Promise((r) => setTimeout(r, 800));
+      // Heard as soon as it sounds; a quiet tap is listened to for the whole while.
+      const end = Date.now() + 4000;
+      while (Date.now() < end && (await heard()).peak <= 0.01) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
       return (await heard()).peak;
     };
 
@@ -277,10 +287,6 @@ test('a tap sounds in the page, and a page in the background is quiet', async ()
     assert.ok(await tapAndListen('Nandu2') > 0.01, 'the sound did not come back');
 
     // The menu's sound switch holds across a reload.
-    const tapWhenShown = async (name) => {
-      await page.waitForFunction((n) => window.quellmark.button(n) !== null, {}, name);
-      await b.tap(page, name);
-    };
     await tapWhenShown('MenuBT');
     await tapWhenShown('menuSound');
     await tapWhenShown('menuResume');
