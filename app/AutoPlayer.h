@@ -11,6 +11,7 @@
 namespace qm {
 
 class ActionRegistry;
+class LuoJi;
 class Session;
 
 // A sensible player for demos, screenshots and long runs. It plays only through the game's
@@ -43,6 +44,10 @@ class AutoPlayer {
     bool available(const std::string& op) const;
     bool call(const std::string& op, const std::optional<std::string>& arg = {});
     std::string economyMove();
+    // One move on the open skill panel.
+    std::string skillMove(LuoJi& l);
+    // Presses the panel's multiplier until one click buys this many levels.
+    void setTimes(LuoJi& l, int32_t times);
     // One step of spending tech points on the end screen; false when there is nothing to do.
     bool techMove();
 

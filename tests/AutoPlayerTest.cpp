@@ -5,6 +5,7 @@
 
 #include "GameFixture.h"
 #include "app/AutoPlayer.h"
+#include "app/ProgressReport.h"
 #include "core/TanchuXinXi.h"
 #include "platform/ActionRegistry.h"
 
@@ -194,6 +195,156 @@ TEST_P(AutoPlayerSchoolTest, PicksTheWeaponOfItsOwnSchoolFromAMixedOffer) {
 INSTANTIATE_TEST_SUITE_P(Schools, AutoPlayerSchoolTest,
                          ::testing::Values(SchoolCase{1, "LuoJi.Jiqiang"},
                                            SchoolCase{2, "LuoJi.Huoyantan"}));
+
+// One open skill panel: what the cards read, and what the player is expected to press.
+struct CardCase {
+    const char* name;
+    int32_t coins;
+    // Levels of the machine gun, the knife, armour and hit points, and which of their cards
+    // are on offer ("G", "K", "A", "H").
+    int32_t gun, knife, armour, hitPoints;
+    std::string offered;
+    std::vector<std::string> expected;
+};
+
+class AutoPlayerCardTest : public AutoPlayerTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(AutoPlayerCardTest, BuysTheMostLevelsACardsPriceAllows) {
+    const CardCase& c = GetParam();
+    confirmedRun(1);
+    store.setInt("guanka", 4);  // armour stops at level 12
+    add("LuoJi.ShengjiCishu",
+        [](LuoJi& l) { l.shengjicishu = l.shengjicishu == 1000 ? 1 : l.shengjicishu * 10; });
+    auto close = [](LuoJi& l) {
+        l.guaiwushengjimianban->setActive(false);
+        l.isgongji = true;
+    };
+    for (const char* op : {"LuoJi.Jiqiang", "LuoJi.ZhuiZong", "LuoJi.HuJia", "LuoJi.Xueliang",
+                           "LuoJi.FanhuiBT", "LuoJi.ShuaxinJinengbt"})
+        add(op, close);
+    load();
+    LuoJi& l = luoji();
+    l.youxibi = c.coins;
+    l.jiqiangdengji = c.gun;
+    l.zhuizongdengji = c.knife;
+    l.hujiadengji = c.armour;
+    l.xueliangdengji = c.hitPoints;
+    // Every other skill already learned past its free levels.
+    l.huifudengji = l.liliangdengji = l.xuedundengji = l.fanshangdengji = 50;
+    auto on = [&](char card) { return c.offered.find(card) != std::string::npos; };
+    l.isjiqiang = on('G');
+    l.iszhuizong = on('K');
+    l.ishujia = on('A');
+    l.isxueliang = on('H');
+    l.shuaxinxuyaoyouxibi = 5;
+    l.guaiwushengjimianban->setActive(true);
+    l.shengjisuotime = 0;
+    l.isgongji = false;
+    frames(1);  // the card prices follow the levels
+    AutoPlayer player(session, 1, actions);
+    player.attach();
+    seconds(1.4);  // past the cards' lock, one move
+    EXPECT_EQ(calls, c.expected);
+}
+
+const std::string kTimes = "LuoJi.ShengjiCishu";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, AutoPlayerCardTest,
+    ::testing::Values(
+        // Under level 10 a card costs nothing for every level of one click: the most of them,
+        // and the weapon first.
+        CardCase{"free_card_with_the_most_levels",
+                 0,
+                 3,
+                 0,
+                 50,
+                 0,
+                 "GAH",
+                 {kTimes, kTimes, kTimes, "LuoJi.Jiqiang true"}},
+        // 57 coins a level and 600 coins, 3 of them kept back: ten levels, not a hundred.
+        CardCase{"priced_card_by_the_largest_step_paid_in_full",
+                 600,
+                 57,
+                 0,
+                 50,
+                 50,
+                 "G",
+                 {kTimes, "LuoJi.Jiqiang true"}},
+        CardCase{"priced_card_out_of_reach_closes", 50, 57, 0, 50, 50, "GA", {"LuoJi.FanhuiBT"}},
+        // Armour at the stage's cap is passed over for the next card.
+        CardCase{"capped_armour_passed_over",
+                 0,
+                 50,
+                 0,
+                 12,
+                 0,
+                 "AH",
+                 {kTimes, kTimes, kTimes, "LuoJi.Xueliang true"}},
+        // The knife would shut the machine gun out for the rest of the run: a fresh draw
+        // instead, while the gun is still to learn for free; with nothing free left, closed.
+        CardCase{"second_weapon_left_for_a_fresh_draw",
+                 10,
+                 0,
+                 0,
+                 50,
+                 50,
+                 "KA",
+                 {"LuoJi.ShuaxinJinengbt"}},
+        CardCase{
+            "second_weapon_left_and_nothing_free", 10, 50, 0, 50, 50, "KA", {"LuoJi.FanhuiBT"}}),
+    [](const ::testing::TestParamInfo<CardCase>& p) { return std::string(p.param.name); });
+
+// The real game from a new save, with nothing but the player's own moves, in a session of
+// its own.
+struct PlayedRun {
+    std::vector<std::string> moves;  // the player's log lines, in order
+    nlohmann::json dump;
+    double reached40 = -1;  // game seconds, or negative
+    int stage = 0;
+    size_t errors = 0;
+};
+
+PlayedRun playFromANewSave(uint32_t seed, double gameSeconds) {
+    MemoryStore store;
+    Session session(store, seed);
+    AutoPlayer player(session, seed);
+    player.attach();
+    session.load();
+    ProgressReport progress;
+    double t = 0;
+    while (t < gameSeconds) {
+        session.frames(1);
+        progress.afterFrame(session);
+        t += session.engine().clock().deltaTime();
+    }
+    PlayedRun run;
+    for (const Log::Line& line : session.log().lines()) {
+        if (line.text.rfind("autoplay: ", 0) == 0) run.moves.push_back(line.text);
+        if (line.level == Log::Level::Error) ++run.errors;
+    }
+    run.reached40 = progress.reached(40);
+    run.stage = LuoJi::Luoji11()->guanka;
+    run.dump = session.dump();
+    return run;
+}
+
+TEST(AutoPlayerRunTest, ANewSavePassesStageFortyWithinTwentyMinutesOfGameTime) {
+    // The player that bought one level a click died between stages 20 and 30; its best in
+    // two hours of game time was 28.
+    PlayedRun run = playFromANewSave(1, 1200);
+    EXPECT_GE(run.reached40, 0) << "stage " << run.stage << " after 1200 s";
+    EXPECT_EQ(run.errors, 0u);
+}
+
+TEST(AutoPlayerRunTest, TheSameSeedPlaysTheSameMoves) {
+    PlayedRun first = playFromANewSave(3, 300);
+    PlayedRun second = playFromANewSave(3, 300);
+    EXPECT_GT(first.moves.size(), 100u);
+    EXPECT_EQ(second.moves, first.moves);
+    EXPECT_EQ(second.dump, first.dump);
+    EXPECT_NE(playFromANewSave(4, 300).moves, first.moves);
+}
 
 TEST_F(AutoPlayerTest, SpendsTechPointsOnTheCheapestTechsBetweenRunsThenRestarts) {
     confirmedRun();
