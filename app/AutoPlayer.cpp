@@ -101,6 +101,8 @@ const Upgrade kUpgrades[] = {
 
 // Coins kept back for the active skill before any are spent on levels.
 constexpr int32_t kCoinReserve = 3;
+// What agility costs, as its button says.
+constexpr int32_t kAgilityPrice = 10;
 // Coins bought before gold goes into upgrades, so a skill offer can always be paid.
 constexpr int32_t kCoinPurse = 10;
 
@@ -199,6 +201,12 @@ std::string AutoPlayer::move() {
     if (l->wuqixuanze == 2 && shown(l->xiqumofaanniuwuti) && !shown(l->xiqumofasuo) &&
         enemies > 0 && l->xiqumofatime <= 0 && l->youxibi >= l->xiqumofaanniuhuafei &&
         call("LuoJi.XiquMofaJineng"))
+        return last_;
+
+    // Agility doubles the fire while a wave is on the field, once the bar has run out.
+    if (Image* bar = l->minjietiao.get();
+        bar && bar->fillAmount() <= 0.0f && enemies > l->keyishuaguai &&
+        l->youxibi >= kAgilityPrice + kCoinReserve && call("LuoJi.MinjieBT"))
         return last_;
 
     // The full speed, once a run is going: the same play in less time.
