@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PlayedRun {
     std::vector<std::string> moves;  // the player's log lines, in order
     nlohmann::json dump;
-    double reached40 = -1;  // game seconds, or negative
+    ProgressReport progress;
     int stage = 0;
     size_t errors = 0;
 };
@@ -323,7 +324,7 @@ PlayedRun playFromANewSave(uint32_t seed, double gameSeconds) {
         if (line.text.rfind("autoplay: ", 0) == 0) run.moves.push_back(line.text);
         if (line.level == Log::Level::Error) ++run.errors;
     }
-    run.reached40 = progress.reached(40);
+    run.progress = progress;
     run.stage = LuoJi::Luoji11()->guanka;
     run.dump = session.dump();
     return run;
@@ -333,8 +334,28 @@ TEST(AutoPlayerRunTest, ANewSavePassesStageFortyWithinTwentyMinutesOfGameTime) {
     // The player that bought one level a click died between stages 20 and 30; its best in
     // two hours of game time was 28.
     PlayedRun run = playFromANewSave(1, 1200);
-    EXPECT_GE(run.reached40, 0) << "stage " << run.stage << " after 1200 s";
+    EXPECT_GE(run.progress.reached(40), 0) << "stage " << run.stage << " after 1200 s";
     EXPECT_EQ(run.errors, 0u);
+
+    // Its plot: a sample every ten seconds of game time (at double speed too), each of the
+    // three lines through all of them, and the best stage marked where it was first reached.
+    const std::vector<ProgressReport::Sample>& samples = run.progress.samples();
+    ASSERT_GE(samples.size(), 119u);
+    EXPECT_LE(samples.size(), 121u);
+    int best = 0;
+    for (const ProgressReport::Sample& sample : samples) best = std::max(best, sample.stage);
+    std::string svg = run.progress.svg();
+    size_t lines = 0;
+    for (size_t at = svg.find("<polyline"); at != std::string::npos;
+         at = svg.find("<polyline", at + 1)) {
+        ++lines;
+        size_t from = svg.find("points=\"", at) + 8, to = svg.find('"', from);
+        std::string points = svg.substr(from, to - from);
+        EXPECT_EQ(static_cast<size_t>(std::count(points.begin(), points.end(), ',')),
+                  samples.size());
+    }
+    EXPECT_EQ(lines, 3u);
+    EXPECT_NE(svg.find("stage " + std::to_string(best) + " at "), std::string::npos);
 }
 
 TEST(AutoPlayerRunTest, TheSameSeedPlaysTheSameMoves) {
