@@ -164,9 +164,8 @@ std::string AutoPlayer::move() {
 
     if (shown(l->wuqixuanzejiemian)) {
         if (l->wuqixuanze == 0) {
-            bool physical = random_.range(0, 2) == 0;
-            if (!call(physical ? "LuoJi.XuanzeWuli" : "LuoJi.XuanzeMofa"))
-                call(physical ? "LuoJi.XuanzeMofa" : "LuoJi.XuanzeWuli");
+            // The machine gun's bursts clear a wave sooner than the magic school's volleys.
+            if (!call("LuoJi.XuanzeWuli")) call("LuoJi.XuanzeMofa");
             return last_;
         }
         // The easiest difficulty still open; a closed one says so and rests.

@@ -62,7 +62,7 @@ TEST_F(AutoPlayerTest, SetsUpARunSkippingARefusedDifficultyAndPicksACompanion) {
     seconds(5);
     std::vector<std::string> made = distinctCalls();
     ASSERT_GE(made.size(), 5u);
-    EXPECT_TRUE(made[0] == "LuoJi.XuanzeWuli" || made[0] == "LuoJi.XuanzeMofa") << made[0];
+    EXPECT_EQ(made[0], "LuoJi.XuanzeWuli");
     EXPECT_EQ(made[1], "LuoJi.Nandu1");
     EXPECT_EQ(made[2], "LuoJi.Nandu2");  // the refused one rests instead of being asked again
     EXPECT_EQ(made[3], "LuoJi.QuedingKaishi");
