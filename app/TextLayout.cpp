@@ -166,6 +166,7 @@ TextLayout TextLayout::wrap(const std::vector<TextRun>& runs, float maxWidth, fl
         if (maxWidth > 0 && hasText && used + unitWidth > maxWidth) newLine(true);
         if (maxWidth > 0 && unitWidth > maxWidth) {
             // Longer than a whole line: split it between characters.
+            out.splitAWord = true;
             for (size_t k = i; k < end; ++k)
                 for (const std::string& ch : characters(tokens[k].text)) {
                     Token piece{ch, tokens[k].color, Kind::Word, false};
@@ -208,6 +209,27 @@ TextLayout TextLayout::fit(const std::vector<TextRun>& runs, glm::vec2 box, floa
     if (natural.lines.empty()) return natural;
     bool fitsWidth = box.x <= 0 || natural.width() <= box.x;
     if (fitsWidth && fitsHeight(natural)) return natural;
+    if (!fitsWidth) {
+        // Room for more lines reads better than a smaller size.
+        TextLayout wrapped = wrap(runs, box.x, lineHeight, measure);
+        if (!wrapped.splitAWord && wrapped.lines.size() > natural.lines.size() &&
+            fitsHeight(wrapped)) {
+            // Even the lines out, so the last is not one lone character: the narrowest
+            // width that still gives as many lines.
+            float lo = 0, hi = box.x;
+            for (int i = 0; i < 12; ++i) {
+                float mid = (lo + hi) * 0.5f;
+                TextLayout t = wrap(runs, mid, lineHeight, measure);
+                if (!t.splitAWord && t.lines.size() == wrapped.lines.size()) {
+                    hi = mid;
+                    wrapped = std::move(t);
+                } else {
+                    lo = mid;
+                }
+            }
+            return wrapped;
+        }
+    }
     if (!fitsWidth)
         for (float s : {0.9f, 0.8f}) {
             TextLayout t = wrap(runs, 0, lineHeight * s, measure);

@@ -29,6 +29,7 @@ class TextLayout {
 
     std::vector<Line> lines;
     float lineHeight = 0;
+    bool splitAWord = false;  // a word longer than a line was cut between its characters
 
     float width() const;
     float height() const { return lineHeight * static_cast<float>(lines.size()); }
@@ -39,9 +40,10 @@ class TextLayout {
     // before closing punctuation.
     static TextLayout wrap(const std::vector<TextRun>& runs, float maxWidth, float lineHeight,
                            const Measure& measure);
-    // Fits the text to a box: a text a little too wide shrinks first (to 80%), a longer one
-    // wraps, and wrapped lines that pass the box's height shrink further, to half size at
-    // most. A single line never shrinks for height alone.
+    // Fits the text to a box: a text too wide wraps at full size when the box has the height
+    // for it (and no word would be cut); else a text a little too wide shrinks (to 80%), a
+    // longer one wraps, and wrapped lines that pass the box's height shrink further, to half size
+    // at most. A single line never shrinks for height alone.
     static TextLayout fit(const std::vector<TextRun>& runs, glm::vec2 box, float lineHeight,
                           const Measure& measure);
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Session.h"
+#include "app/Sound.h"
 #include "app/Window.h"
 #include "platform/Ui.h"
 #include "platform/web/BrowserStore.h"
@@ -20,6 +21,7 @@ extern "C" {
 void qm_page_failed(const char* message);
 void qm_page_notice(const char* message);
 void qm_page_started();
+void qm_page_settings_saved(const char* path);
 }
 
 namespace {
@@ -30,8 +32,10 @@ char* copyOut(const std::string& text) {
     return out;
 }
 
-// Written into the page's memory file system by web/main.js before the game starts.
+// Written into the page's memory file system by web/main.js before the game starts; the
+// settings file too, from where the page keeps it between visits.
 constexpr const char* kFont = "/quellmark.ttf";
+constexpr const char* kSettings = "/settings.ini";
 
 struct Game {
     std::unique_ptr<qm::BrowserStore> store;
@@ -63,6 +67,11 @@ extern "C" {
 // start writing it at once.
 EMSCRIPTEN_KEEPALIVE void qm_web_save() {
     if (game && game->session) game->session->end();
+}
+
+// The page went to the background or came back: the sound goes quiet with it.
+EMSCRIPTEN_KEEPALIVE void qm_web_page_hidden(int hidden) {
+    qm::Sound::setPageHidden(hidden != 0);
 }
 
 // The dump, as the headless runner prints it, for the page's own tests. Freed by the caller.
@@ -108,12 +117,12 @@ int main() {
     }
     session.load();
 
-    game->window = std::make_unique<qm::Window>(session, qm::Window::Options{});
+    qm::Window::Options options;
+    options.settingsPath = kSettings;
+    options.settingsSaved = [] { qm_page_settings_saved(kSettings); };
+    game->window = std::make_unique<qm::Window>(session, options);
     game->window->useFont(kFont);
     game->window->setPaced(false);
-    // The page's audio path stalls the start in this SDL; the game plays silent until it is
-    // looked into.
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
     try {
         error = game->window->open();

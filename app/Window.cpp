@@ -126,7 +126,10 @@ void Window::toggleFullscreen() {
 void Window::toggleSound() {
     sound_->setMuted(!sound_->muted());
     settings_.setSoundOn(!sound_->muted());
-    if (std::string bad = settings_.save(); !bad.empty()) session_.log().error(bad);
+    if (std::string bad = settings_.save(); !bad.empty())
+        session_.log().error(bad);
+    else if (options_.settingsSaved)
+        options_.settingsSaved();
 }
 
 void Window::run(const std::function<bool()>& stop) {

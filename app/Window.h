@@ -28,6 +28,8 @@ class Window {
         bool fullscreen = false;
         int width = 0, height = 0;  // 0: fit 720 x 1280 to the screen
         std::string settingsPath;   // the sound switch's file; "" keeps it for this run only
+        // Told after the settings file was written (the page copies it where it lasts).
+        std::function<void()> settingsSaved;
     };
 
     Window(Session& session, Options options);

@@ -53,6 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"MarkupIsNotShown", "<color='#55FF00'>难度1</color>", {100, 20}, {"难度1"}, 10},
         // 60 wide in 52: 90% is still too wide, 80% fits on one line.
         FitCase{"ALittleTooWideShrinks", "abcdefghijkl", {52, 20}, {"abcdefghijkl"}, 8},
+        // The same text in a box two lines high wraps at full size.
+        FitCase{
+            "ATallBoxWrapsBeforeShrinking", "abcdef ghijkl", {52, 20}, {"abcdef", "ghijkl"}, 10},
+        FitCase{"WrappedLinesAreEvened",
+                repeat("金", 12),
+                {52, 20},
+                {repeat("金", 6), repeat("金", 6)},
+                10},
+        FitCase{"AWordIsNotCutToAvoidShrinking", "abcdefghijkl", {52, 40}, {"abcdefghijkl"}, 8},
         FitCase{"WrapsWordsAtSpaces", "aaa bbb ccc", {40, 30}, {"aaa bbb", "ccc"}, 10},
         FitCase{"WrapsChineseBetweenCharacters",
                 repeat("金", 20),
@@ -63,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"ClosingMarksNeverOpenALine",
                 "金币不够了！金币不够了！",
                 {25, 40},
-                {"金币不够", "了！金币不", "够了！"},
+                {"金币不够", "了！金币", "不够了！"},
                 10},
         FitCase{"AWordLongerThanALineIsSplit", "abcdefghij", {20, 100}, {"abcd", "efgh", "ij"}, 10},
         // 40 characters in 50 x 20: only at 60% do three lines fit the height.

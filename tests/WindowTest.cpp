@@ -85,7 +85,8 @@ class WindowLoopTest : public GameTest {
     void open(const std::string& settings = "") {
         confirmedRun();
         load();
-        window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280, settings});
+        window =
+            std::make_unique<Window>(session, Window::Options{false, 1440, 1280, settings, {}});
         ASSERT_EQ(window->open(), "");
         ASSERT_TRUE(window->step());
     }
@@ -247,7 +248,7 @@ TEST_F(WindowLoopTest, TheSoundSwitchIsRememberedForTheNextWindow) {
     std::getline(in, line);
     EXPECT_EQ(line, "sound=off");
 
-    window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280, path});
+    window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280, path, {}});
     ASSERT_EQ(window->open(), "");
     EXPECT_TRUE(window->sound().muted());
     // Losing the focus silences it too, whatever the switch says.

@@ -10,6 +10,7 @@
   const notice = document.getElementById('notice');
   const canvas = document.getElementById('canvas');
   const started = performance.now();
+  const SETTINGS_KEY = 'quellmark-settings';
 
   // What tests and a curious player can reach from the console.
   const page = (window.quellmark = { module: null, store: null, firstFrameMs: null, failed: null,
@@ -136,7 +137,23 @@
         page.firstFrameMs = performance.now() - started;
         loading.hidden = true;
       },
-      preRun: [(m) => m.FS.writeFile('/quellmark.ttf', font)],
+      // The player's settings (the sound switch) are no part of the run: they live in
+      // localStorage, not in the save.
+      qmSettingsSaved: (text) => {
+        try {
+          localStorage.setItem(SETTINGS_KEY, text);
+        } catch (e) {
+          console.error('quellmark: the settings were not kept: ' + e);
+        }
+      },
+      preRun: [(m) => {
+        m.FS.writeFile('/quellmark.ttf', font);
+        let settings = null;
+        try {
+          settings = localStorage.getItem(SETTINGS_KEY);
+        } catch (e) { /* no storage: the defaults */ }
+        if (settings !== null) m.FS.writeFile('/settings.ini', settings);
+      }],
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
     };
@@ -151,7 +168,9 @@
       if (page.module && !page.failed) page.module._qm_web_save();
     };
     document.addEventListener('visibilitychange', () => {
-      if (document.visibilityState === 'hidden') save();
+      const hidden = document.visibilityState === 'hidden';
+      if (page.module && !page.failed) page.module._qm_web_page_hidden(hidden ? 1 : 0);
+      if (hidden) save();
     });
     window.addEventListener('pagehide', save);
   }

@@ -12,7 +12,13 @@ mergeInto(LibraryManager.library, {
   qm_page_notice: function (message) {
     Module['qmNotice'](UTF8ToString(message));
   },
+  // SDL's browser audio calls these two from its own JS; emscripten's packaged SDL asks for
+  // them itself, ours is built from source, so the page asks for them here.
+  qm_page_started__deps: ['$autoResumeAudioContext', '$dynCall'],
   qm_page_started: function () {
     Module['qmStarted']();
+  },
+  qm_page_settings_saved: function (path) {
+    Module['qmSettingsSaved'](FS.readFile(UTF8ToString(path), { encoding: 'utf8' }));
   },
 });

@@ -1,6 +1,6 @@
 // The page as a phone player meets it, in Debian's chromium: taps through the run setup and
 // the companion screen, the battle running, a reload, a second tab, a browser killed after a
-// save moment, a damaged save, no network, and browsers that lack what the game needs.
+// save moment, a damaged save, no network, browsers that lack what the game needs, and the sound.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -220,5 +220,84 @@ test('a browser without what the game needs gets a clear message', async (t) => 
     }
   } finally {
     await bare.close();
+  }
+});
+
+// What reaches the page's loudspeaker: every audio block the game's sound hands the browser,
+// its loudest sample kept for the test.
+function listenToTheSpeaker() {
+  window.qmHeard = { blocks: 0, peak: 0 };
+  const own = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+    get() { return own.get.call(this); },
+    set(fill) {
+      own.set.call(this, (e) => {
+        fill(e);
+        window.qmHeard.blocks++;
+        for (const s of e.outputBuffer.getChannelData(0)) {
+          window.qmHeard.peak = Math.max(window.qmHeard.peak, Math.abs(s));
+        }
+      });
+    },
+  });
+}
+
+test('a tap sounds in the page, and a page in the background is quiet', async () => {
+  const own = await b.launch(b.profile());
+  try {
+    const page = await b.phonePage(own);
+    await page.evaluateOnNewDocument(listenToTheSpeaker);
+    assert.equal((await b.open(page, served.url)).failed, null);
+    const heard = () => page.evaluate(() => window.qmHeard);
+    const quietFor = async (ms) => {
+      await page.evaluate(() => { window.qmHeard.peak = 0; });
+      const blocks = (await heard()).blocks;
+      await new Promise((r) => setTimeout(r, ms));
+      const h = await heard();
+      assert.ok(h.blocks > blocks, 'the audio stopped running');
+      return h.peak;
+    };
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true,
+        get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    // A panel opens or closes at the next frame: wait until the button can be pressed.
+    const tapWhenShown = async (name) => {
+      await page.waitForFunction((n) => window.quellmark.button(n) !== null, {}, name);
+      await b.tap(page, name);
+    };
+    const tapAndListen = async (name) => {
+      await page.waitForFunction((n) => window.quellmark.button(n) !== null, {}, name);
+      await page.evaluate(() => { window.qmHeard.peak = 0; });
+      await b.tap(page, name);
+      // Heard as soon as it sounds; a quiet tap is listened to for the whole while.
+      const end = Date.now() + 4000;
+      while (Date.now() < end && (await heard()).peak <= 0.01) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return (await heard()).peak;
+    };
+
+    assert.ok(await quietFor(500) < 1e-4, 'sound before any tap');
+    assert.ok(await tapAndListen('XuanzeWuli') > 0.01, 'the tap was not heard');
+    await setHidden(true);
+    assert.ok(await tapAndListen('Nandu1') < 1e-4, 'a hidden page still sounds');
+    await setHidden(false);
+    assert.ok(await tapAndListen('Nandu2') > 0.01, 'the sound did not come back');
+
+    // The menu's sound switch holds across a reload.
+    await tapWhenShown('MenuBT');
+    await tapWhenShown('menuSound');
+    await tapWhenShown('menuResume');
+    assert.equal(await page.evaluate(() => localStorage.getItem('quellmark-settings')),
+      'sound=off\n');
+    assert.ok(await tapAndListen('Nandu3') < 1e-4, 'muted, yet a tap sounds');
+    await page.reload();
+    await page.waitForFunction(() => window.quellmark.firstFrameMs !== null, { timeout: 30000 });
+    assert.ok(await tapAndListen('Nandu1') < 1e-4, 'the sound came back on with a reload');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await own.close();
   }
 });
