@@ -227,10 +227,12 @@ std::string AutoPlayer::skillMove(LuoJi& l) {
     const SkillOffer* begin =
         l.wuqixuanze == 2 ? std::begin(kMagicSkills) : std::begin(kPhysicalSkills);
     const SkillOffer* end = l.wuqixuanze == 2 ? std::end(kMagicSkills) : std::end(kPhysicalSkills);
-    const int32_t spare = l.youxibi - kCoinReserve;
+    // Wide, so a save's extreme values read as they are.
+    const int64_t spare = int64_t{l.youxibi} - kCoinReserve;
     auto capOf = [&](const SkillOffer& s) {
         // Armour also stops at three levels a stage, as its card says when refused.
-        return s.level == &LuoJi::hujiadengji ? std::min(s.cap, 3 * l.guanka) : s.cap;
+        return s.level == &LuoJi::hujiadengji ? std::min<int64_t>(s.cap, 3 * int64_t{l.guanka})
+                                              : int64_t{s.cap};
     };
     auto wanted = [&](const SkillOffer& s) {
         // The school's second weapon would shut the first out of every later offer.
