@@ -4,7 +4,7 @@
 //   render_bench [FRAMES] [WARMUP_SECONDS] [WIDTHxHEIGHT]    (default: 600 frames after 40 s)
 //
 // Prints frames a second (draw and present only), the median and slowest frame, and what
-// one frame sends to SDL.
+// one frame sends to SDL, and the time the window's watch of the game takes a frame.
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include "app/DrawList.h"
+#include "app/GameWatch.h"
 #include "app/Renderer.h"
 #include "app/Session.h"
 #include "app/TextCache.h"
@@ -54,12 +55,19 @@ int main(int argc, char** argv) {
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface.get());
     if (!sdl) return 1;
     std::vector<double> times;
+    double watching = 0;  // ms in all: what the window's sound and feedback look at each frame
     long calls = 0, triangles = 0, sprites = 0, enemies = 0;
     {
         qm::TextCache text(sdl, font);
         qm::Renderer renderer(sdl, text);
+        qm::GameWatch watch;
         for (long i = 0; i < frames; ++i) {
             session.frames(1);
+            auto looked = std::chrono::steady_clock::now();
+            watch.observe(session.engine().scene());
+            watching +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - looked)
+                    .count();
             auto start = std::chrono::steady_clock::now();
             renderer.draw(session.engine().scene(), qm::Renderer::Pointer{});
             SDL_RenderPresent(sdl);
@@ -91,6 +99,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(calls) / static_cast<double>(frames));
     std::printf("%-28s %10.1f\n", "triangles a frame",
                 static_cast<double>(triangles) / static_cast<double>(frames));
+    std::printf("%-28s %10.3f\n", "watch ms a frame", watching / static_cast<double>(frames));
     std::printf("%-28s %10ld\n", "world sprites (last)", sprites);
     std::printf("%-28s %10ld\n", "enemies (last)", enemies);
     return 0;

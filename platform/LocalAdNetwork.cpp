@@ -7,6 +7,7 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Sprite.h"
 #include "platform/Ui.h"
 
 namespace qm::ads {
@@ -68,6 +69,23 @@ struct ScreenKit {
         i->color = color;
         i->raycastTarget = takesClicks;
         return i;
+    }
+    // One of the game's drawings (or a plain shape) on the screen; later ones over earlier.
+    GameObject* picture(GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
+                        Art art, Sprite::Shape shape = Sprite::Shape::Rect,
+                        glm::vec4 color = hex(0xFFFFFF), int order = 0) const {
+        GameObject* o = object(parent, name, at);
+        auto* sprite = o->addComponent<Sprite>();
+        sprite->art = art;
+        sprite->shape = shape;
+        sprite->size = size;
+        sprite->color = color;
+        sprite->order = order;
+        return o;
+    }
+    GameObject* picture(GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
+                        Art art, int order) const {
+        return picture(parent, name, at, size, art, Sprite::Shape::Rect, hex(0xFFFFFF), order);
     }
     Label* label(GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
                  float fontSize, const std::string& text, glm::vec4 color = hex(0xFFFFFF)) const {
@@ -274,11 +292,29 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
         kit.label(s, "adTitle", {0, 30}, {48, 5}, 3.2f, "坚守阵地 · 金币翻倍", hex(0xFFE066));
         kit.label(s, "adSponsor", {0, 25}, {48, 3}, 1.5f,
                   "本地广告 · " + network_.config_.mediaName, hex(0xB0BEC5));
-        // A little tank under a gold sun: the house advert's whole art.
-        kit.image(s, "adSun", {0, 8}, {18, 18}, hex(0xF2B134));
-        kit.image(s, "adHull", {0, -4}, {20, 6}, hex(0x5B8C51));
-        kit.image(s, "adTurret", {0, 0}, {8, 4}, hex(0x4A7442));
-        kit.image(s, "adBarrel", {7, 0}, {9, 1.2f}, hex(0x3C5E36));
+        // The game in one picture, from its own drawings: the hero tank holding the road
+        // between castle and mine, a full cart and gold coins under a gold sun.
+        constexpr auto kDisc = Sprite::Shape::Circle;
+        kit.picture(s, "adSun", {0, 9}, {17, 17}, Art::None, kDisc, hex(0xF2B134));
+        kit.picture(s, "adSunCore", {0, 9}, {12, 12}, Art::None, kDisc, hex(0xFFE066));
+        kit.picture(s, "adRoad", {0, -5}, {40, 1.2f}, Art::Road);
+        kit.picture(s, "adCastle", {-15, -2}, {10.5f, 7.5f}, Art::Castle);
+        kit.picture(s, "adMine", {15, -2}, {10.5f, 7.5f}, Art::Mine);
+        kit.picture(s, "adCart", {6, -4.6f}, {3.6f, 2.4f}, Art::CartFull);
+        GameObject* hero = kit.picture(s, "adHull", {-2, 2}, {8.8f, 6}, Art::HeroHull);
+        GameObject* turret =
+            kit.picture(hero, "adTurret", {-2, 2}, {4.4f, 4.4f}, Art::HeroTurret, 2);
+        turret->transform().setEulerAngles({0, 0, -90});  // aims along the road
+        GameObject* barrel =
+            kit.picture(turret, "adBarrel", {0, 0}, {1.2f, 4.4f}, Art::HeroBarrel, 1);
+        barrel->transform().localPosition = {0, 2.6f, 0};
+        // Coins that stay (the game's own coin picture fades as it is picked up).
+        for (int i = 0; i < 5; ++i) {
+            glm::vec2 at{-11.0f + 5.5f * static_cast<float>(i), 19.5f - (i % 2 ? 1.5f : 0.0f)};
+            std::string name = "adCoin" + std::to_string(i);
+            kit.picture(s, name, at, {3, 3}, Art::None, kDisc, hex(0xB8860B));
+            kit.picture(s, name + "Face", at, {2.3f, 2.3f}, Art::None, kDisc, hex(0xFFD54F));
+        }
         Label* countdown = kit.label(s, "adCountdown", {0, -16}, {48, 3}, 2.0f, "");
         kit.image(s, "adProgressTrack", {0, -20}, {40, 1.2f}, hex(0xFFFFFF, 0.15f));
         Image* bar = kit.image(s, "adProgress", {0, -20}, {40, 1.2f}, hex(0xFFE066));
