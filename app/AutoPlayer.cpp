@@ -16,24 +16,48 @@ bool shown(const Ref<GameObject>& o) {
     return o && o->activeInHierarchy();
 }
 
-// The offer flags and the operation that buys each skill, for each school in the order a
-// player of that school wants them: its weapons first, then what keeps the hero alive.
+// The skills on the offer cards: the flag that puts a card on show, the operation that buys
+// it, and the level and price its card reads, for each school in the order a player of that
+// school wants them: its weapon first, then what keeps the hero alive, then the rest.
 struct SkillOffer {
     bool LuoJi::*flag;
     const char* op;
+    int32_t LuoJi::*level;
+    int32_t LuoJi::*price;
+    int32_t cap;        // the card refuses from this level on
+    bool secondWeapon;  // once learned, the first weapon is never offered again
 };
 const SkillOffer kPhysicalSkills[] = {
-    {&LuoJi::isjiqiang, "LuoJi.Jiqiang"},   {&LuoJi::iszhuizong, "LuoJi.ZhuiZong"},
-    {&LuoJi::isxueliang, "LuoJi.Xueliang"}, {&LuoJi::ishujia, "LuoJi.HuJia"},
-    {&LuoJi::isliliang, "LuoJi.Liliang"},   {&LuoJi::ishuifu, "LuoJi.Huifuliang"},
-    {&LuoJi::isxuedun, "LuoJi.Xuedun"},     {&LuoJi::isfanshang, "LuoJi.FanShang"},
+    {&LuoJi::isjiqiang, "LuoJi.Jiqiang", &LuoJi::jiqiangdengji, &LuoJi::jiqianghuafei, 500, false},
+    {&LuoJi::ishujia, "LuoJi.HuJia", &LuoJi::hujiadengji, &LuoJi::hujiahuafei, 500, false},
+    {&LuoJi::isxueliang, "LuoJi.Xueliang", &LuoJi::xueliangdengji, &LuoJi::xuelianghuafei, 500,
+     false},
+    {&LuoJi::isliliang, "LuoJi.Liliang", &LuoJi::liliangdengji, &LuoJi::lilianghuafei, 200, false},
+    {&LuoJi::isfanshang, "LuoJi.FanShang", &LuoJi::fanshangdengji, &LuoJi::fanshanghuafei, 100,
+     false},
+    {&LuoJi::ishuifu, "LuoJi.Huifuliang", &LuoJi::huifudengji, &LuoJi::huifuhuafei, 500, false},
+    {&LuoJi::isxuedun, "LuoJi.Xuedun", &LuoJi::xuedundengji, &LuoJi::xuedunhuafei, 200, false},
+    {&LuoJi::iszhuizong, "LuoJi.ZhuiZong", &LuoJi::zhuizongdengji, &LuoJi::zhuizonghuafei, 500,
+     true},
 };
 const SkillOffer kMagicSkills[] = {
-    {&LuoJi::ishuoyantan, "LuoJi.Huoyantan"}, {&LuoJi::isbingzhui, "LuoJi.Bingzhuitan"},
-    {&LuoJi::ismoli, "LuoJi.Moli"},           {&LuoJi::isshihuapifu, "LuoJi.ShihuaPifu"},
-    {&LuoJi::iszhili, "LuoJi.Zhili"},         {&LuoJi::iszhihui, "LuoJi.Zhihui"},
-    {&LuoJi::isxiqumofa, "LuoJi.Xiqumofa"},   {&LuoJi::isfanshang, "LuoJi.FanShang"},
+    {&LuoJi::ishuoyantan, "LuoJi.Huoyantan", &LuoJi::huoyantandengji, &LuoJi::huoyantanhuafei, 500,
+     false},
+    {&LuoJi::isshihuapifu, "LuoJi.ShihuaPifu", &LuoJi::shihuapifudengji, &LuoJi::shihuapifuhuafei,
+     500, false},
+    {&LuoJi::ismoli, "LuoJi.Moli", &LuoJi::molidengji, &LuoJi::molihuafei, 500, false},
+    {&LuoJi::iszhihui, "LuoJi.Zhihui", &LuoJi::zhihuidengji, &LuoJi::zhihuihuafei, 200, false},
+    {&LuoJi::iszhili, "LuoJi.Zhili", &LuoJi::zhilidengji, &LuoJi::zhilihuafei, 500, false},
+    {&LuoJi::isfanshang, "LuoJi.FanShang", &LuoJi::fanshangdengji, &LuoJi::fanshanghuafei, 100,
+     false},
+    {&LuoJi::isxiqumofa, "LuoJi.Xiqumofa", &LuoJi::xiqumofadengji, &LuoJi::xiqumofahuafei, 200,
+     false},
+    {&LuoJi::isbingzhui, "LuoJi.Bingzhuitan", &LuoJi::bingzhuitandengji, &LuoJi::bingzhuitanhuafei,
+     500, true},
 };
+
+// The steps of the skill panel's multiplier, in the order its button cycles them.
+constexpr int32_t kTimesSteps[] = {1, 10, 100, 1000};
 
 // The tech tree: six levelled techs that cost their level in points, two one-off switches.
 struct Tech {
@@ -77,6 +101,8 @@ const Upgrade kUpgrades[] = {
 
 // Coins kept back for the active skill before any are spent on levels.
 constexpr int32_t kCoinReserve = 3;
+// What agility costs, as its button says.
+constexpr int32_t kAgilityPrice = 10;
 // Coins bought before gold goes into upgrades, so a skill offer can always be paid.
 constexpr int32_t kCoinPurse = 10;
 
@@ -138,9 +164,8 @@ std::string AutoPlayer::move() {
 
     if (shown(l->wuqixuanzejiemian)) {
         if (l->wuqixuanze == 0) {
-            bool physical = random_.range(0, 2) == 0;
-            if (!call(physical ? "LuoJi.XuanzeWuli" : "LuoJi.XuanzeMofa"))
-                call(physical ? "LuoJi.XuanzeMofa" : "LuoJi.XuanzeWuli");
+            // The machine gun's bursts clear a wave sooner than the magic school's volleys.
+            if (!call("LuoJi.XuanzeWuli")) call("LuoJi.XuanzeMofa");
             return last_;
         }
         // The easiest difficulty still open; a closed one says so and rests.
@@ -160,18 +185,7 @@ std::string AutoPlayer::move() {
         return last_;
     }
 
-    if (shown(l->guaiwushengjimianban)) {
-        if (shown(l->shengjisuo)) return "";  // the cards are still locked
-        if (l->wuqixuanze == 2) {
-            for (const SkillOffer& s : kMagicSkills)
-                if (l->*s.flag && call(s.op, "true")) return last_;
-        } else {
-            for (const SkillOffer& s : kPhysicalSkills)
-                if (l->*s.flag && call(s.op, "true")) return last_;
-        }
-        call("LuoJi.FanhuiBT");
-        return last_;
-    }
+    if (shown(l->guaiwushengjimianban)) return skillMove(*l);
 
     if (!l->isgongji) return "";
 
@@ -188,6 +202,12 @@ std::string AutoPlayer::move() {
         call("LuoJi.XiquMofaJineng"))
         return last_;
 
+    // Agility doubles the fire while a wave is on the field, once the bar has run out.
+    if (Image* bar = l->minjietiao.get();
+        bar && bar->fillAmount() <= 0.0f && enemies > l->keyishuaguai &&
+        l->youxibi >= kAgilityPrice + kCoinReserve && call("LuoJi.MinjieBT"))
+        return last_;
+
     // The full speed, once a run is going: the same play in less time.
     if (session_.engine().clock().timeScale() < 2.0f && call("LuoJi.Jiasu")) return last_;
 
@@ -200,6 +220,55 @@ std::string AutoPlayer::move() {
         return last_;
 
     return economyMove();
+}
+
+std::string AutoPlayer::skillMove(LuoJi& l) {
+    if (shown(l.shengjisuo)) return "";  // the cards are still locked
+    const SkillOffer* begin =
+        l.wuqixuanze == 2 ? std::begin(kMagicSkills) : std::begin(kPhysicalSkills);
+    const SkillOffer* end = l.wuqixuanze == 2 ? std::end(kMagicSkills) : std::end(kPhysicalSkills);
+    // Wide, so a save's extreme values read as they are.
+    const int64_t spare = int64_t{l.youxibi} - kCoinReserve;
+    auto capOf = [&](const SkillOffer& s) {
+        // Armour also stops at three levels a stage, as its card says when refused.
+        return s.level == &LuoJi::hujiadengji ? std::min<int64_t>(s.cap, 3 * int64_t{l.guanka})
+                                              : int64_t{s.cap};
+    };
+    auto wanted = [&](const SkillOffer& s) {
+        // The school's second weapon would shut the first out of every later offer.
+        return l.*s.flag && l.*s.level < capOf(s) && !(s.secondWeapon && l.*s.level == 0) &&
+               available(s.op);
+    };
+    // A card's price holds for every level of one click, so a free card is worth the most
+    // levels the multiplier gives.
+    for (const SkillOffer* s = begin; s != end; ++s)
+        if (wanted(*s) && l.*s->price == 0) {
+            setTimes(l, 1000);
+            if (call(s->op, "true")) return last_;
+        }
+    // Otherwise the most levels the spare coins pay for in full, on the card wanted most.
+    for (const SkillOffer* s = begin; s != end; ++s) {
+        if (!wanted(*s)) continue;
+        int32_t times = 0;
+        for (int32_t step : kTimesSteps)
+            if (int64_t{l.*s->price} * step <= spare) times = step;
+        if (times == 0) continue;
+        setTimes(l, times);
+        if (call(s->op, "true")) return last_;
+    }
+    // A fresh draw is worth its price while a skill of the school is still free to learn.
+    bool freeLeft = false;
+    for (const SkillOffer* s = begin; s != end; ++s)
+        freeLeft = freeLeft || (!s->secondWeapon && l.*s->level < 10 && l.*s->level < capOf(*s));
+    if (freeLeft && l.shuaxinxuyaoyouxibi <= spare && call("LuoJi.ShuaxinJinengbt")) return last_;
+    call("LuoJi.FanhuiBT");
+    return last_;
+}
+
+void AutoPlayer::setTimes(LuoJi& l, int32_t times) {
+    // The multiplier button steps 1, 10, 100, 1000 and round again.
+    for (size_t i = 0; i < std::size(kTimesSteps) && l.shengjicishu != times; ++i)
+        if (!call("LuoJi.ShengjiCishu")) break;
 }
 
 bool AutoPlayer::techMove() {

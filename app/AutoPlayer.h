@@ -11,14 +11,18 @@
 namespace qm {
 
 class ActionRegistry;
+class LuoJi;
 class Session;
 
 // A sensible player for demos, screenshots and long runs. It plays only through the game's
-// public operations, by name, and only what the screen offers: it sets up a run, picks a
-// companion, plays at full speed, takes levels and picks the skills of its school (weapons
-// first), casts the active skill, buys the second hero, levels, the cheapest upgrade and
-// coins, spends the tech points between runs, and restarts a finished run. Operations that are not
-// registered are skipped. Given the seed and the frames it sees, it always plays the same.
+// public operations, by name, and only what the screen offers: it sets up a physical run on
+// the easiest difficulty still open, picks a companion, plays at full speed, takes levels and
+// buys the skill cards of its school (its weapon first) for as many levels as each card's
+// price allows (a card under level 10 is free for every level of one click, so the multiplier
+// goes to 1000), keeps agility and the active skill up, buys the second hero, levels, the
+// cheapest upgrade and coins, spends the tech points between runs, and restarts a finished
+// run. Operations that are not registered are skipped. Given the seed and the frames it sees,
+// it always plays the same.
 class AutoPlayer {
   public:
     static constexpr double kTurn = 0.3;           // real seconds between two moves
@@ -43,6 +47,10 @@ class AutoPlayer {
     bool available(const std::string& op) const;
     bool call(const std::string& op, const std::optional<std::string>& arg = {});
     std::string economyMove();
+    // One move on the open skill panel.
+    std::string skillMove(LuoJi& l);
+    // Presses the panel's multiplier until one click buys this many levels.
+    void setTimes(LuoJi& l, int32_t times);
     // One step of spending tech points on the end screen; false when there is nothing to do.
     bool techMove();
 

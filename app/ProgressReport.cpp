@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "app/Session.h"
@@ -46,11 +47,42 @@ std::string ProgressReport::svg() const {
     std::string out = fmt::format(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" "
         "viewBox=\"0 0 {0} {1}\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        "<rect width=\"{0}\" height=\"{1}\" fill=\"#ffffff\"/>\n"
-        "<line x1=\"{2}\" y1=\"{3}\" x2=\"{4}\" y2=\"{3}\" stroke=\"#444\"/>\n"
-        "<line x1=\"{2}\" y1=\"{5}\" x2=\"{2}\" y2=\"{3}\" stroke=\"#444\"/>\n"
-        "<text x=\"{2}\" y=\"{6}\">game time 0 to {7:.0f} s</text>\n",
-        w, h, left, h - bottom, w - right, top, h - 12, tMax);
+        "<rect width=\"{0}\" height=\"{1}\" fill=\"#ffffff\"/>\n",
+        w, h);
+    // Stage lines every ten stages (on the stage's scale), labelled on the left.
+    for (int stage = 10; stage <= sMax; stage += 10)
+        out += fmt::format(
+            "<line x1=\"{0}\" y1=\"{1:.1f}\" x2=\"{2}\" y2=\"{1:.1f}\" stroke=\"#e4e4e4\"/>\n"
+            "<text x=\"{3}\" y=\"{4:.1f}\" text-anchor=\"end\" fill=\"#d62728\">{5}</text>\n",
+            left, y(stage, sMax), w - right, left - 6, y(stage, sMax) + 4, stage);
+    // Time marks at a round step that gives at most ten of them.
+    double step = 3600 * std::ceil(tMax / 36000);
+    for (double round : {60.0, 300.0, 600.0, 1800.0})
+        if (tMax / round <= 10) {
+            step = round;
+            break;
+        }
+    for (double t = step; t <= tMax; t += step)
+        out += fmt::format(
+            "<line x1=\"{0:.1f}\" y1=\"{1}\" x2=\"{0:.1f}\" y2=\"{2}\" stroke=\"#444\"/>\n"
+            "<text x=\"{0:.1f}\" y=\"{3}\" text-anchor=\"middle\">{4:.0f}</text>\n",
+            x(t), h - bottom, h - bottom + 5, h - bottom + 18, t);
+    out += fmt::format(
+        "<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"#444\"/>\n"
+        "<line x1=\"{0}\" y1=\"{3}\" x2=\"{0}\" y2=\"{1}\" stroke=\"#444\"/>\n"
+        "<text x=\"{0}\" y=\"{4}\">game time, seconds (0 to {5:.0f})</text>\n",
+        left, h - bottom, w - right, top, h - 4, tMax);
+    // Where the run first stood on its best stage.
+    if (double at = reached(sMax); at >= 0) {
+        bool late = x(at) > w / 2;  // the label reads away from the edge
+        out += fmt::format(
+            "<line x1=\"{0:.1f}\" y1=\"{1}\" x2=\"{0:.1f}\" y2=\"{2}\" stroke=\"#d62728\" "
+            "stroke-dasharray=\"4 3\"/>\n"
+            "<text x=\"{3:.1f}\" y=\"{4}\" text-anchor=\"{7}\" fill=\"#d62728\">stage {5} at "
+            "{6:.0f} s</text>\n",
+            x(at), top, h - bottom, x(at) + (late ? -4 : 4), h - bottom - 8, sMax, at,
+            late ? "end" : "start");
+    }
     struct Series {
         const char* name;
         const char* colour;

@@ -130,7 +130,11 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer) {
     clip(&viewClip);
     if (scene) {
         drawWorld(*scene);
-        for (const DrawList::Item& item : DrawList::overlay(*scene)) {
+        std::vector<DrawList::Item> items = DrawList::overlay(*scene);
+        std::vector<bool> covered = coveredTexts(items);
+        for (size_t k = 0; k < items.size(); ++k) {
+            const DrawList::Item& item = items[k];
+            if (covered[k]) continue;
             if (item.sprite) {
                 drawSprite(*item.sprite);
             } else if (auto* b = dynamic_cast<const Button*>(item.widget)) {
@@ -587,6 +591,46 @@ const TextLayout& Renderer::layout(const Label& label, const std::vector<TextRun
     }
     it->second.lastUsed = frame_;
     return it->second.layout;
+}
+
+Rect Renderer::textRect(const Label& label) {
+    if (label.text.empty()) return Rect{};
+    Rect r = box_.toOutput(label.screenRect());
+    float lineHeight = label.fontSize * std::abs(label.gameObject().transform().lossyScale().y) *
+                       screen::kPixelsPerUnit * box_.scale;
+    if (lineHeight < 2.0f) return Rect{};
+    const TextLayout& l = layout(label, label.runs(), glm::vec2(r.w, r.h), lineHeight);
+    float w = l.width(), h = l.height();
+    float x = r.x;
+    if (label.align == Label::Align::Center) x = r.x + (r.w - w) * 0.5f;
+    if (label.align == Label::Align::Right) x = r.x + r.w - w;
+    return Rect{x, r.y + (r.h - h) * 0.5f, w, h};
+}
+
+std::vector<bool> Renderer::coveredTexts(const std::vector<DrawList::Item>& items) {
+    // In a crowd of tanks the damage numbers pile into one unreadable column: a floating
+    // text mostly under a newer one (later in the scene) is left out, so the newest read.
+    std::vector<bool> covered(items.size(), false);
+    std::vector<Rect> shown;
+    for (size_t i = items.size(); i-- > 0;) {
+        const DrawList::Item& item = items[i];
+        if (!item.floating) continue;
+        auto* label = dynamic_cast<const Label*>(item.widget);
+        if (!label) continue;
+        Rect r = textRect(*label);
+        float area = r.w * r.h;
+        if (area <= 0) continue;
+        for (const Rect& s : shown) {
+            float w = std::min(r.x + r.w, s.x + s.w) - std::max(r.x, s.x);
+            float h = std::min(r.y + r.h, s.y + s.h) - std::max(r.y, s.y);
+            if (w > 0 && h > 0 && w * h > 0.15f * std::min(area, s.w * s.h)) {
+                covered[i] = true;
+                break;
+            }
+        }
+        if (!covered[i]) shown.push_back(r);
+    }
+    return covered;
 }
 
 void Renderer::drawLabel(const Label& label, bool floating) {

@@ -11,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/ArtBook.h"
+#include "app/DrawList.h"
 #include "app/TextCache.h"
 #include "app/TextLayout.h"
 #include "platform/Screen.h"
@@ -79,6 +80,10 @@ class Renderer {
     void drawButton(const Button& button, const Pointer& pointer);
     void drawInputField(const InputField& field, const Pointer& pointer);
     void drawLabel(const Label& label, bool floating);
+    // Where a label's text lands in output pixels (empty when it draws nothing).
+    Rect textRect(const Label& label);
+    // Which floating texts of the overlay are mostly under a newer one, and left out.
+    std::vector<bool> coveredTexts(const std::vector<DrawList::Item>& items);
     void drawText(const TextLayout& layout, const Rect& box, int align, float alpha,
                   bool outlined = false);
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "GameFixture.h"
 #include "app/AutoPlayer.h"
+#include "app/ProgressReport.h"
 #include "core/TanchuXinXi.h"
 #include "platform/ActionRegistry.h"
 
@@ -60,7 +62,7 @@ TEST_F(AutoPlayerTest, SetsUpARunSkippingARefusedDifficultyAndPicksACompanion) {
     seconds(5);
     std::vector<std::string> made = distinctCalls();
     ASSERT_GE(made.size(), 5u);
-    EXPECT_TRUE(made[0] == "LuoJi.XuanzeWuli" || made[0] == "LuoJi.XuanzeMofa") << made[0];
+    EXPECT_EQ(made[0], "LuoJi.XuanzeWuli");
     EXPECT_EQ(made[1], "LuoJi.Nandu1");
     EXPECT_EQ(made[2], "LuoJi.Nandu2");  // the refused one rests instead of being asked again
     EXPECT_EQ(made[3], "LuoJi.QuedingKaishi");
@@ -194,6 +196,176 @@ TEST_P(AutoPlayerSchoolTest, PicksTheWeaponOfItsOwnSchoolFromAMixedOffer) {
 INSTANTIATE_TEST_SUITE_P(Schools, AutoPlayerSchoolTest,
                          ::testing::Values(SchoolCase{1, "LuoJi.Jiqiang"},
                                            SchoolCase{2, "LuoJi.Huoyantan"}));
+
+// One open skill panel: what the cards read, and what the player is expected to press.
+struct CardCase {
+    const char* name;
+    int32_t coins;
+    // Levels of the machine gun, the knife, armour and hit points, and which of their cards
+    // are on offer ("G", "K", "A", "H").
+    int32_t gun, knife, armour, hitPoints;
+    std::string offered;
+    std::vector<std::string> expected;
+};
+
+class AutoPlayerCardTest : public AutoPlayerTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(AutoPlayerCardTest, BuysTheMostLevelsACardsPriceAllows) {
+    const CardCase& c = GetParam();
+    confirmedRun(1);
+    store.setInt("guanka", 4);  // armour stops at level 12
+    add("LuoJi.ShengjiCishu",
+        [](LuoJi& l) { l.shengjicishu = l.shengjicishu == 1000 ? 1 : l.shengjicishu * 10; });
+    auto close = [](LuoJi& l) {
+        l.guaiwushengjimianban->setActive(false);
+        l.isgongji = true;
+    };
+    for (const char* op : {"LuoJi.Jiqiang", "LuoJi.ZhuiZong", "LuoJi.HuJia", "LuoJi.Xueliang",
+                           "LuoJi.FanhuiBT", "LuoJi.ShuaxinJinengbt"})
+        add(op, close);
+    load();
+    LuoJi& l = luoji();
+    l.youxibi = c.coins;
+    l.jiqiangdengji = c.gun;
+    l.zhuizongdengji = c.knife;
+    l.hujiadengji = c.armour;
+    l.xueliangdengji = c.hitPoints;
+    // Every other skill already learned past its free levels.
+    l.huifudengji = l.liliangdengji = l.xuedundengji = l.fanshangdengji = 50;
+    auto on = [&](char card) { return c.offered.find(card) != std::string::npos; };
+    l.isjiqiang = on('G');
+    l.iszhuizong = on('K');
+    l.ishujia = on('A');
+    l.isxueliang = on('H');
+    l.shuaxinxuyaoyouxibi = 5;
+    l.guaiwushengjimianban->setActive(true);
+    l.shengjisuotime = 0;
+    l.isgongji = false;
+    frames(1);  // the card prices follow the levels
+    AutoPlayer player(session, 1, actions);
+    player.attach();
+    seconds(1.4);  // past the cards' lock, one move
+    EXPECT_EQ(calls, c.expected);
+}
+
+const std::string kTimes = "LuoJi.ShengjiCishu";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, AutoPlayerCardTest,
+    ::testing::Values(
+        // Under level 10 a card costs nothing for every level of one click: the most of them,
+        // and the weapon first.
+        CardCase{"free_card_with_the_most_levels",
+                 0,
+                 3,
+                 0,
+                 50,
+                 0,
+                 "GAH",
+                 {kTimes, kTimes, kTimes, "LuoJi.Jiqiang true"}},
+        // 57 coins a level and 600 coins, 3 of them kept back: ten levels, not a hundred.
+        CardCase{"priced_card_by_the_largest_step_paid_in_full",
+                 600,
+                 57,
+                 0,
+                 50,
+                 50,
+                 "G",
+                 {kTimes, "LuoJi.Jiqiang true"}},
+        CardCase{"priced_card_out_of_reach_closes", 50, 57, 0, 50, 50, "GA", {"LuoJi.FanhuiBT"}},
+        // Armour at the stage's cap is passed over for the next card.
+        CardCase{"capped_armour_passed_over",
+                 0,
+                 50,
+                 0,
+                 12,
+                 0,
+                 "AH",
+                 {kTimes, kTimes, kTimes, "LuoJi.Xueliang true"}},
+        // The knife would shut the machine gun out for the rest of the run: a fresh draw
+        // instead, while the gun is still to learn for free; with nothing free left, closed.
+        CardCase{"second_weapon_left_for_a_fresh_draw",
+                 10,
+                 0,
+                 0,
+                 50,
+                 50,
+                 "KA",
+                 {"LuoJi.ShuaxinJinengbt"}},
+        CardCase{
+            "second_weapon_left_and_nothing_free", 10, 50, 0, 50, 50, "KA", {"LuoJi.FanhuiBT"}}),
+    [](const ::testing::TestParamInfo<CardCase>& p) { return std::string(p.param.name); });
+
+// The real game from a new save, with nothing but the player's own moves, in a session of
+// its own.
+struct PlayedRun {
+    std::vector<std::string> moves;  // the player's log lines, in order
+    nlohmann::json dump;
+    ProgressReport progress;
+    int stage = 0;
+    size_t errors = 0;
+};
+
+PlayedRun playFromANewSave(uint32_t seed, double gameSeconds) {
+    MemoryStore store;
+    Session session(store, seed);
+    AutoPlayer player(session, seed);
+    player.attach();
+    session.load();
+    ProgressReport progress;
+    double t = 0;
+    while (t < gameSeconds) {
+        session.frames(1);
+        progress.afterFrame(session);
+        t += session.engine().clock().deltaTime();
+    }
+    PlayedRun run;
+    for (const Log::Line& line : session.log().lines()) {
+        if (line.text.rfind("autoplay: ", 0) == 0) run.moves.push_back(line.text);
+        if (line.level == Log::Level::Error) ++run.errors;
+    }
+    run.progress = progress;
+    run.stage = LuoJi::Luoji11()->guanka;
+    run.dump = session.dump();
+    return run;
+}
+
+TEST(AutoPlayerRunTest, ANewSavePassesStageFortyWithinTwentyMinutesOfGameTime) {
+    // The player that bought one level a click died between stages 20 and 30; its best in
+    // two hours of game time was 28.
+    PlayedRun run = playFromANewSave(1, 1200);
+    EXPECT_GE(run.progress.reached(40), 0) << "stage " << run.stage << " after 1200 s";
+    EXPECT_EQ(run.errors, 0u);
+
+    // Its plot: a sample every ten seconds of game time (at double speed too), each of the
+    // three lines through all of them, and the best stage marked where it was first reached.
+    const std::vector<ProgressReport::Sample>& samples = run.progress.samples();
+    ASSERT_GE(samples.size(), 119u);
+    EXPECT_LE(samples.size(), 121u);
+    int best = 0;
+    for (const ProgressReport::Sample& sample : samples) best = std::max(best, sample.stage);
+    std::string svg = run.progress.svg();
+    size_t lines = 0;
+    for (size_t at = svg.find("<polyline"); at != std::string::npos;
+         at = svg.find("<polyline", at + 1)) {
+        ++lines;
+        size_t from = svg.find("points=\"", at) + 8, to = svg.find('"', from);
+        std::string points = svg.substr(from, to - from);
+        EXPECT_EQ(static_cast<size_t>(std::count(points.begin(), points.end(), ',')),
+                  samples.size());
+    }
+    EXPECT_EQ(lines, 3u);
+    EXPECT_NE(svg.find("stage " + std::to_string(best) + " at "), std::string::npos);
+}
+
+TEST(AutoPlayerRunTest, TheSameSeedPlaysTheSameMoves) {
+    PlayedRun first = playFromANewSave(3, 300);
+    PlayedRun second = playFromANewSave(3, 300);
+    EXPECT_GT(first.moves.size(), 100u);
+    EXPECT_EQ(second.moves, first.moves);
+    EXPECT_EQ(second.dump, first.dump);
+    EXPECT_NE(playFromANewSave(4, 300).moves, first.moves);
+}
 
 TEST_F(AutoPlayerTest, SpendsTechPointsOnTheCheapestTechsBetweenRunsThenRestarts) {
     confirmedRun();

@@ -213,6 +213,39 @@ TEST_F(PixelTest, ABarShowsItsFillFromTheLeftAndTextStaysInItsBox) {
     EXPECT_EQ(outside, 0);
 }
 
+// Damage numbers over a crowd: a floating text mostly under a newer one is left out, one
+// that only touches it or stands apart is drawn.
+TEST_F(PixelTest, AFloatingTextUnderANewerOneIsLeftOut) {
+    build([](Scene& s) {
+        kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                    glm::vec4(0, 0, 0, 1), -100);
+        const glm::vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+        kit::label(s, nullptr, "older", {0, 0}, {12, 3}, 2.0f, "-8888")->color = red;
+        kit::label(s, nullptr, "apart", {0, 20}, {12, 3}, 2.0f, "-8888")->color = red;
+        kit::label(s, nullptr, "touching", {0, -21.8f}, {12, 3}, 2.0f, "-8888")->color = blue;
+        kit::label(s, nullptr, "newer", {0.4f, 0.5f}, {12, 3}, 2.0f, "-7777")->color = green;
+        kit::label(s, nullptr, "newest", {0, -20}, {12, 3}, 2.0f, "-7777")->color = green;
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+    });
+    draw(720, 1280);
+    auto count = [&](float y, glm::ivec3 colour) {
+        int n = 0;
+        for (float x = -7; x <= 7; x += 0.1f)
+            for (float dy = -2.5f; dy <= 2.5f; dy += 0.1f) {
+                glm::ivec3 p = at({x, y + dy});
+                int own = p.x * colour.x + p.y * colour.y + p.z * colour.z;
+                n += own > 150 && p.x + p.y + p.z - own < 100;
+            }
+        return n;
+    };
+    EXPECT_EQ(count(0, {1, 0, 0}), 0) << "the older number shows under the newer one";
+    EXPECT_GT(count(0, {0, 1, 0}), 50);
+    EXPECT_GT(count(20, {1, 0, 0}), 50);
+    EXPECT_GT(count(-22, {0, 0, 1}), 20) << "a number that only touches another was left out";
+    EXPECT_GT(count(-20, {0, 1, 0}), 50);
+}
+
 TEST_F(PixelTest, AWideOutputShowsTheCanvasCentredBetweenBars) {
     build([](Scene& s) {
         kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
