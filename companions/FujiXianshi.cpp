@@ -26,7 +26,11 @@ void FujiXianshi::Update() {
 
 void FujiXianshi::FujiTanchuang(const std::string& fujitxt) {
     if (Label* label = fujixianshitxt.get())
-        label->text.assign(scratch("<color='#55FF00'>{}</color>", fujitxt));
+        spareText::assign(label->text, scratch("<color='#55FF00'>{}</color>", fujitxt));
+}
+
+void FujiXianshi::OnDestroy() {
+    if (Label* label = fujixianshitxt.get()) spareText::giveBack(label->text);
 }
 
 }  // namespace qm

@@ -21,6 +21,8 @@ class FujiXianshi : public Component {
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Its text's buffer goes to the next pop-up.
+    void OnDestroy() override;
     void FujiTanchuang(const std::string& fujitxt);
 };
 

@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qm {
+
+// How many spare label buffers are kept (a crowded stage has about a hundred numbers up).
+constexpr std::size_t kSpareTexts = 512;
 
 // Fixed-point number texts with a '.' separator, as the labels show them.
 inline std::string f1(float v) {
@@ -26,5 +30,41 @@ std::string_view scratch(fmt::format_string<Args...> format, Args&&... args) {
     fmt::format_to(std::back_inserter(buffer), format, std::forward<Args>(args)...);
     return {buffer.data(), buffer.size()};
 }
+
+// Text buffers of short-lived labels (damage numbers, companion pop-ups). A new one's text is
+// longer than a string holds without the heap, so each would ask for memory; instead the
+// buffer goes back here as its object goes, and the next one takes it.
+namespace spareText {
+
+inline std::vector<std::string>& spares() {
+    thread_local std::vector<std::string> list = [] {
+        std::vector<std::string> l;
+        l.reserve(kSpareTexts);
+        return l;
+    }();
+    return list;
+}
+
+// Hands a text's buffer over for the next short-lived label; the text is left empty.
+inline void giveBack(std::string& text) {
+    std::vector<std::string>& list = spares();
+    if (text.capacity() > std::string().capacity() && list.size() < kSpareTexts) {
+        text.clear();
+        list.push_back(std::move(text));
+    }
+    text.clear();
+}
+
+// Sets the text, in a spare buffer when its own is too small.
+inline void assign(std::string& text, std::string_view value) {
+    std::vector<std::string>& list = spares();
+    if (text.capacity() < value.size() && !list.empty()) {
+        text.swap(list.back());
+        list.pop_back();
+    }
+    text.assign(value);
+}
+
+}  // namespace spareText
 
 }  // namespace qm

@@ -33,7 +33,11 @@ void KouxueXianshi::KouxueTanchuang(int32_t kouxueliang) {
     if (!text) return;
     // A change of 0 counts as a loss: only a real gain is green.
     const char* colour = kouxueliang >= 1 ? "<color='#55FF00'>" : "<color='#FF1600'>";
-    text->text.assign(scratch("{}{}</color>", colour, kouxueliang));
+    spareText::assign(text->text, scratch("{}{}</color>", colour, kouxueliang));
+}
+
+void KouxueXianshi::OnDestroy() {
+    if (Label* text = kouxuetanchuangtxt.get()) spareText::giveBack(text->text);
 }
 
 }  // namespace qm

@@ -21,6 +21,8 @@ class KouxueXianshi : public Component {
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Its text's buffer goes to the next number.
+    void OnDestroy() override;
     void KouxueTanchuang(int32_t kouxueliang);
 };
 

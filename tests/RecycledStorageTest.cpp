@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Must.h"
+#include "core/Format.h"
 #include "platform/Callable.h"
 #include "platform/Engine.h"
 #include "platform/Pool.h"
@@ -211,3 +212,21 @@ TEST(StoreReuseTest, EntriesHandedBackByTheSaveThreadStillSaveEveryFramesLastVal
 }
 
 }  // namespace
+
+// A short-lived label's buffer goes to the next one: the next text is exactly its own, in
+// the buffer handed back, and the one that gave it back is left empty.
+TEST(SpareTextTest, TheNextLabelTakesTheBufferAndShowsOnlyItsOwnText) {
+    std::string gone = "<color='#FF1600'>-123456789</color>";
+    const char* buffer = gone.data();
+    spareText::giveBack(gone);
+    EXPECT_EQ(gone, "");
+
+    std::string next;
+    spareText::assign(next, "<color='#55FF00'>42</color>");
+    EXPECT_EQ(next, "<color='#55FF00'>42</color>");
+    EXPECT_EQ(next.data(), buffer);
+    // A text that fits its own buffer keeps it and takes no spare.
+    spareText::assign(next, "-7");
+    EXPECT_EQ(next, "-7");
+    EXPECT_EQ(next.data(), buffer);
+}
