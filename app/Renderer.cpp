@@ -593,14 +593,20 @@ const TextLayout& Renderer::layout(const Label& label, const std::vector<TextRun
     return it->second.layout;
 }
 
-Rect Renderer::textRect(const Label& label) {
-    if (label.text.empty()) return Rect{};
-    Rect r = box_.toOutput(label.screenRect());
+const TextLayout* Renderer::labelLayout(const Label& label, Rect& box) {
+    if (label.text.empty()) return nullptr;
+    box = box_.toOutput(label.screenRect());
     float lineHeight = label.fontSize * std::abs(label.gameObject().transform().lossyScale().y) *
                        screen::kPixelsPerUnit * box_.scale;
-    if (lineHeight < 2.0f) return Rect{};
-    const TextLayout& l = layout(label, label.runs(), glm::vec2(r.w, r.h), lineHeight);
-    float w = l.width(), h = l.height();
+    if (lineHeight < 2.0f) return nullptr;
+    return &layout(label, label.runs(), glm::vec2(box.w, box.h), lineHeight);
+}
+
+Rect Renderer::textRect(const Label& label) {
+    Rect r;
+    const TextLayout* l = labelLayout(label, r);
+    if (!l) return Rect{};
+    float w = l->width(), h = l->height();
     float x = r.x;
     if (label.align == Label::Align::Center) x = r.x + (r.w - w) * 0.5f;
     if (label.align == Label::Align::Right) x = r.x + r.w - w;
@@ -634,15 +640,12 @@ std::vector<bool> Renderer::coveredTexts(const std::vector<DrawList::Item>& item
 }
 
 void Renderer::drawLabel(const Label& label, bool floating) {
-    if (label.text.empty()) return;
-    Rect r = box_.toOutput(label.screenRect());
-    float lineHeight = label.fontSize * std::abs(label.gameObject().transform().lossyScale().y) *
-                       screen::kPixelsPerUnit * box_.scale;
-    if (lineHeight < 2.0f) return;
-    const TextLayout& l = layout(label, label.runs(), glm::vec2(r.w, r.h), lineHeight);
+    Rect r;
+    const TextLayout* l = labelLayout(label, r);
+    if (!l) return;
     // Texts that float over the battle get a dark outline, so they read over bars, units
     // and each other.
-    drawText(l, r, static_cast<int>(label.align), 1.0f, floating);
+    drawText(*l, r, static_cast<int>(label.align), 1.0f, floating);
 }
 
 void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, float alpha,

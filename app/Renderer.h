@@ -80,6 +80,8 @@ class Renderer {
     void drawButton(const Button& button, const Pointer& pointer);
     void drawInputField(const InputField& field, const Pointer& pointer);
     void drawLabel(const Label& label, bool floating);
+    // A label's box in output pixels and its text set into it; null when it draws nothing.
+    const TextLayout* labelLayout(const Label& label, Rect& box);
     // Where a label's text lands in output pixels (empty when it draws nothing).
     Rect textRect(const Label& label);
     // Which floating texts of the overlay are mostly under a newer one, and left out.
