@@ -17,17 +17,17 @@
 #include <string>
 
 #include "app/AdSettings.h"
-#include "app/AutoPlayer.h"
-#include "app/Presentation.h"
-#include "app/ProgressReport.h"
-#include "app/Screenshot.h"
-#include "app/ScriptDriver.h"
-#include "app/Session.h"
-#include "app/Settings.h"
-#include "app/Signals.h"
-#include "app/Window.h"
-#include "core/SampleSceneAds.h"
+#include "front/Presentation.h"
+#include "front/Screenshot.h"
+#include "front/Settings.h"
+#include "front/Window.h"
+#include "game/SampleSceneAds.h"
 #include "platform/native/SqliteStore.h"
+#include "run/AutoPlayer.h"
+#include "run/ProgressReport.h"
+#include "run/ScriptDriver.h"
+#include "run/Session.h"
+#include "run/Signals.h"
 
 namespace qm {
 

@@ -17,11 +17,11 @@
 #include <map>
 #include <string>
 
-#include "app/Session.h"
 #include "core/LuoJi.h"
 #include "enemies/Boss.h"
 #include "hero/Player.h"
 #include "platform/Engine.h"
+#include "run/Session.h"
 
 namespace {
 

@@ -31,16 +31,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/AutoPlayer.h"
-#include "app/ProgressReport.h"
-#include "app/Renderer.h"
-#include "app/Session.h"
-#include "app/TextCache.h"
 #include "core/LuoJi.h"
 #include "enemies/TankeFasheqi.h"
 #include "hero/Player.h"
 #include "platform/Engine.h"
 #include "platform/native/SqliteStore.h"
+#include "render/Renderer.h"
+#include "render/TextCache.h"
+#include "run/AutoPlayer.h"
+#include "run/ProgressReport.h"
+#include "run/Session.h"
 
 // Every heap allocation of the process is counted while counting is on. (GCC sees malloc and
 // free pair up across these replacements only through the names, hence the pragma.)

@@ -15,13 +15,13 @@
 
 #include <SDL.h>
 
-#include "app/DrawList.h"
-#include "app/GameWatch.h"
-#include "app/Renderer.h"
-#include "app/Session.h"
-#include "app/TextCache.h"
 #include "core/LuoJi.h"
+#include "front/GameWatch.h"
 #include "platform/Engine.h"
+#include "render/DrawList.h"
+#include "render/Renderer.h"
+#include "render/TextCache.h"
+#include "run/Session.h"
 
 int main(int argc, char** argv) {
     long frames = argc > 1 ? std::atol(argv[1]) : 600;

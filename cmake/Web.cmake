@@ -34,26 +34,19 @@ function(qm_web_targets)
   target_link_options(qm_web_store INTERFACE "--js-library=${web}/store-lib.js")
   set_property(TARGET qm_web_store APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web}/store-lib.js)
 
-  # The app without what needs a terminal, signals, SQLite or a PNG writer.
-  qm_sources(APP_SOURCES app)
-  list(FILTER APP_SOURCES EXCLUDE REGEX ".*/app/(main|Cli|Signals|Screenshot|WebMain|NodeMain)\\.cpp$")
-  add_library(qm_app STATIC ${APP_SOURCES})
-  target_link_libraries(qm_app PUBLIC qm_game nlohmann_json::nlohmann_json SDL2::SDL2
-    SDL2_ttf::SDL2_ttf PRIVATE qm_warnings)
-  target_compile_definitions(qm_app PUBLIC QM_VERSION="${PROJECT_VERSION}")
-
   set(common -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432)
 
   # Headless under node: the same runs and dumps as the native --headless and --script.
-  add_executable(quellmark_node app/NodeMain.cpp)
-  target_link_libraries(quellmark_node PRIVATE qm_app qm_warnings)
+  add_executable(quellmark_node app/web/NodeMain.cpp app/web/WebSignals.cpp)
+  target_link_libraries(quellmark_node PRIVATE qm_run qm_warnings)
+  target_compile_definitions(quellmark_node PRIVATE QM_VERSION="${PROJECT_VERSION}")
   target_link_options(quellmark_node PRIVATE ${common} -sENVIRONMENT=node -sNODERAWFS=1
     -sEXIT_RUNTIME=1)
 
   # The page: one frame per animation frame, the save in IndexedDB.
-  add_executable(quellmark_page app/WebMain.cpp)
+  add_executable(quellmark_page app/web/WebMain.cpp app/web/WebSignals.cpp)
   set_target_properties(quellmark_page PROPERTIES OUTPUT_NAME quellmark)
-  target_link_libraries(quellmark_page PRIVATE qm_app qm_web_store qm_warnings)
+  target_link_libraries(quellmark_page PRIVATE qm_front qm_web_store qm_warnings)
   target_link_options(quellmark_page PRIVATE ${common} -sENVIRONMENT=web -sMODULARIZE=1
     -sEXPORT_NAME=createQuellmark -sEXIT_RUNTIME=0
     "-sEXPORTED_FUNCTIONS=[_main,_qm_web_save,_qm_web_dump,_qm_web_button,_qm_web_page_hidden,_free]"

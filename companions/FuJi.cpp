@@ -3,8 +3,8 @@
 #include "companions/FujiXianshi.h"
 #include "core/Format.h"
 #include "core/Int32.h"
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
-#include "economy/KeJi.h"
 #include "platform/Engine.h"
 
 namespace qm {

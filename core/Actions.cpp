@@ -3,7 +3,7 @@
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
 // The tech save is a core operation of the registry, so this file looks into economy.
-#include "economy/KeJi.h"
+#include "core/KeJi.h"
 
 namespace qm {
 

@@ -7,7 +7,7 @@
 #include "core/TanchuXinXi.h"
 // Back to the tech folder: the restart and the stage rules read and write the tech
 // controller, which keeps its own keys in the same store.
-#include "economy/KeJi.h"
+#include "core/KeJi.h"
 #include "platform/Assert.h"
 #include "platform/Engine.h"
 

@@ -1,7 +1,7 @@
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
 // Back to the tech folder: the tech points earned close the easier difficulties.
-#include "economy/KeJi.h"
+#include "core/KeJi.h"
 #include "platform/Engine.h"
 
 namespace qm {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
-#include "economy/KeJi.h"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 #include "core/Actions.h"
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
 #include "economy/ChengBao.h"
-#include "economy/KeJi.h"
 
 namespace qm {
 

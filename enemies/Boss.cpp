@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/Int32.h"
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
-#include "economy/KeJi.h"
 #include "enemies/WeaponHits.h"
 #include "platform/Engine.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "core/WorldBar.h"
 #include "enemies/WeaponHits.h"
-#include "enemies/WorldBar.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Prefab.h"

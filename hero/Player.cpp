@@ -5,8 +5,8 @@
 #include "companions/FuJi.h"
 #include "core/Format.h"
 #include "core/Int32.h"
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
-#include "economy/KeJi.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "enemies/WorldBar.h"
+#include "core/WorldBar.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Ref.h"

@@ -10,7 +10,7 @@
 #include "ads/Guanggao.h"
 #include "ads/Shipin.h"
 #include "core/Actions.h"
-#include "core/SampleSceneAds.h"
+#include "game/SampleSceneAds.h"
 #include "platform/LocalAdNetwork.h"
 
 namespace qm::testing {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "app/ArtBook.h"
-#include "app/ArtCanvas.h"
 #include "hero/PlayFashe.h"
 #include "hero/PlayZidan.h"
 #include "platform/Collider.h"
 #include "platform/Sprite.h"
+#include "render/ArtBook.h"
+#include "render/ArtCanvas.h"
 
 using namespace qm;
 

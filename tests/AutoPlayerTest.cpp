@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "app/AutoPlayer.h"
-#include "app/ProgressReport.h"
 #include "core/TanchuXinXi.h"
 #include "platform/ActionRegistry.h"
+#include "run/AutoPlayer.h"
+#include "run/ProgressReport.h"
 
 using namespace qm;
 using qm::testing::GameTest;

@@ -5,7 +5,7 @@
 
 #include "GameFixture.h"
 #include "core/Actions.h"
-#include "core/SampleScene.h"
+#include "game/SampleScene.h"
 #include "platform/Ui.h"
 
 using namespace qm;

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/Session.h"
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
-#include "economy/KeJi.h"
 #include "platform/Engine.h"
+#include "run/Session.h"
 
 namespace qm::testing {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "EconomyFixture.h"
-#include "app/Feedback.h"
-#include "app/GameWatch.h"
-#include "app/Presentation.h"
 #include "core/Actions.h"
+#include "front/Feedback.h"
+#include "front/GameWatch.h"
+#include "front/Presentation.h"
 
 using namespace qm;
 using qm::testing::EconomyTest;

@@ -5,7 +5,7 @@
 
 #include "GameFixture.h"
 #include "core/Actions.h"
-#include "core/SceneKit.h"
+#include "game/SceneKit.h"
 #include "platform/ActionRegistry.h"
 #include "platform/Assert.h"
 #include "platform/Engine.h"

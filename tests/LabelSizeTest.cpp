@@ -8,9 +8,9 @@
 #include <SDL.h>
 
 #include "EconomyFixture.h"
-#include "app/TextCache.h"
-#include "app/TextLayout.h"
 #include "platform/Ui.h"
+#include "render/TextCache.h"
+#include "render/TextLayout.h"
 
 using namespace qm;
 using qm::testing::EconomyTest;

@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "EconomyFixture.h"
-#include "app/ScriptDriver.h"
 #include "economy/ChengBao.h"
 #include "economy/JinKuang.h"
+#include "run/ScriptDriver.h"
 
 using namespace qm;
 using qm::testing::EconomyTest;

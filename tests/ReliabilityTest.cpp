@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "ProcessUtil.h"
-#include "app/AutoPlayer.h"
-#include "app/Session.h"
 #include "core/LuoJi.h"
 #include "platform/native/SqliteStore.h"
+#include "run/AutoPlayer.h"
+#include "run/Session.h"
 
 namespace qm {
 namespace {

@@ -9,12 +9,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "Must.h"
-#include "app/DrawList.h"
-#include "app/Renderer.h"
-#include "app/TextCache.h"
-#include "core/SceneKit.h"
+#include "game/SceneKit.h"
 #include "platform/Engine.h"
 #include "platform/Screen.h"
+#include "render/DrawList.h"
+#include "render/Renderer.h"
+#include "render/TextCache.h"
 
 using namespace qm;
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "GameFixture.h"
-#include "app/ScriptDriver.h"
+#include "run/ScriptDriver.h"
 
 using namespace qm;
 using qm::testing::GameTest;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "EconomyFixture.h"
-#include "app/ScriptDriver.h"
 #include "core/Actions.h"
+#include "run/ScriptDriver.h"
 
 using namespace qm;
 using qm::testing::EconomyTest;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ProcessUtil.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
+#include "front/Settings.h"
+#include "front/Sound.h"
 
 using namespace qm;
 using namespace qm::testing;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AutoPlayer.h"
-#include "app/Session.h"
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
-#include "economy/KeJi.h"
+#include "run/AutoPlayer.h"
+#include "run/Session.h"
 
 namespace qm {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextLayout.h"
+#include "render/TextLayout.h"
 
 using namespace qm;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SceneKit.h"
+#include "game/SceneKit.h"
 #include "platform/Engine.h"
 #include "platform/Ui.h"
 

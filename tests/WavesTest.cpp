@@ -7,7 +7,7 @@
 
 #include "EnemyFixture.h"
 #include "core/Actions.h"
-#include "core/SceneKit.h"
+#include "game/SceneKit.h"
 #include "platform/Ui.h"
 
 using namespace qm;

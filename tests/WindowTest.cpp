@@ -10,7 +10,7 @@
 
 #include "GameFixture.h"
 #include "ProcessUtil.h"
-#include "app/Window.h"
+#include "front/Window.h"
 #include "platform/Ui.h"
 
 using namespace qm;

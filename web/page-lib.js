@@ -1,4 +1,4 @@
-// What the game tells the page (app/WebMain.cpp), and the cap on the pixel ratio: a phone's
+// What the game tells the page (app/web/WebMain.cpp), and the cap on the pixel ratio: a phone's
 // ratio of 3 would make the canvas nine times the pixels of its CSS size, more than a phone's
 // GPU fills at 60 frames a second, for little the eye can see.
 mergeInto(LibraryManager.library, {

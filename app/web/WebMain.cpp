@@ -1,0 +1,139 @@
+// The game in a page: the save the page opened, the same window front end on the page's canvas,
+// and one frame per animation frame of the browser (a page must never block).
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "front/Sound.h"
+#include "front/Window.h"
+#include "platform/Ui.h"
+#include "platform/web/BrowserStore.h"
+#include "run/Session.h"
+
+// Implemented in web/page-lib.js.
+extern "C" {
+void qm_page_failed(const char* message);
+void qm_page_notice(const char* message);
+void qm_page_started();
+void qm_page_settings_saved(const char* path);
+}
+
+namespace {
+
+char* copyOut(const std::string& text) {
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+// Written into the page's memory file system by web/main.js before the game starts; the
+// settings file too, from where the page keeps it between visits.
+constexpr const char* kFont = "/quellmark.ttf";
+constexpr const char* kSettings = "/settings.ini";
+
+struct Game {
+    std::unique_ptr<qm::BrowserStore> store;
+    std::unique_ptr<qm::Session> session;
+    std::unique_ptr<qm::Window> window;
+    bool started = false;
+};
+
+// Lives as long as the page: the browser calls in after main() has returned.
+Game* game = nullptr;
+
+void frame() {
+    if (!game->window->step()) {
+        emscripten_cancel_main_loop();
+        game->session->end();
+        return;
+    }
+    if (!game->started) {
+        game->started = true;
+        qm_page_started();
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// The page is going to the background or away: save the run as an orderly end would, and
+// start writing it at once.
+EMSCRIPTEN_KEEPALIVE void qm_web_save() {
+    if (game && game->session) game->session->end();
+}
+
+// The page went to the background or came back: the sound goes quiet with it.
+EMSCRIPTEN_KEEPALIVE void qm_web_page_hidden(int hidden) {
+    qm::Sound::setPageHidden(hidden != 0);
+}
+
+// The dump, as the headless runner prints it, for the page's own tests. Freed by the caller.
+EMSCRIPTEN_KEEPALIVE char* qm_web_dump() {
+    if (!game || !game->session) return nullptr;
+    return copyOut(
+        game->session->dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// Where the button NAME that a tap would press lies on the 720 x 1280 canvas, as JSON
+// {"x","y","w","h"}, or null: lets the page's tests tap it as a player would. Freed by the
+// caller.
+EMSCRIPTEN_KEEPALIVE char* qm_web_button(const char* name) {
+    qm::Scene* scene = game && game->session ? game->session->engine().scene() : nullptr;
+    if (!scene || !name) return copyOut("null");
+    for (qm::GameObject* o : scene->findAllIncludingHidden(name)) {
+        auto* button = o->getComponent<qm::Button>();
+        if (!button || !qm::ui::whyNotPressable(*scene, *button).empty()) continue;
+        qm::Rect r = button->screenRect();
+        nlohmann::json out = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+        return copyOut(out.dump());
+    }
+    return copyOut("null");
+}
+}
+
+int main() {
+    game = new Game();
+    qm::BrowserStore::OpenResult opened = qm::BrowserStore::open();
+    if (!opened.store) {
+        qm_page_failed(opened.error.c_str());
+        return 1;
+    }
+    game->store = std::move(opened.store);
+    game->session = std::make_unique<qm::Session>(*game->store, std::random_device{}());
+    qm::Session& session = *game->session;
+    session.log().setSink([](const qm::Log::Line& line) {
+        if (line.level == qm::Log::Level::Error) std::cerr << "quellmark: " << line.text << "\n";
+    });
+    for (const std::string& notice : opened.notices) {
+        session.log().error(notice);
+        qm_page_notice(notice.c_str());
+    }
+    session.load();
+
+    qm::Window::Options options;
+    options.settingsPath = kSettings;
+    options.settingsSaved = [] { qm_page_settings_saved(kSettings); };
+    game->window = std::make_unique<qm::Window>(session, options);
+    game->window->useFont(kFont);
+    game->window->setPaced(false);
+    std::string error;
+    try {
+        error = game->window->open();
+    } catch (const std::exception& e) {
+        error = std::string("cannot start: ") + e.what();
+    }
+    if (!error.empty()) {
+        qm_page_failed(error.c_str());
+        return 1;
+    }
+    // 0 frames a second: the browser's animation frames set the pace.
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}

@@ -1,0 +1,347 @@
+#include "front/Sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace qm {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kRate = 44100;
+
+// A fixed noise source, so the bank is the same on every start.
+class Noise {
+  public:
+    float next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<float>(state_ >> 8) / static_cast<float>(1u << 23) - 1.0f;
+    }
+
+  private:
+    uint32_t state_ = 0x1234567u;
+};
+
+// One sound being made: time runs in seconds, each voice adds into the buffer.
+struct Tone {
+    std::vector<float> out;
+    int rate;
+    Tone(float seconds, int sampleRate)
+        : out(static_cast<size_t>(seconds * static_cast<float>(sampleRate))), rate(sampleRate) {}
+    float t(size_t i) const { return static_cast<float>(i) / static_cast<float>(rate); }
+    float length() const { return static_cast<float>(out.size()) / static_cast<float>(rate); }
+
+    // A sine whose frequency glides from f0 to f1, shaped by an envelope of (t, length).
+    void sweep(float f0, float f1, float level, const std::function<float(float)>& env,
+               float start = 0, float duration = -1, float harmonic = 0) {
+        if (duration < 0) duration = length() - start;
+        float phase = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            float local = t(i) - start;
+            if (local < 0 || local > duration) continue;
+            float f = f0 + (f1 - f0) * local / duration;
+            phase += 2 * kPi * f / static_cast<float>(rate);
+            float v = std::sin(phase) + harmonic * std::sin(2 * phase);
+            out[i] += level * env(local / duration) * v;
+        }
+    }
+    // Noise through a one-pole low-pass whose opening follows cutoff(x), x from 0 to 1.
+    void noise(float level, const std::function<float(float)>& env,
+               const std::function<float(float)>& cutoff, Noise& source) {
+        float y = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            float x = t(i) / length();
+            float a = 1.0f - std::exp(-2 * kPi * cutoff(x) / static_cast<float>(rate));
+            y += a * (source.next() - y);
+            out[i] += level * env(x) * y;
+        }
+    }
+    // Scales to the given peak and softens both ends, so no sound starts or stops with a click.
+    std::vector<float> finish(float peak) {
+        float top = 0;
+        for (float v : out) top = std::max(top, std::abs(v));
+        float scale = top > 0 ? peak / top : 0;
+        size_t fade = std::min<size_t>(out.size() / 4, static_cast<size_t>(rate / 400));
+        for (size_t i = 0; i < out.size(); ++i) {
+            float edge = 1;
+            if (i < fade) edge = static_cast<float>(i) / static_cast<float>(fade);
+            if (out.size() - 1 - i < fade)
+                edge = std::min(edge,
+                                static_cast<float>(out.size() - 1 - i) / static_cast<float>(fade));
+            out[i] *= scale * edge;
+        }
+        return std::move(out);
+    }
+};
+
+float decay(float x, float speed) {
+    return std::exp(-speed * x);
+}
+std::function<float(float)> fall(float speed) {
+    return [speed](float x) { return decay(x, speed); };
+}
+std::function<float(float)> swell(float peakAt) {
+    return [peakAt](float x) { return x < peakAt ? x / peakAt : (1 - x) / (1 - peakAt); };
+}
+std::function<float(float)> constant(float hz) {
+    return [hz](float) { return hz; };
+}
+
+// A short tune: notes one after another, each a bell-like tone.
+std::vector<float> notes(const std::vector<float>& freqs, float step, float last, float peak,
+                         int rate) {
+    Tone tone(step * static_cast<float>(freqs.size() - 1) + last, rate);
+    for (size_t n = 0; n < freqs.size(); ++n) {
+        float length = n + 1 == freqs.size() ? last : step * 1.6f;
+        tone.sweep(freqs[n], freqs[n], 0.6f, fall(4.0f), step * static_cast<float>(n),
+                   std::min(length, tone.length() - step * static_cast<float>(n)), 0.3f);
+    }
+    return tone.finish(peak);
+}
+
+std::vector<float> make(Effect e, int rate) {
+    Noise noise;
+    switch (e) {
+        case Effect::KnifeShot: {
+            Tone t(0.09f, rate);
+            t.noise(
+                1, swell(0.3f), [](float x) { return 6000 - 4500 * x; }, noise);
+            return t.finish(0.30f);
+        }
+        case Effect::GunShot: {
+            Tone t(0.05f, rate);
+            t.noise(1, fall(6), constant(3500), noise);
+            t.sweep(900, 300, 0.6f, fall(5));
+            return t.finish(0.26f);
+        }
+        case Effect::FireballShot: {
+            Tone t(0.26f, rate);
+            t.noise(
+                1, swell(0.35f), [](float x) { return 600 + 1800 * x; }, noise);
+            t.sweep(140, 90, 0.5f, swell(0.2f));
+            return t.finish(0.40f);
+        }
+        case Effect::SpikeShot: {
+            Tone t(0.18f, rate);
+            t.sweep(1800, 1750, 0.6f, fall(5));
+            t.sweep(2700, 2650, 0.35f, fall(7));
+            return t.finish(0.28f);
+        }
+        case Effect::TankShot: {
+            Tone t(0.12f, rate);
+            t.sweep(170, 60, 0.9f, fall(4));
+            t.noise(0.7f, fall(8), constant(2500), noise);
+            return t.finish(0.32f);
+        }
+        case Effect::BossShot: {
+            Tone t(0.3f, rate);
+            t.sweep(95, 38, 1.0f, fall(3));
+            t.noise(0.6f, fall(5), constant(1200), noise);
+            return t.finish(0.45f);
+        }
+        case Effect::Hit: {
+            Tone t(0.06f, rate);
+            t.noise(0.8f, fall(9), constant(5000), noise);
+            t.sweep(420, 260, 0.6f, fall(6));
+            return t.finish(0.22f);
+        }
+        case Effect::Explosion: {
+            Tone t(0.6f, rate);
+            t.noise(
+                1, fall(5), [](float x) { return 2200 - 1900 * x; }, noise);
+            t.sweep(70, 40, 0.8f, fall(4));
+            return t.finish(0.55f);
+        }
+        case Effect::Gold: {
+            Tone t(0.06f, rate);
+            t.sweep(2100, 2100, 0.7f, fall(8));
+            return t.finish(0.10f);
+        }
+        case Effect::Coin:
+            return notes({988, 1319}, 0.07f, 0.22f, 0.35f, rate);
+        case Effect::LevelUp:
+            return notes({523, 659, 784, 1047}, 0.08f, 0.35f, 0.45f, rate);
+        case Effect::SkillPick:
+            return notes({1047, 1568}, 0.06f, 0.3f, 0.4f, rate);
+        case Effect::BossArrival: {
+            Tone t(1.2f, rate);
+            t.sweep(73, 69, 0.7f, swell(0.25f), 0, -1, 0.6f);
+            t.sweep(110, 104, 0.5f, swell(0.3f), 0, -1, 0.5f);
+            t.noise(0.25f, swell(0.2f), constant(400), noise);
+            return t.finish(0.6f);
+        }
+        case Effect::StageClear:
+            return notes({392, 523, 659, 784}, 0.11f, 0.45f, 0.45f, rate);
+        case Effect::Death: {
+            Tone t(1.0f, rate);
+            t.sweep(440, 110, 0.8f, fall(2.5f), 0, -1, 0.4f);
+            t.sweep(330, 82, 0.5f, fall(2.5f));
+            return t.finish(0.5f);
+        }
+        case Effect::Click: {
+            Tone t(0.03f, rate);
+            t.sweep(1500, 1200, 0.8f, fall(10));
+            return t.finish(0.25f);
+        }
+        case Effect::Count:
+            break;
+    }
+    return {};
+}
+
+// How many copies of an effect may sound at once, and how soon it may start again.
+struct Limits {
+    size_t voices;
+    float gapSeconds;
+};
+Limits limits(Effect e) {
+    switch (e) {
+        case Effect::GunShot:
+        case Effect::KnifeShot:
+            return {2, 0.05f};
+        case Effect::Hit:
+            return {3, 0.045f};
+        case Effect::Gold:
+            return {1, 0.15f};
+        case Effect::Explosion:
+            return {4, 0.06f};
+        case Effect::BossArrival:
+        case Effect::StageClear:
+        case Effect::Death:
+        case Effect::LevelUp:
+            return {1, 0.3f};
+        default:
+            return {3, 0.03f};
+    }
+}
+
+constexpr float kCeiling = 0.98f;
+constexpr float kMaster = 0.8f;
+
+Sound* current = nullptr;
+bool pageHidden = false;
+
+}  // namespace
+
+SoundBank::SoundBank(int sampleRate) : rate_(sampleRate) {
+    for (int i = 0; i < kEffectCount; ++i)
+        sounds_[static_cast<size_t>(i)] = make(static_cast<Effect>(i), sampleRate);
+}
+
+Mixer::Mixer(const SoundBank& bank) : bank_(bank) {
+    lastStart_.fill(-(int64_t{1} << 40));
+}
+
+void Mixer::play(Effect e, float gain) {
+    if (e == Effect::Count || bank_.samples(e).empty()) return;
+    Limits l = limits(e);
+    auto index = static_cast<size_t>(e);
+    auto gap = static_cast<int64_t>(l.gapSeconds * static_cast<float>(bank_.sampleRate()));
+    if (clock_ - lastStart_[index] < gap) return;
+    size_t same = static_cast<size_t>(std::count_if(voices_.begin(), voices_.end(),
+                                                    [e](const Voice& v) { return v.effect == e; }));
+    if (same >= l.voices) return;
+    lastStart_[index] = clock_;
+    voices_.push_back(Voice{e, 0, std::clamp(gain, 0.0f, 1.0f)});
+}
+
+void Mixer::mix(float* out, int frames) {
+    auto n = static_cast<size_t>(std::max(0, frames));
+    std::fill(out, out + n, 0.0f);
+    for (Voice& v : voices_) {
+        const std::vector<float>& s = bank_.samples(v.effect);
+        size_t count = std::min(n, s.size() - v.at);
+        for (size_t i = 0; i < count; ++i) out[i] += s[v.at + i] * v.gain;
+        v.at += count;
+    }
+    voices_.erase(
+        std::remove_if(voices_.begin(), voices_.end(),
+                       [this](const Voice& v) { return v.at >= bank_.samples(v.effect).size(); }),
+        voices_.end());
+    // A limiter that clamps at once and lets go slowly: loud moments duck, nothing clips.
+    for (size_t i = 0; i < n; ++i) {
+        float v = out[i] * kMaster;
+        float loud = std::abs(v) * limiter_;
+        if (loud > kCeiling) limiter_ = kCeiling / std::abs(v);
+        out[i] = v * limiter_;
+        limiter_ += (1.0f - limiter_) * 0.0004f;
+    }
+    clock_ += static_cast<int64_t>(n);
+}
+
+Sound::Sound() : bank_(kRate), mixer_(bank_) {
+    current = this;
+}
+
+Sound::~Sound() {
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (current == this) current = nullptr;
+}
+
+std::string Sound::open() {
+    if (device_) return "";
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no sound: ") + SDL_GetError();
+    started_ = true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = &Sound::callback;
+    want.userdata = this;
+    // SDL converts to whatever the device takes.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device_) return std::string("no sound: ") + SDL_GetError();
+    paused_ = true;
+    apply();
+    return "";
+}
+
+void Sound::callback(void* self, Uint8* stream, int bytes) {
+    auto* sound = static_cast<Sound*>(self);
+    sound->mixer_.mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
+}
+
+bool Sound::audible() const {
+    return !muted_ && focused_ && !pageHidden;
+}
+
+void Sound::apply() {
+    if (!device_) return;
+    bool pause = !audible();
+    if (pause == paused_) return;
+    // Going quiet drops what was sounding, so nothing old plays on when the sound returns.
+    SDL_LockAudioDevice(device_);
+    mixer_.stopAll();
+    SDL_UnlockAudioDevice(device_);
+    SDL_PauseAudioDevice(device_, pause ? 1 : 0);
+    paused_ = pause;
+}
+
+void Sound::play(Effect e, float gain) {
+    if (!device_ || paused_) return;
+    SDL_LockAudioDevice(device_);
+    mixer_.play(e, gain);
+    SDL_UnlockAudioDevice(device_);
+}
+
+void Sound::setMuted(bool muted) {
+    muted_ = muted;
+    apply();
+}
+
+void Sound::setFocused(bool focused) {
+    focused_ = focused;
+    apply();
+}
+
+void Sound::setPageHidden(bool hidden) {
+    pageHidden = hidden;
+    if (current) current->apply();
+}
+
+}  // namespace qm

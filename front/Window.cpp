@@ -1,0 +1,283 @@
+#include "front/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "run/Session.h"
+
+namespace qm {
+
+namespace {
+
+constexpr double kTargetFrame = 1.0 / 60.0;
+
+// The window's icon, drawn here: a tank under a gold sun on the field's green.
+SDL_Surface* makeIcon() {
+    const int size = 64;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return nullptr;
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(icon);
+    if (!r) return icon;
+    auto fill = [&](int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb) {
+        SDL_SetRenderDrawColor(r, cr, cg, cb, 255);
+        SDL_Rect rect{x, y, w, h};
+        SDL_RenderFillRect(r, &rect);
+    };
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    fill(4, 4, 56, 56, 0x2E, 0x5A, 0x3A);
+    fill(40, 10, 12, 12, 0xFF, 0xD9, 0x66);
+    fill(12, 38, 40, 12, 0x3C, 0x78, 0xD8);
+    fill(10, 48, 44, 6, 0x22, 0x22, 0x28);
+    fill(24, 30, 16, 10, 0x9F, 0xC5, 0xF8);
+    fill(30, 16, 4, 16, 0x9F, 0xC5, 0xF8);
+    SDL_RenderPresent(r);
+    SDL_DestroyRenderer(r);
+    return icon;
+}
+
+}  // namespace
+
+Window::Window(Session& session, Options options)
+    : session_(session), options_(options), settings_(options_.settingsPath) {
+    sound_ = std::make_unique<Sound>();
+    presentation_ = std::make_unique<Presentation>(sound_.get());
+    Menu::Actions actions;
+    actions.toggleSound = [this] { toggleSound(); };
+    actions.toggleFullscreen = [this] { toggleFullscreen(); };
+    actions.quit = [this] { quit_ = true; };
+    actions.soundOn = [this] { return !sound_->muted(); };
+    actions.fullscreen = [this] {
+        return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    };
+    menu_ = std::make_unique<Menu>(std::move(actions));
+}
+
+Window::~Window() {
+    presentation_.reset();
+    sound_.reset();
+    renderer_.reset();
+    text_.reset();
+    if (videoStarted_) SDL_StopTextInput();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string Window::open() {
+    std::string why;
+    std::string font = font_.empty() ? TextCache::findFont(&why) : font_;
+    if (font.empty()) return why;
+    // Our own SIGINT and SIGTERM handlers end the loop in order; SDL must not take them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return std::string("cannot open a window (no display?): ") + SDL_GetError() +
+               "; --headless, --script and --screenshot need none";
+    videoStarted_ = true;
+    // Without a display SDL falls back to drivers that draw nowhere: a window nobody sees
+    // would play on for ever. They serve only when asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked))
+        return "cannot open a window: no display was found (DISPLAY and WAYLAND_DISPLAY are "
+               "unset); --headless, --script and --screenshot need none";
+
+    int w = options_.width, h = options_.height;
+    if (w <= 0 || h <= 0) {
+        // The portrait canvas, as large as the screen allows.
+        SDL_Rect usable{0, 0, 720, 1280};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 720, 1280};
+        float scale = std::min({1.0f, static_cast<float>(usable.w) * 0.92f / 720.0f,
+                                static_cast<float>(usable.h) * 0.92f / 1280.0f});
+        w = std::max(180, static_cast<int>(720.0f * scale));
+        h = std::max(320, static_cast<int>(1280.0f * scale));
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ =
+        SDL_CreateWindow("Quellmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
+    SDL_SetWindowMinimumSize(window_, 180, 320);
+    if (SDL_Surface* icon = makeIcon()) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_) return std::string("cannot draw in the window: ") + SDL_GetError();
+    text_ = std::make_unique<TextCache>(sdl_, font);
+    if (!text_->error().empty()) return text_->error();
+    renderer_ = std::make_unique<Renderer>(sdl_, *text_);
+    SDL_StopTextInput();  // only a focused input field takes typing
+    frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (std::string bad = settings_.load(); !bad.empty()) session_.log().error(bad);
+    sound_->setMuted(!settings_.soundOn());
+    // A machine without sound plays on in silence.
+    if (std::string quiet = sound_->open(); !quiet.empty()) session_.log().debug(quiet);
+    return "";
+}
+
+void Window::toggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::toggleSound() {
+    sound_->setMuted(!sound_->muted());
+    settings_.setSoundOn(!sound_->muted());
+    if (std::string bad = settings_.save(); !bad.empty())
+        session_.log().error(bad);
+    else if (options_.settingsSaved)
+        options_.settingsSaved();
+}
+
+void Window::run(const std::function<bool()>& stop) {
+    while (!stop() && step()) {
+    }
+}
+
+bool Window::step() {
+    if (quit_) return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    if (quit_) return false;
+
+    Uint64 now = SDL_GetPerformanceCounter();
+    double real =
+        lastCounter_ ? static_cast<double>(now - lastCounter_) / frequency_ : kTargetFrame;
+    lastCounter_ = now;
+    if (Scene* scene = session_.engine().scene()) menu_->attach(*scene);
+    // With the menu open the game stands still: no frame runs, so nothing in it moves.
+    if (!menu_->isOpen()) {
+        // The engine's clock caps a long stall itself.
+        session_.frames(1, real);
+        presentation_->afterFrame(session_.engine().scene(), static_cast<float>(real));
+    }
+
+    Renderer::Pointer pointer;
+    pointer.hovered = hovered_.get();
+    pointer.pressed = pressed_.get();
+    pointer.focused = focused_.get();
+    pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+    // A still screen costs nothing but the check: the picture is drawn only when it changes.
+    // Play goes on while saving fails, but the player must see that it does.
+    bool warn = !session_.store().saveProblem().empty();
+    std::uint64_t showing =
+        renderer_->digest(session_.engine().scene(), pointer) ^ (warn ? 1u : 0u);
+    if (stale_ || showing != shown_) {
+        renderer_->draw(session_.engine().scene(), pointer);
+        if (warn) renderer_->drawWarning(kSaveFailedWarning);
+        SDL_RenderPresent(sdl_);
+        shown_ = showing;
+        stale_ = false;
+    }
+    // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
+    // A page is paced by the browser instead and must never wait.
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
+    if (paced_ && spent < kTargetFrame)
+        SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
+    return true;
+}
+
+glm::vec2 Window::windowToOutput(float x, float y) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    return glm::vec2(x * static_cast<float>(ow) / static_cast<float>(std::max(1, ww)),
+                     y * static_cast<float>(oh) / static_cast<float>(std::max(1, wh)));
+}
+
+Widget* Window::hit(glm::vec2 output) const {
+    Scene* scene = session_.engine().scene();
+    if (!scene) return nullptr;
+    return ui::raycast(*scene, renderer_->letterbox().toCanvas(output));
+}
+
+void Window::focus(InputField* field) {
+    focused_ = field;
+    if (field)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+void Window::press(glm::vec2 output) {
+    pressed_ = hit(output);
+}
+
+void Window::release(glm::vec2 output) {
+    Widget* began = pressed_.get();
+    pressed_.reset();
+    Widget* now = hit(output);
+    if (!began || began != now) return;
+    if (auto* field = dynamic_cast<InputField*>(now)) {
+        focus(field);
+        return;
+    }
+    focus(nullptr);
+    Scene* scene = session_.engine().scene();
+    if (scene && ui::clickAt(*scene, renderer_->letterbox().toCanvas(output))) {
+        sound_->play(Effect::Click);
+        session_.settle();
+    }
+}
+
+void Window::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            stale_ = true;  // shown again, resized or uncovered: draw afresh
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) sound_->setFocused(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sound_->setFocused(true);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                hovered_ = hit(
+                    windowToOutput(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches arrive as finger events too; their copies as mouse events are skipped.
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                press(
+                    windowToOutput(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                release(
+                    windowToOutput(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            int ow = 1, oh = 1;
+            SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+            glm::vec2 p(e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh));
+            if (e.type == SDL_FINGERDOWN)
+                press(p);
+            else
+                release(p);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (InputField* f = focused_.get()) f->type(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            if (InputField* f = focused_.get()) {
+                if (e.key.keysym.sym == SDLK_BACKSPACE) f->erase();
+                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_ESCAPE)
+                    focus(nullptr);
+            } else if (e.key.keysym.sym == SDLK_F11) {
+                toggleFullscreen();
+                menu_->refresh();
+            } else if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) {
+                menu_->toggle();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/Screen.h"
+#include "render/ArtBook.h"
+#include "render/DrawList.h"
+#include "render/TextCache.h"
+#include "render/TextLayout.h"
+
+namespace qm {
+
+class Button;
+class Image;
+class InputField;
+class Label;
+class Scene;
+class Sprite;
+class Widget;
+
+// Shown while the game cannot save: play goes on and saving is retried.
+inline constexpr const char* kSaveFailedWarning = "无法存档：进度暂未保存，正在重试";
+
+// Draws a scene onto an SDL renderer of any output size: the canvas letterboxed into the
+// output, the ground with everything that lies still on it (drawn once, then copied), the
+// world's sprites from one picture atlas in as few calls as the order allows, kept to the
+// battlefield where they fly, then the UI.
+class Renderer {
+  public:
+    // What the pointer is doing, for the hover, press and focus looks.
+    struct Pointer {
+        const Widget* hovered = nullptr;
+        const Widget* pressed = nullptr;
+        const InputField* focused = nullptr;
+        bool caretOn = false;
+    };
+
+    Renderer(SDL_Renderer* sdl, TextCache& text);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears the output and draws one frame; the caller presents it.
+    void draw(const Scene* scene, const Pointer& pointer);
+    // The letterbox of the current output size.
+    screen::Letterbox letterbox() const;
+    // A band over the top of the field for what the player must know at once (saving fails);
+    // drawn after draw(), before presenting.
+    void drawWarning(const std::string& text);
+
+    // What the last frame sent to the SDL renderer, for the benchmark.
+    struct Stats {
+        long drawCalls = 0;
+        long triangles = 0;
+        long groundPaints = 0;  // times the ground was drawn afresh
+    };
+    const Stats& stats() const { return stats_; }
+
+    // A digest of everything a frame would show: the same digest twice means the same
+    // picture, so a window can skip drawing it again.
+    std::uint64_t digest(const Scene* scene, const Pointer& pointer) const;
+
+    // Where the battle is drawn, in canvas pixels: shots and units stay inside it, clear
+    // of the heads-up band and the economy.
+    static Rect battlefield();
+
+  private:
+    void drawWorld(const Scene& scene);
+    void drawGround(const std::vector<const Sprite*>& still);
+    void drawSprite(const Sprite& sprite);
+    void drawImage(const Image& image);
+    void drawButton(const Button& button, const Pointer& pointer);
+    void drawInputField(const InputField& field, const Pointer& pointer);
+    void drawLabel(const Label& label, bool floating);
+    // A label's box in output pixels and its text set into it; null when it draws nothing.
+    const TextLayout* labelLayout(const Label& label, Rect& box);
+    // Where a label's text lands in output pixels (empty when it draws nothing).
+    Rect textRect(const Label& label);
+    // Which floating texts of the overlay are mostly under a newer one, and left out.
+    std::vector<bool> coveredTexts(const std::vector<DrawList::Item>& items);
+    void drawText(const TextLayout& layout, const Rect& box, int align, float alpha,
+                  bool outlined = false);
+
+    // Pictures and flat colour go into one batch over the atlas; anything else flushes it
+    // first so the order holds.
+    // A quad of the atlas, or of another texture (a page of texts).
+    void quad(const glm::vec2 corners[4], const SDL_FRect& uv, SDL_Color color,
+              SDL_Texture* texture = nullptr);
+    void picture(Art art, int frame, glm::vec2 center, glm::vec2 size, glm::quat turn,
+                 glm::vec2 mirror, glm::vec4 color);
+    void rect(const Rect& outputRect, glm::vec4 color);
+    void roundRect(const Rect& outputRect, float radius, glm::vec4 color);
+    void flush();
+    void clip(const SDL_Rect* rect);
+
+    const TextLayout& layout(const Label& label, const std::vector<TextRun>& runs, glm::vec2 box,
+                             float lineHeight);
+
+    SDL_Renderer* sdl_;
+    TextCache& text_;
+    std::unique_ptr<ArtBook> art_;
+    screen::Letterbox box_;
+    double now_ = 0.0;
+    SDL_Texture* batch_ = nullptr;  // the texture of the quads gathered so far
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::vector<glm::vec2> scratch_;
+    // The ground with the still sprites on it, and what it was drawn from.
+    SDL_Texture* ground_ = nullptr;
+    std::uint64_t groundKey_ = 0;
+    glm::ivec2 groundSize_{0};
+    struct CachedLayout {
+        TextLayout layout;
+        long lastUsed = 0;
+    };
+    std::unordered_map<std::string, CachedLayout> layouts_;
+    long frame_ = 0;
+    Stats stats_;
+};
+
+}  // namespace qm
