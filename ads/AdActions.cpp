@@ -1,3 +1,5 @@
+#include "ads/AdActions.h"
+
 #include "ads/Guanggao.h"
 #include "ads/Shipin.h"
 #include "core/Actions.h"

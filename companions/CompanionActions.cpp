@@ -1,3 +1,5 @@
+#include "companions/CompanionActions.h"
+
 #include "companions/FuJi.h"
 #include "companions/FujiXianshi.h"
 #include "core/Actions.h"

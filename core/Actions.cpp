@@ -1,27 +1,10 @@
 #include "core/Actions.h"
 
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
-// The tech save is a core operation of the registry, so this file looks into economy.
-#include "core/KeJi.h"
 
 namespace qm {
-
-ActionRegistry& gameActions() {
-    static ActionRegistry registry = [] {
-        ActionRegistry r;
-        registerCoreActions(r);
-        registerEconomyActions(r);
-        registerCompanionActions(r);
-        registerSetupActions(r);
-        registerEnemyActions(r);
-        registerHeroActions(r);
-        registerSkillActions(r);
-        registerAdActions(r);
-        return r;
-    }();
-    return registry;
-}
 
 void registerCoreActions(ActionRegistry& r) {
     using namespace actions;

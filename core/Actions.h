@@ -7,18 +7,11 @@
 
 namespace qm {
 
-// The one registry of the game's operations, filled once from every rule area.
-ActionRegistry& gameActions();
-
-// Each rule area adds its operations here.
+// The controller's own operations (core/Actions.cpp) and the run setup's
+// (core/SetupActions.cpp); every rule folder has its own register...Actions beside them, and
+// game/GameActions.cpp gathers them all into the one registry.
 void registerCoreActions(ActionRegistry& registry);
-void registerEconomyActions(ActionRegistry& registry);    // economy/EconomyActions.cpp
-void registerCompanionActions(ActionRegistry& registry);  // companions/CompanionActions.cpp
-void registerSetupActions(ActionRegistry& registry);      // core/SetupActions.cpp
-void registerEnemyActions(ActionRegistry& registry);      // enemies/EnemyActions.cpp
-void registerHeroActions(ActionRegistry& registry);       // hero/HeroActions.cpp
-void registerSkillActions(ActionRegistry& registry);      // skills/SkillActions.cpp
-void registerAdActions(ActionRegistry& registry);         // ads/AdActions.cpp
+void registerSetupActions(ActionRegistry& registry);
 
 // Handlers for "Class.Method" entries: the object comes from the class's own accessor at
 // call time, so a handler always acts on the live scene.

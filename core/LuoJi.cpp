@@ -4,10 +4,8 @@
 
 #include "core/Format.h"
 #include "core/Int32.h"
-#include "core/TanchuXinXi.h"
-// Back to the tech folder: the restart and the stage rules read and write the tech
-// controller, which keeps its own keys in the same store.
 #include "core/KeJi.h"
+#include "core/TanchuXinXi.h"
 #include "platform/Assert.h"
 #include "platform/Engine.h"
 

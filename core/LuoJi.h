@@ -350,6 +350,16 @@ class LuoJi : public Component {
     void Fuji05();
     void Fuji06();
 
+    // ---- The boss on the field ----
+    // Each boss tells the controller as it wakes, so rules and labels can ask whether the
+    // boss made last is still there without reaching into the enemies.
+    void bossArrived(GameObject& boss) {
+        bossOnField_ = &boss;
+    }
+    bool bossOnField() const {
+        return static_cast<bool>(bossOnField_);
+    }
+
     // ---- Keys ----
     // When the controller reads a key from the store.
     enum class KeyRead {
@@ -394,6 +404,7 @@ class LuoJi : public Component {
 
   private:
     float secondsSinceSave_ = 0;
+    Ref<GameObject> bossOnField_;  // empty once that boss is gone
 
     void loadKey(const Key& key);
     void loadKeys(KeyRead when);

@@ -4,18 +4,11 @@
 
 #include "core/Format.h"
 #include "core/LuoJi.h"
-// Back to the enemies folder: a label reads whether the boss is on the field.
-#include "enemies/Boss.h"
 #include "platform/Engine.h"
 
 namespace qm {
 
 namespace {
-
-// Whether the boss created last is still on the field (a destroyed one reads as empty).
-bool bossAlive() {
-    return static_cast<bool>(Boss::_boss);
-}
 
 void put(const Ref<Label>& label, std::string_view text) {
     if (Label* l = label.get()) l->text.assign(text);
@@ -123,7 +116,8 @@ void LuoJi::WenbenXianshi() {
     put(mianfeiquanxuantxt, scratch("免费全选\n剩余{0}次", keyiquanxuan));
 
     // The run-cleared panel.
-    put(tongguanshuoming, bossAlive() ? "虽然boss没打完\n但也硬撑到通关了!!!" : "恭喜完美通关!!!");
+    put(tongguanshuoming,
+        bossOnField() ? "虽然boss没打完\n但也硬撑到通关了!!!" : "恭喜完美通关!!!");
 
     // The setup screen.
     put(wuqixuanzeshuoming1, choice(wuqixuanze == 1, "1.选择物理系\n将不会刷新魔法用的东西"));

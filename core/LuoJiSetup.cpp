@@ -1,7 +1,6 @@
+#include "core/KeJi.h"
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
-// Back to the tech folder: the tech points earned close the easier difficulties.
-#include "core/KeJi.h"
 #include "platform/Engine.h"
 
 namespace qm {

@@ -1,3 +1,5 @@
+#include "economy/EconomyActions.h"
+
 #include "core/Actions.h"
 #include "core/KeJi.h"
 #include "core/LuoJi.h"

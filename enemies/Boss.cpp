@@ -29,6 +29,7 @@ void Boss::Awake() {
     _boss = this;
     donghua = gameObject().getComponent<Animator>();
     LuoJi* l = LuoJi::Luoji11();
+    if (l) l->bossArrived(gameObject());
     bosszongxueliang = l ? hitPoints(l->guanka, l->nandu) : 10000;
     bossxianyouxueliang = bosszongxueliang;
 }

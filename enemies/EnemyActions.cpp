@@ -1,3 +1,5 @@
+#include "enemies/EnemyActions.h"
+
 #include <string>
 
 #include "core/Actions.h"

@@ -1,4 +1,5 @@
 #include "game/SampleScene.h"
+#include "game/Art.h"
 
 #include "core/KeJi.h"
 #include "core/LuoJi.h"

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "ads/Guanggao.h"
-#include "ads/RewardMark.h"
 #include "ads/Shipin.h"
 #include "core/LuoJi.h"
+#include "game/RewardMark.h"
 #include "game/SampleScene.h"
 #include "game/SceneKit.h"
 

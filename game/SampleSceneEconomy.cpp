@@ -9,6 +9,7 @@
 #include "economy/ChengBao.h"
 #include "economy/CheziMan.h"
 #include "economy/JinKuang.h"
+#include "game/Art.h"
 #include "game/SampleScene.h"
 #include "game/SceneKit.h"
 #include "platform/Collider.h"

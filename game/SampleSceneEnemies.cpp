@@ -14,6 +14,7 @@
 #include "enemies/Tangke.h"
 #include "enemies/TankeFasheqi.h"
 #include "enemies/TankeZidan.h"
+#include "game/Art.h"
 #include "game/SampleScene.h"
 #include "game/SceneKit.h"
 #include "platform/Animator.h"

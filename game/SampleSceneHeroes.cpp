@@ -4,6 +4,7 @@
 #include "core/WorldBar.h"
 #include "enemies/ShanchuWuti.h"
 #include "enemies/XiqumoliZidan.h"
+#include "game/Art.h"
 #include "game/SampleScene.h"
 #include "game/SceneKit.h"
 #include "hero/PlayFashe.h"

@@ -1,3 +1,4 @@
+#include "game/Art.h"
 #include "game/SampleScene.h"
 #include "game/SceneKit.h"
 #include "scenery/Beijing.h"

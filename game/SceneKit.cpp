@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Actions.h"
+#include "game/GameActions.h"
 #include "platform/Assert.h"
 #include "platform/Engine.h"
 

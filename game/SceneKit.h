@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "game/Art.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Sprite.h"

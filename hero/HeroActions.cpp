@@ -1,3 +1,5 @@
+#include "hero/HeroActions.h"
+
 #include <string>
 
 #include "core/Actions.h"
@@ -6,7 +8,6 @@
 #include "hero/PlayZidan.h"
 #include "hero/Player.h"
 #include "platform/Engine.h"
-#include "scenery/Beijing.h"
 
 namespace qm {
 
@@ -56,8 +57,6 @@ void registerHeroActions(ActionRegistry& r) {
           none<PlayZidan>("PlayZidan", &PlayZidan::PlayZidan1, &PlayZidan::ZidanFangxiang));
     r.add("PlayZidan.Fenliezidan",
           none<PlayZidan>("PlayZidan", &PlayZidan::PlayZidan1, &PlayZidan::Fenliezidan));
-    r.add("Beijing.ShumuShengcheng",
-          none<Beijing>("Beijing", &Beijing::Beijing11, &Beijing::ShumuShengcheng));
 }
 
 }  // namespace qm

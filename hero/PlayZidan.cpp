@@ -1,7 +1,6 @@
 #include "hero/PlayZidan.h"
 
 #include "core/LuoJi.h"
-#include "enemies/Boss.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
 
@@ -39,7 +38,7 @@ void PlayZidan::Start() {
     if (c == 0) {
         // Nothing to fly at.
         scene.destroy(&gameObject());
-    } else if (!Boss::_boss) {
+    } else if (!l->bossOnField()) {
         tankehaizi = engine().random().range(0, c);
     } else {
         tankehaizi = 0;

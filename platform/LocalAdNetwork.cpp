@@ -7,7 +7,6 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
-#include "platform/Sprite.h"
 #include "platform/Ui.h"
 
 namespace qm::ads {
@@ -16,12 +15,6 @@ namespace {
 
 // The canvas is 54 x 96 world units; 1280 pixels tall.
 constexpr float kUnitsPerPixel = 96.0f / 1280.0f;
-
-glm::vec4 hex(int rgb, float alpha = 1.0f) {
-    return glm::vec4(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
-                     static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-                     static_cast<float>(rgb & 0xFF) / 255.0f, alpha);
-}
 
 // Counts a showing down in real time, so an advert lasts as long at any game speed.
 class AdCountdown : public Component {
@@ -47,66 +40,6 @@ class AdCountdown : public Component {
 class AdKeeper : public Component {
   public:
     std::shared_ptr<Ad> ad;
-};
-
-// Small builders for the advert screens, all under the canvas so they draw with the UI.
-struct ScreenKit {
-    Scene& scene;
-
-    GameObject* canvas() const {
-        Canvas* c = scene.findComponent<Canvas>(true);
-        return c ? &c->gameObject() : nullptr;
-    }
-    GameObject* object(GameObject* parent, const std::string& name, glm::vec2 at) const {
-        GameObject* o = scene.createObject(name, parent);
-        o->transform().setPosition(glm::vec3(at, 0.0f));
-        return o;
-    }
-    Image* image(GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
-                 glm::vec4 color, bool takesClicks = false) const {
-        auto* i = object(parent, name, at)->addComponent<Image>();
-        i->size = size;
-        i->color = color;
-        i->raycastTarget = takesClicks;
-        return i;
-    }
-    // One of the game's drawings (or a plain shape) on the screen; later ones over earlier.
-    GameObject* picture(GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
-                        Art art, Sprite::Shape shape = Sprite::Shape::Rect,
-                        glm::vec4 color = hex(0xFFFFFF), int order = 0) const {
-        GameObject* o = object(parent, name, at);
-        auto* sprite = o->addComponent<Sprite>();
-        sprite->art = art;
-        sprite->shape = shape;
-        sprite->size = size;
-        sprite->color = color;
-        sprite->order = order;
-        return o;
-    }
-    GameObject* picture(GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
-                        Art art, int order) const {
-        return picture(parent, name, at, size, art, Sprite::Shape::Rect, hex(0xFFFFFF), order);
-    }
-    Label* label(GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
-                 float fontSize, const std::string& text, glm::vec4 color = hex(0xFFFFFF)) const {
-        auto* l = object(parent, name, at)->addComponent<Label>();
-        l->size = size;
-        l->fontSize = fontSize;
-        l->text = text;
-        l->color = color;
-        return l;
-    }
-    Button* button(GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
-                   const std::string& caption, glm::vec4 color,
-                   std::function<void()> onClick) const {
-        GameObject* o = object(parent, name, at);
-        auto* b = o->addComponent<Button>();
-        b->size = size;
-        b->color = color;
-        b->onClick.addListener(std::move(onClick));
-        label(o, name + "txt", at, size, std::min(1.6f, size.y * 0.45f), caption);
-        return b;
-    }
 };
 
 }  // namespace
@@ -179,19 +112,23 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
         }
         Scene* scene = network_.engine_.scene();
         if (!scene) return;
-        ScreenKit kit{*scene};
+        AdScreens* screens = network_.screens_.get();
+        if (!screens) {
+            network_.engine_.log().error("local ad network: there are no advert screens");
+            return;
+        }
         switch (kind_) {
             case AdKind::RewardVideo:
-                showVideo(kit);
+                showVideo(screens->video(*scene, "本地广告 · " + network_.config_.mediaName));
                 break;
             case AdKind::Banner:
-                showBanner(kit);
+                showBanner(*screens, *scene);
                 break;
             case AdKind::Splash:
-                showSplash(kit);
+                showSplash(screens->splash(*scene));
                 break;
             case AdKind::Interstitial:
-                showInterstitial(kit);
+                showInterstitial(screens->interstitial(*scene));
                 break;
             case AdKind::None:
                 break;
@@ -276,64 +213,32 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
         screen_.reset();
     }
 
-    GameObject* fullScreen(ScreenKit& kit, const std::string& name, glm::vec4 color) {
-        Image* backdrop = kit.image(kit.canvas(), name, {0, 0}, {54, 96}, color, true);
-        keep(backdrop->gameObject());
-        return screen_.get();
-    }
-
     void keep(GameObject& screen) {
         screen_ = &screen;
         screen.addComponent<AdKeeper>()->ad = shared_from_this();
     }
 
-    void showVideo(ScreenKit& kit) {
-        GameObject* s = fullScreen(kit, "adScreen", hex(0x10141C, 0.97f));
-        kit.label(s, "adTitle", {0, 30}, {48, 5}, 3.2f, "坚守阵地 · 金币翻倍", hex(0xFFE066));
-        kit.label(s, "adSponsor", {0, 25}, {48, 3}, 1.5f,
-                  "本地广告 · " + network_.config_.mediaName, hex(0xB0BEC5));
-        // The game in one picture, from its own drawings: the hero tank holding the road
-        // between castle and mine, a full cart and gold coins under a gold sun.
-        constexpr auto kDisc = Sprite::Shape::Circle;
-        kit.picture(s, "adSun", {0, 9}, {17, 17}, Art::None, kDisc, hex(0xF2B134));
-        kit.picture(s, "adSunCore", {0, 9}, {12, 12}, Art::None, kDisc, hex(0xFFE066));
-        kit.picture(s, "adRoad", {0, -5}, {40, 1.2f}, Art::Road);
-        kit.picture(s, "adCastle", {-15, -2}, {10.5f, 7.5f}, Art::Castle);
-        kit.picture(s, "adMine", {15, -2}, {10.5f, 7.5f}, Art::Mine);
-        kit.picture(s, "adCart", {6, -4.6f}, {3.6f, 2.4f}, Art::CartFull);
-        GameObject* hero = kit.picture(s, "adHull", {-2, 2}, {8.8f, 6}, Art::HeroHull);
-        GameObject* turret =
-            kit.picture(hero, "adTurret", {-2, 2}, {4.4f, 4.4f}, Art::HeroTurret, 2);
-        turret->transform().setEulerAngles({0, 0, -90});  // aims along the road
-        GameObject* barrel =
-            kit.picture(turret, "adBarrel", {0, 0}, {1.2f, 4.4f}, Art::HeroBarrel, 1);
-        barrel->transform().localPosition = {0, 2.6f, 0};
-        // Coins that stay (the game's own coin picture fades as it is picked up).
-        for (int i = 0; i < 5; ++i) {
-            glm::vec2 at{-11.0f + 5.5f * static_cast<float>(i), 19.5f - (i % 2 ? 1.5f : 0.0f)};
-            std::string name = "adCoin" + std::to_string(i);
-            kit.picture(s, name, at, {3, 3}, Art::None, kDisc, hex(0xB8860B));
-            kit.picture(s, name + "Face", at, {2.3f, 2.3f}, Art::None, kDisc, hex(0xFFD54F));
-        }
-        Label* countdown = kit.label(s, "adCountdown", {0, -16}, {48, 3}, 2.0f, "");
-        kit.image(s, "adProgressTrack", {0, -20}, {40, 1.2f}, hex(0xFFFFFF, 0.15f));
-        Image* bar = kit.image(s, "adProgress", {0, -20}, {40, 1.2f}, hex(0xFFE066));
-        bar->filled = true;
-        bar->setFillAmount(0.0f);
-        kit.button(s, "adLink", {0, -28}, {22, 5}, "了解更多", hex(0x2E7D32),
-                   [this] { send(rewardShow_, [](auto& l, AdPtr ad) { l.OnAdClick(ad); }); });
-        Button* close = kit.button(s, "adClose", {20, 42}, {11, 4}, "跳过", hex(0x455A64), [this] {
+    template <class Fn>
+    static void onClick(Button* button, Fn fn) {
+        if (button) button->onClick.addListener(std::move(fn));
+    }
+
+    void showVideo(const AdScreens::Video& v) {
+        if (!v.screen) return;
+        keep(*v.screen);
+        onClick(v.link, [this] { send(rewardShow_, [](auto& l, AdPtr ad) { l.OnAdClick(ad); }); });
+        onClick(v.close, [this] {
             bool early = !completed_;
             closeScreen();
             if (early) send(rewardShow_, [](auto& l, AdPtr ad) { l.OnSkippedVideo(ad); });
             send(rewardShow_, [](auto& l, AdPtr ad) { l.OnAdClose(ad); });
         });
-        Ref<Label> countdownRef(countdown);
-        Ref<Image> barRef(bar);
-        Ref<Button> closeRef(close);
+        Ref<Label> countdownRef(v.countdown);
+        Ref<Image> barRef(v.progress);
+        Ref<Label> closeCaption(v.closeCaption);
         completed_ = false;
         float length = std::max(0.0f, network_.timing.videoSeconds);
-        auto* timer = s->addComponent<AdCountdown>();
+        auto* timer = v.screen->addComponent<AdCountdown>();
         timer->remaining = length;
         timer->onTick = [countdownRef, barRef, length](float left) {
             if (Label* l = countdownRef.get())
@@ -342,11 +247,9 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
             if (Image* b = barRef.get()) b->setFillAmount(length > 0 ? 1.0f - left / length : 1.0f);
         };
         timer->onTick(length);
-        timer->onDone = [this, closeRef] {
+        timer->onDone = [this, closeCaption] {
             completed_ = true;
-            if (Button* c = closeRef.get())
-                if (GameObject* t = c->gameObject().transform().child(0))
-                    if (Label* l = t->getComponent<Label>()) l->text = "关闭";
+            if (Label* l = closeCaption.get()) l->text = "关闭";
             send(rewardShow_, [](auto& l, AdPtr ad) { l.OnVideoComplete(ad); });
             bool verify = network_.rewardVerify_;
             int32_t amount = request_.rewardCount.value_or(1);
@@ -359,42 +262,35 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
         send(rewardShow_, [](auto& l, AdPtr ad) { l.OnAdShow(ad); });
     }
 
-    void showBanner(ScreenKit& kit) {
+    void showBanner(AdScreens& screens, Scene& scene) {
         // Baseline 1 hangs the strip from the top, anything else stands it on the bottom;
         // the offset (pixels) moves it inwards, never off the screen.
         constexpr float kHeight = 7.0f;
         float inward = static_cast<float>(offset_) * kUnitsPerPixel;
         float y = baseline_ == 1 ? 48.0f - kHeight / 2 - inward : -48.0f + kHeight / 2 + inward;
         y = std::clamp(y, -48.0f + kHeight / 2, 48.0f - kHeight / 2);
-        GameObject* s = kit.object(kit.canvas(), "adBanner", {0, y});
-        auto* body = s->addComponent<Button>();
-        body->size = {54, kHeight};
-        body->color = hex(0x263238, 0.95f);
-        body->onClick.addListener(
-            [this] { send(bannerShow_, [](auto& l, AdPtr ad) { l.OnAdClick(ad); }); });
-        keep(*s);
-        kit.label(s, "adBannerTitle", {-6, y}, {34, 4}, 1.6f, "坚守阵地 · 本地横幅广告",
-                  hex(0xFFE066));
-        kit.button(s, "adBannerDownload", {17, y}, {9, 4}, "下载", hex(0x2E7D32),
-                   [this] { send(bannerShow_, [](auto& l, AdPtr ad) { l.OnDownloadClick(ad); }); });
-        kit.button(s, "adBannerClose", {24.5f, y + 2.0f}, {3.5f, 3}, "×", hex(0x455A64), [this] {
+        AdScreens::Banner b = screens.banner(scene, y, kHeight);
+        if (!b.screen) return;
+        keep(*b.screen);
+        onClick(b.body, [this] { send(bannerShow_, [](auto& l, AdPtr ad) { l.OnAdClick(ad); }); });
+        onClick(b.download,
+                [this] { send(bannerShow_, [](auto& l, AdPtr ad) { l.OnDownloadClick(ad); }); });
+        onClick(b.close, [this] {
             closeScreen();
             send(bannerShow_, [](auto& l, AdPtr ad) { l.OnAdClose(ad); });
         });
         send(bannerShow_, [](auto& l, AdPtr ad) { l.OnAdShow(ad); });
     }
 
-    void showSplash(ScreenKit& kit) {
-        GameObject* s = fullScreen(kit, "adSplash", hex(0x0D47A1));
-        kit.label(s, "adSplashTitle", {0, 10}, {48, 6}, 3.6f, "坚守阵地", hex(0xFFFFFF));
-        kit.label(s, "adSplashLine", {0, 3}, {48, 3}, 1.6f, "本地开屏广告", hex(0xBBDEFB));
-        Label* countdown = kit.label(s, "adSplashCountdown", {-18, 42}, {14, 3}, 1.6f, "");
-        kit.button(s, "adSplashSkip", {20, 42}, {10, 4}, "跳过", hex(0x1565C0), [this] {
+    void showSplash(const AdScreens::Splash& sp) {
+        if (!sp.screen) return;
+        keep(*sp.screen);
+        onClick(sp.skip, [this] {
             closeScreen();
             send(splashShow_, [](auto& l, AdPtr ad) { l.OnAdSkip(ad); });
         });
-        Ref<Label> countdownRef(countdown);
-        auto* timer = s->addComponent<AdCountdown>();
+        Ref<Label> countdownRef(sp.countdown);
+        auto* timer = sp.screen->addComponent<AdCountdown>();
         timer->remaining = std::max(0.0f, network_.timing.splashSeconds);
         timer->onTick = [countdownRef](float left) {
             if (Label* l = countdownRef.get()) l->text = fmt::format("{} 秒", std::ceil(left));
@@ -406,12 +302,10 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
         };
     }
 
-    void showInterstitial(ScreenKit& kit) {
-        GameObject* s = fullScreen(kit, "adInterstitial", hex(0x000000, 0.7f));
-        kit.image(s, "adInterstitialCard", {0, 0}, {40, 40}, hex(0x37474F));
-        kit.label(s, "adInterstitialTitle", {0, 8}, {36, 5}, 2.6f, "坚守阵地", hex(0xFFE066));
-        kit.label(s, "adInterstitialLine", {0, 2}, {36, 3}, 1.5f, "本地插屏广告");
-        kit.button(s, "adInterstitialClose", {0, -12}, {14, 5}, "关闭", hex(0x455A64), [this] {
+    void showInterstitial(const AdScreens::Interstitial& in) {
+        if (!in.screen) return;
+        keep(*in.screen);
+        onClick(in.close, [this] {
             closeScreen();
             send(interstitialShow_, [](auto& l, AdPtr ad) { l.OnAdClose(ad); });
         });

@@ -8,10 +8,52 @@
 #include "platform/AdNetwork.h"
 
 namespace qm {
+class Button;
 class Engine;
-}
+class GameObject;
+class Image;
+class Label;
+class Scene;
+}  // namespace qm
 
 namespace qm::ads {
+
+// What the house adverts look like. The network runs an advert (its timers, callbacks and
+// closing); the screens are drawn in the game's own look, so the game hands in the builder.
+// Each call makes one screen under the scene's canvas and returns the parts the network
+// drives; the screen object is what closing the advert removes.
+class AdScreens {
+  public:
+    struct Video {
+        GameObject* screen = nullptr;
+        Label* countdown = nullptr;
+        Image* progress = nullptr;
+        Button* link = nullptr;
+        Button* close = nullptr;
+        Label* closeCaption = nullptr;
+    };
+    struct Banner {
+        GameObject* screen = nullptr;
+        Button* body = nullptr;
+        Button* download = nullptr;
+        Button* close = nullptr;
+    };
+    struct Splash {
+        GameObject* screen = nullptr;
+        Label* countdown = nullptr;
+        Button* skip = nullptr;
+    };
+    struct Interstitial {
+        GameObject* screen = nullptr;
+        Button* close = nullptr;
+    };
+    virtual ~AdScreens() = default;
+    virtual Video video(Scene& scene, const std::string& sponsor) = 0;
+    // A strip across the screen, its centre at y (world units) and this tall.
+    virtual Banner banner(Scene& scene, float y, float height) = 0;
+    virtual Splash splash(Scene& scene) = 0;
+    virtual Interstitial interstitial(Scene& scene) = 0;
+};
 
 // Our own ad network, run inside the game: it initialises and loads after short delays on
 // the frame scheduler and serves house adverts drawn as scene UI under the canvas. A
@@ -63,6 +105,8 @@ class LocalAdNetwork : public AdNetwork {
                            std::shared_ptr<UserActionListener> listener) override;
 
     Timing timing;
+    // How its adverts look; without screens an advert cannot be shown.
+    void setScreens(std::unique_ptr<AdScreens> screens) { screens_ = std::move(screens); }
 
     // Test controls. Each failure applies to the next load or upload only.
     void failNextLoad(int32_t code, std::optional<std::string> message);
@@ -97,6 +141,7 @@ class LocalAdNetwork : public AdNetwork {
 
     Engine& engine_;
     Deliver deliver_;
+    std::unique_ptr<AdScreens> screens_;
     AdConfig config_;
     std::shared_ptr<CustomController> privacyAnswerer_;
     PrivacyAnswers privacy_;

@@ -9,65 +9,9 @@
 
 namespace qm {
 
-// Which drawing a sprite shows. None draws the plain shape below; every other one is a
-// picture of the game's own, stretched over the sprite's size.
-enum class Art : std::uint8_t {
-    None,
-    // The ground and what lies still on it.
-    Field,
-    Road,
-    EnemyBase,
-    BossPad,
-    EntryTrack,
-    TreeBroadleaf,
-    TreePine,
-    TreeShrub,
-    // Units.
-    TankHull,
-    TankTurret,
-    TankBarrel,
-    HeroHull,
-    HeroTurret,
-    HeroBarrel,
-    BloodShield,
-    Boss1,
-    Boss2,
-    Boss3,
-    Boss4,
-    Boss5,
-    Boss6,
-    Boss7,
-    Boss8,
-    Boss9,
-    BossMortar,
-    BossCore,
-    // Shots.
-    Knife,
-    KnifeTrail,
-    Bullet,
-    Fireball,
-    BurningArea,
-    IceSpike,
-    ManaOrb,
-    TankShell,
-    ReflectPulse,
-    BossShell,
-    // Effects.
-    MuzzleFlash,
-    HitFlash,
-    Explosion,
-    Spark,
-    Coin,
-    // A flat bar, as in the health bars.
-    Bar,
-    // The economy.
-    Castle,
-    Mine,
-    CartEmpty,
-    CartFull,
-    CartBare,
-    Count
-};
+// Which of the game's pictures a sprite shows: the game names them (game/Art.h) and the
+// renderer draws them; the engine only carries the value. Zero is none: the plain shape.
+enum class Art : std::uint8_t;
 
 // How a world object looks: a picture or a simple shape with a material colour, mirrored on
 // demand. Triangle points along the object's up axis, so a turned object shows where it
@@ -77,7 +21,7 @@ class Sprite : public Component {
   public:
     enum class Shape { Rect, Circle, Triangle, Diamond, Ring, Star, RoundRect, Prow };
     Shape shape = Shape::Rect;
-    Art art = Art::None;
+    Art art{};
     glm::vec2 size{1.0f};
     glm::vec4 color{1.0f};  // the material colour, which the rules set
     // The sprite's own colour under the material: what is drawn is baseColor x color, so a

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <glm/glm.hpp>
 
+#include "game/Art.h"
 #include "platform/Sprite.h"
 #include "render/ArtCanvas.h"
 

@@ -1,4 +1,5 @@
 #include "render/Renderer.h"
+#include "game/Art.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Actions.h"
 #include "core/KeJi.h"
 #include "core/LuoJi.h"
+#include "game/GameActions.h"
 #include "platform/Engine.h"
 #include "run/Session.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/Actions.h"
+#include "game/GameActions.h"
 #include "platform/ActionRegistry.h"
 #include "platform/Ui.h"
 #include "run/Session.h"

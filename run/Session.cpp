@@ -8,6 +8,7 @@
 #include "core/LuoJi.h"
 #include "enemies/Boss.h"
 #include "enemies/Tangke.h"
+#include "game/AdScreens.h"
 #include "game/SampleScene.h"
 #include "hero/Player.h"
 
@@ -17,6 +18,7 @@ Session::Session(Store& store, uint32_t seed) : store_(store), random_(seed) {
     engine_ = std::make_unique<Engine>(store_, random_, log_);
     registerSampleScene(*engine_);
     ads_ = std::make_unique<ads::LocalAdNetwork>(*engine_);
+    ads_->setScreens(makeAdScreens());
     ads::AdNetwork::install(ads_.get());
 }
 

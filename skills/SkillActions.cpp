@@ -1,3 +1,5 @@
+#include "skills/SkillActions.h"
+
 #include <sstream>
 #include <string>
 #include <vector>

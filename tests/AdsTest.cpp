@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "AdsFixture.h"
+#include "game/GameActions.h"
 #include "platform/native/AdCallbackThread.h"
 
 namespace qm::testing {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "game/Art.h"
 #include "hero/PlayFashe.h"
 #include "hero/PlayZidan.h"
 #include "platform/Collider.h"

@@ -7,7 +7,7 @@
 #include "EconomyFixture.h"
 #include "companions/FuJi.h"
 #include "companions/FujiXianshi.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 
 using namespace qm;
 using qm::testing::EconomyTest;

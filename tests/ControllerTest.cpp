@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 #include "platform/Collider.h"
 
 using namespace qm;

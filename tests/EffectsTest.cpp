@@ -4,8 +4,8 @@
 #include <string>
 
 #include "EnemyFixture.h"
-#include "core/Actions.h"
 #include "enemies/KouxueXianshi.h"
+#include "game/GameActions.h"
 
 using namespace qm;
 using qm::testing::EnemyTest;

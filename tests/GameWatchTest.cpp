@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "EconomyFixture.h"
-#include "core/Actions.h"
 #include "front/Feedback.h"
 #include "front/GameWatch.h"
 #include "front/Presentation.h"
+#include "game/GameActions.h"
 
 using namespace qm;
 using qm::testing::EconomyTest;

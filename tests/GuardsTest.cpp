@@ -4,7 +4,7 @@
 #include <string>
 
 #include "GameFixture.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 #include "game/SceneKit.h"
 #include "platform/ActionRegistry.h"
 #include "platform/Assert.h"

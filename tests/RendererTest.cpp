@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "Must.h"
+#include "game/Art.h"
 #include "game/SceneKit.h"
 #include "platform/Engine.h"
 #include "platform/Screen.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 
 using namespace qm;
 using qm::testing::GameTest;

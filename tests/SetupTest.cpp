@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EconomyFixture.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 #include "run/ScriptDriver.h"
 
 using namespace qm;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 
 namespace qm::testing {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SkillFixture.h"
+#include "game/GameActions.h"
 
 using namespace qm;
 using qm::testing::allSkills;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "EconomyFixture.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 
 using namespace qm;
 using qm::testing::EconomyTest;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EconomyFixture.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 
 using namespace qm;
 using qm::testing::EconomyTest;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EnemyFixture.h"
-#include "core/Actions.h"
+#include "game/GameActions.h"
 #include "game/SceneKit.h"
 #include "platform/Ui.h"
 

@@ -1,6 +1,6 @@
-#include "ads/RewardMark.h"
+#include "game/RewardMark.h"
 
-#include "core/Actions.h"
+#include "game/GameActions.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Ui.h"

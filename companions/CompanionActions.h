@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/ActionRegistry.h"
+
+namespace qm {
+
+// The companions' operations, under "Class.Method".
+void registerCompanionActions(ActionRegistry& registry);
+
+}  // namespace qm
