@@ -24,8 +24,8 @@
 #include "game/SampleSceneAds.h"
 #include "platform/native/SqliteStore.h"
 #include "run/AutoPlayer.h"
+#include "run/Headless.h"
 #include "run/ProgressReport.h"
-#include "run/ScriptDriver.h"
 #include "run/Session.h"
 #include "run/Signals.h"
 
@@ -133,11 +133,6 @@ int endSession(Session& session, int code) {
     return code != 0 ? code : 1;
 }
 
-void printDump(Session& session) {
-    std::cout << session.dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << "\n";
-}
-
 int stoppedCode() {
     return signals::stopRequested() ? 128 + signals::lastSignal() : 0;
 }
@@ -149,48 +144,20 @@ int runHeadless(const Options& o, OpenedStore& opened) {
     if (o.autoplay) player.attach();
     session.load();
     ProgressReport report;
-    long long frames = std::llround(*o.seconds / Session::kFrame);
-    for (long long i = 0; i < frames && !signals::stopRequested(); ++i) {
-        session.frames(1);
+    playSeconds(session, *o.seconds, signals::stopRequested, [&] {
         if (!o.report.empty()) report.afterFrame(session);
-    }
+    });
     const int code = endSession(session, 0);
-    printDump(session);
+    printDump(session, std::cout);
     if (!o.report.empty())
         if (std::string why = report.write(o.report); !why.empty()) return fail(why, 1);
     return code != 0 ? code : stoppedCode();
 }
 
-// Runs the script on the session; returns "" or why it stopped.
-std::string playScript(const std::string& script, Session& session) {
-    std::ifstream file;
-    // stdin is read so that a signal ends the wait for the next line.
-    signals::InterruptibleInput input(STDIN_FILENO);
-    std::istream stdinStream(&input);
-    std::istream* in = &stdinStream;
-    std::string name = "stdin";
-    if (script != "-") {
-        struct stat st;
-        if (::stat(script.c_str(), &st) != 0)
-            return "cannot read the script " + script + ": " + std::strerror(errno);
-        if (S_ISDIR(st.st_mode)) return "cannot read the script " + script + ": it is a folder";
-        file.open(script, std::ios::binary);
-        if (!file) return "cannot read the script " + script + ": " + std::strerror(errno);
-        in = &file;
-        name = script;
-    }
-    ScriptDriver driver(session, std::cout);
-    std::string error = driver.run(*in, name);
-    if (error.empty() && !signals::stopRequested() && (in->bad() || input.error() != 0))
-        error = "cannot read the script " + name + ": " +
-                std::strerror(input.error() != 0 ? input.error() : EIO);
-    return error;
-}
-
 int runScript(const Options& o, OpenedStore& opened) {
     Session session(*opened.store, o.seed.value_or(1));
     StoreMessages messages(session, opened);
-    std::string error = playScript(o.script, session);
+    std::string error = playScript(o.script, session, std::cout);
     const int code = error.empty() ? stoppedCode() : fail(error);
     return endSession(session, code);
 }
@@ -207,12 +174,11 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
         presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
     });
     if (!o.script.empty()) {
-        std::string error = playScript(o.script, session);
+        std::string error = playScript(o.script, session, std::cout);
         if (!error.empty()) return endSession(session, fail(error));
     }
     if (!session.loaded()) session.load();
-    long long frames = std::llround(o.seconds.value_or(0.0) / Session::kFrame);
-    for (long long i = 0; i < frames && !signals::stopRequested(); ++i) session.frames(1);
+    playSeconds(session, o.seconds.value_or(0.0), signals::stopRequested);
     std::string error;
     if (!signals::stopRequested())
         error = Screenshot::save(session, o.screenshot, o.width ? o.width : 720,

@@ -37,14 +37,14 @@ function(qm_web_targets)
   set(common -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432)
 
   # Headless under node: the same runs and dumps as the native --headless and --script.
-  add_executable(quellmark_node app/web/NodeMain.cpp app/web/WebSignals.cpp)
+  add_executable(quellmark_node app/web/NodeMain.cpp)
   target_link_libraries(quellmark_node PRIVATE qm_run qm_warnings)
   target_compile_definitions(quellmark_node PRIVATE QM_VERSION="${PROJECT_VERSION}")
   target_link_options(quellmark_node PRIVATE ${common} -sENVIRONMENT=node -sNODERAWFS=1
     -sEXIT_RUNTIME=1)
 
   # The page: one frame per animation frame, the save in IndexedDB.
-  add_executable(quellmark_page app/web/WebMain.cpp app/web/WebSignals.cpp)
+  add_executable(quellmark_page app/web/WebMain.cpp)
   set_target_properties(quellmark_page PROPERTIES OUTPUT_NAME quellmark)
   target_link_libraries(quellmark_page PRIVATE qm_front qm_web_store qm_warnings)
   target_link_options(quellmark_page PRIVATE ${common} -sENVIRONMENT=web -sMODULARIZE=1

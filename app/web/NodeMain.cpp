@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "run/AutoPlayer.h"
-#include "run/ScriptDriver.h"
+#include "run/Headless.h"
 #include "run/Session.h"
 
 namespace {
@@ -92,11 +92,6 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     return "";
 }
 
-void printDump(qm::Session& session) {
-    std::cout << session.dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << "\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,23 +116,12 @@ int main(int argc, char** argv) {
         qm::AutoPlayer player(session, o.seed.value_or(1));
         if (o.autoplay) player.attach();
         session.load();
-        long frames = std::lround(*o.seconds / qm::Session::kFrame);
-        for (long i = 0; i < frames; ++i) session.frames(1);
+        qm::playSeconds(session, *o.seconds);
         session.end();
-        printDump(session);
+        qm::printDump(session, std::cout);
         return 0;
     }
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    std::string name = "stdin";
-    if (o.script != "-") {
-        file.open(o.script);
-        if (!file) return fail("cannot read the script " + o.script);
-        in = &file;
-        name = o.script;
-    }
-    qm::ScriptDriver driver(session, std::cout);
-    std::string error = driver.run(*in, name);
+    std::string error = qm::playScript(o.script, session, std::cout);
     session.end();
     if (!error.empty()) return fail(error);
     return 0;

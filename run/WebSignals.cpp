@@ -1,0 +1,41 @@
+// The browser build's stand-in for the signal handling: no SIGINT or SIGTERM reaches a page or
+// the headless runner under node, so nothing ever asks the game to stop this way.
+#include "run/Signals.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qm::signals {
+
+void install() {}
+
+bool stopRequested() {
+    return false;
+}
+
+int lastSignal() {
+    return 0;
+}
+
+int wakeFd() {
+    return -1;
+}
+
+// With nothing to wake it, a plain read.
+InterruptibleInput::int_type InterruptibleInput::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            error_ = errno;
+            return traits_type::eof();
+        }
+        if (n == 0) return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + n);
+        return traits_type::to_int_type(*gptr());
+    }
+}
+
+}  // namespace qm::signals
