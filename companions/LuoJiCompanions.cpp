@@ -10,7 +10,7 @@ void pickCompanion(LuoJi& luoji, int32_t n) {
     Engine& engine = luoji.engine();
     engine.clock().setTimeScale(1.0f);
     luoji.fujixuanze = n;
-    engine.store().setInt("fujixuanze", n);
+    luoji.saveKey("fujixuanze");
     if (GameObject* screen = luoji.fujixuanzejiemian.get()) screen->setActive(false);
     luoji.isgongji = true;
 }

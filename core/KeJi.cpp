@@ -1,9 +1,12 @@
 #include "core/KeJi.h"
 
+#include <string_view>
+
 #include "core/Format.h"
 #include "core/Int32.h"
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
+#include "platform/Assert.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -209,6 +212,15 @@ void KeJi::KejiYemian() {
     }
     pageOpen_ = opening;
     if (page) page->setActive(opening);
+}
+
+void KeJi::saveKey(const char* name) {
+    for (const Key& k : keys())
+        if (std::string_view(name) == k.name) {
+            engine().store().setInt(k.name, this->*k.field);
+            return;
+        }
+    QM_ASSERT(false, "saveKey of a name that is not a tech key");
 }
 
 void KeJi::Baocun() {

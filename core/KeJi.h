@@ -74,6 +74,8 @@ class KeJi : public Component {
     };
     // In the order the tech save routine writes them.
     static const std::vector<Key>& keys();
+    // Writes one tech field to its key; the name must be in keys().
+    void saveKey(const char* name);
     struct LabelField {
         const char* name;
         Ref<Label> KeJi::*field;

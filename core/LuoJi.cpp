@@ -309,12 +309,11 @@ void LuoJi::walkingAndEndChecks() {
         isplayxingzou = true;
     }
     if (jiancesiwangtime >= 2.0f) {
-        Store& store = engine().store();
         int heroes = playchushengdi ? playchushengdi->transform().childCount() : 0;
         if (heroes == 0 && issiwang == 0) {
             issiwang = 1;
             if (!baocunsiwang) {
-                store.setInt("issiwang", 1);
+                saveKey("issiwang");
                 baocunsiwang = true;
             }
         }
@@ -322,7 +321,7 @@ void LuoJi::walkingAndEndChecks() {
         if (guanka >= 100 && istongguan == 0) {
             istongguan = 1;
             if (!baocuntongguan) {
-                store.setInt("istongguan", 1);
+                saveKey("istongguan");
                 baocuntongguan = true;
             }
         }
@@ -341,7 +340,7 @@ void LuoJi::JianceTankeSuaxin() {
         TanchuXinXi::show("过关奖励\n" + std::to_string(reward) + "金币！");
         tankesiwangjishu = 0;
         guanka = add32(guanka, 1);
-        engine().store().setInt("tankesiwangjishu", 0);
+        saveKey("tankesiwangjishu");
     }
     isTankesiwang = true;
     iskaishi = true;
@@ -377,9 +376,9 @@ void LuoJi::ChongxinKaishi() {
     // All of this lands in one store batch, so the tech tree survives any crash here.
     store.deleteAll();
     istongguan = 0;
-    store.setInt("istongguan", 0);
+    saveKey("istongguan");
     issiwang = 0;
-    store.setInt("issiwang", 0);
+    saveKey("issiwang");
     if (KeJi* keji = KeJi::_keji.get()) keji->Baocun();
     engine.requestScene("SampleScene");
     engine.log().debug("场内没有怪物了，是否重来");
@@ -387,7 +386,7 @@ void LuoJi::ChongxinKaishi() {
 
 void LuoJi::Shuangbeijinbi() {
     shuangbeijinbitime += 1800.0f;
-    engine().store().setFloat("shuangbeijinbitime", shuangbeijinbitime);
+    saveKey("shuangbeijinbitime");
     engine().log().debug("获得双倍");
 }
 

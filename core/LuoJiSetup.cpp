@@ -14,20 +14,20 @@ int32_t techPointsEarned() {
 }
 
 // Every pick is stored at once, so a half-done setup comes back as it was left.
-void pick(Engine& engine, int32_t& field, const char* key, int32_t value) {
-    engine.clock().setTimeScale(1.0f);
+void pick(LuoJi& luoji, int32_t& field, const char* key, int32_t value) {
+    luoji.engine().clock().setTimeScale(1.0f);
     field = value;
-    engine.store().setInt(key, value);
+    luoji.saveKey(key);
 }
 
 }  // namespace
 
 void LuoJi::XuanzeWuli() {
-    pick(engine(), wuqixuanze, "wuqixuanze", 1);
+    pick(*this, wuqixuanze, "wuqixuanze", 1);
 }
 
 void LuoJi::XuanzeMofa() {
-    pick(engine(), wuqixuanze, "wuqixuanze", 2);
+    pick(*this, wuqixuanze, "wuqixuanze", 2);
 }
 
 void LuoJi::Nandu1() {
@@ -35,7 +35,7 @@ void LuoJi::Nandu1() {
         TanchuXinXi::show("科技点大于200\n不能玩这个难度了！");
         return;
     }
-    pick(engine(), nandu, "nandu", 1);
+    pick(*this, nandu, "nandu", 1);
 }
 
 void LuoJi::Nandu2() {
@@ -43,11 +43,11 @@ void LuoJi::Nandu2() {
         TanchuXinXi::show("科技点大于1000\n不能玩这个难度了！");
         return;
     }
-    pick(engine(), nandu, "nandu", 2);
+    pick(*this, nandu, "nandu", 2);
 }
 
 void LuoJi::Nandu3() {
-    pick(engine(), nandu, "nandu", 3);
+    pick(*this, nandu, "nandu", 3);
 }
 
 void LuoJi::QuedingKaishi() {
@@ -59,7 +59,7 @@ void LuoJi::QuedingKaishi() {
     showPanel(wuqixuanzejiemian, false);
     showPanel(fujixuanzejiemian, true);
     quedingkaishi = 1;
-    engine().store().setInt("quedingkaishi", 1);
+    saveKey("quedingkaishi");
 }
 
 }  // namespace qm

@@ -78,7 +78,7 @@ void LuoJi::ShengchengBoss() {
         engine.log().debug(which + "boss的isbossshengcheng=" + std::to_string(isbossShengcheng));
     }
     // Stored whether or not a boss came, so a relaunch at this stage does not bring it twice.
-    engine.store().setInt("isbossShengcheng", isbossShengcheng);
+    saveKey("isbossShengcheng");
 }
 
 void LuoJi::KaishiShengchengboss() {

@@ -28,7 +28,7 @@ void CheziMan::OnTriggerStay(GameObject& other) {
     if (!castle || !luoji || !dwellDone(castle->shanchuchezi)) return;
     // Paid at today's rates: an upgrade or a multiplier that changed on the way counts.
     luoji->jinbi = add32(luoji->jinbi, mul32(luoji->chezaijinbi, luoji->shuangbeijinbi));
-    engine().store().setInt("jinbi", luoji->jinbi);
+    luoji->saveKey("jinbi");
     gameObject().scene().destroy(&gameObject());
 }
 

@@ -70,7 +70,7 @@ void Boss::BossSiwang() {
     l->youxibi = add32(l->youxibi, add32(mul32(10, l->jianchaboss), 10));
     l->jianchaboss = add32(l->jianchaboss, 1);
     // Stored at once: the respawn at launch brings back only the bosses not yet killed.
-    engine().store().setInt("jianchaboss", l->jianchaboss);
+    l->saveKey("jianchaboss");
     ZengjiaKeji();
     Scene& scene = gameObject().scene();
     if (baozhawuti) scene.instantiate(baozhawuti, transform().position(), transform().rotation());
@@ -84,11 +84,10 @@ void Boss::ZengjiaKeji() {
     int32_t points = mul32(k, l->nandu);
     if (KeJi* keji = KeJi::KeJi11()) {
         // Tech points outlive the run, so they go to the store at once.
-        Store& store = engine().store();
         keji->xianyoukejidian = add32(keji->xianyoukejidian, points);
-        store.setInt("xianyoukejidian", keji->xianyoukejidian);
+        keji->saveKey("xianyoukejidian");
         keji->zongkejidian = add32(keji->zongkejidian, points);
-        store.setInt("zongkejidian", keji->zongkejidian);
+        keji->saveKey("zongkejidian");
     }
     TanchuXinXi::show("boss死亡\n游戏币+" + std::to_string(mul32(k, 10)) + "\n科技点+" +
                       std::to_string(points));

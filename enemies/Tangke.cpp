@@ -130,11 +130,10 @@ void Tangke::TankeSiwang() {
     if (tankexianyouxueliang > 0) return;
     LuoJi* l = LuoJi::Luoji11();
     if (!l) return;
-    Engine& engine = this->engine();
     Scene& scene = gameObject().scene();
     l->tankesiwangjishu = add32(l->tankesiwangjishu, 1);
     // Stored at once, so a relaunch spawns only the tanks of this stage still alive.
-    engine.store().setInt("tankesiwangjishu", l->tankesiwangjishu);
+    l->saveKey("tankesiwangjishu");
     Playjingyan(1.0f);
     glm::vec3 position = transform().position();
     glm::quat rotation = transform().rotation();

@@ -103,7 +103,7 @@ void Player::PlayerXueliang() {
     if (LuoJi* l = LuoJi::Luoji11()) {
         l->guaiwushuliang = sub32(l->guaiwushuliang, 1);
         // Stored at once, so a relaunch does not bring the lost unit back.
-        engine.store().setInt("guaiwushuliang", l->guaiwushuliang);
+        l->saveKey("guaiwushuliang");
     }
     engine.log().debug("主机死了，怪物数量减少了");
 }

@@ -20,7 +20,6 @@ GameObject* shieldOf(GameObject& hero) {
 // two school-bound active skills.
 void LuoJi::experienceAndActiveSkills() {
     float dt = deltaTime();
-    Store& store = engine().store();
 
     if (isgongji) {
         jingyantime += dt;
@@ -58,10 +57,10 @@ void LuoJi::experienceAndActiveSkills() {
         }
         // The load's own pass runs before the launch rule has read the stored shield back;
         // writing then would wipe what the last session left.
-        if (started()) store.setInt("xuedun", xuedun);
+        if (started()) saveKey("xuedun");
         if (xueduntime > 0) {
             xueduntime -= dt;
-            store.setFloat("xueduntime", xueduntime);
+            saveKey("xueduntime");
             showPanel(xuedunsuo, true);
         } else {
             showPanel(xuedunsuo, false);
@@ -77,7 +76,7 @@ void LuoJi::experienceAndActiveSkills() {
         if (isgongji) {
             if (xiqumofatime > 0) {
                 xiqumofatime -= dt;
-                store.setFloat("xiqumofatime", xiqumofatime);
+                saveKey("xiqumofatime");
                 showPanel(xiqumofasuo, true);
                 isxiqumofajineng = true;
             } else {
@@ -159,7 +158,7 @@ void LuoJi::XuedunJineng() {
     xueduntime = 3;
     // A new shield replaces what is left of the old one.
     xuedun = xuedunshuoming;
-    engine().store().setInt("xuedun", xuedun);
+    saveKey("xuedun");
     if (playchushengdi) {
         for (GameObject* hero : playchushengdi->transform().children()) {
             if (GameObject* shield = shieldOf(*hero)) {
