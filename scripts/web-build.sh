@@ -28,11 +28,12 @@ python3 - "$QM_ROOT" "$QM_WEB_DIR/font-chars.txt" <<'PY'
 import pathlib, sys
 root, out = pathlib.Path(sys.argv[1]), sys.argv[2]
 chars = {chr(c) for c in range(0x20, 0x7F)}
-for folder in ["app", "platform", "core", "economy", "hero", "skills", "enemies",
-               "companions", "scenery", "ads"]:
-    for f in (root / folder).rglob("*"):
-        if f.suffix in (".cpp", ".h"):
-            chars.update(c for c in f.read_text(encoding="utf-8") if ord(c) > 0x7E)
+for f in root.rglob("*"):
+    rel = f.relative_to(root).parts
+    if rel[0] in ("tests", "bench", "build", "docs") or rel[0].startswith("."):
+        continue
+    if f.suffix in (".cpp", ".h"):
+        chars.update(c for c in f.read_text(encoding="utf-8") if ord(c) > 0x7E)
 pathlib.Path(out).write_text("".join(sorted(chars)), encoding="utf-8")
 PY
 font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
