@@ -1,8 +1,8 @@
 #include "game/SampleScene.h"
-#include "game/Art.h"
 
 #include "core/KeJi.h"
 #include "core/LuoJi.h"
+#include "game/Art.h"
 #include "game/SampleSceneAds.h"
 #include "game/SceneKit.h"
 #include "platform/Engine.h"

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "game/Art.h"
+#include "platform/Color.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Sprite.h"
@@ -49,9 +50,6 @@ struct Binding {
 // The bindings whose controls are still in a scene, in the order they were bound.
 const std::vector<Binding>& bindings();
 
-inline glm::vec4 rgb(int hex, float alpha = 1.0f) {
-    auto channel = [hex](int shift) { return static_cast<float>((hex >> shift) & 0xFF) / 255.0f; };
-    return glm::vec4(channel(16), channel(8), channel(0), alpha);
-}
+using qm::rgb;
 
 }  // namespace qm::kit

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/Color.h"
 #include "platform/GameObject.h"
 #include "render/ArtCanvas.h"
 
@@ -15,39 +16,33 @@ using Paint = ArtCanvas::Paint;
 using V = glm::vec2;
 constexpr float kPi = 3.14159265358979f;
 
-glm::vec4 hex(std::uint32_t h, float a = 1.0f) {
-    return glm::vec4(static_cast<float>((h >> 16) & 0xFF) / 255.0f,
-                     static_cast<float>((h >> 8) & 0xFF) / 255.0f,
-                     static_cast<float>(h & 0xFF) / 255.0f, a);
-}
-
 // One palette and one line weight for everything.
-const glm::vec4 kInk = hex(0x161a22);
+const glm::vec4 kInk = rgb(0x161a22);
 constexpr float kLine = 0.12f;  // units, at a picture's own size
-const glm::vec4 kSteel = hex(0x4a5160);
-const glm::vec4 kSteelLight = hex(0x8a93a6);
-const glm::vec4 kTread = hex(0x2b2f38);
-const glm::vec4 kEnemy = hex(0xb8423c);
-const glm::vec4 kEnemyDark = hex(0x7a2623);
-const glm::vec4 kEnemyLight = hex(0xe07a62);
-const glm::vec4 kHero = hex(0x3c78d8);
-const glm::vec4 kHeroDark = hex(0x234a8c);
-const glm::vec4 kHeroLight = hex(0x9fc5f8);
-const glm::vec4 kGold = hex(0xffd54f);
-const glm::vec4 kGoldDark = hex(0xc99a1e);
-const glm::vec4 kFire = hex(0xff7a1a);
-const glm::vec4 kFireLight = hex(0xffe082);
-const glm::vec4 kIce = hex(0x9fe8ff);
-const glm::vec4 kMagic = hex(0xb388ff);
-const glm::vec4 kWhite = hex(0xffffff);
-const glm::vec4 kLeaf = hex(0x2e7d32);
-const glm::vec4 kLeafLight = hex(0x66bb6a);
-const glm::vec4 kLeafDark = hex(0x1b5e20);
-const glm::vec4 kBark = hex(0x5d4037);
-const glm::vec4 kStone = hex(0x9e9e9e);
-const glm::vec4 kStoneDark = hex(0x6d6d6d);
-const glm::vec4 kEarth = hex(0x8d6e63);
-const glm::vec4 kEarthDark = hex(0x5d4037);
+const glm::vec4 kSteel = rgb(0x4a5160);
+const glm::vec4 kSteelLight = rgb(0x8a93a6);
+const glm::vec4 kTread = rgb(0x2b2f38);
+const glm::vec4 kEnemy = rgb(0xb8423c);
+const glm::vec4 kEnemyDark = rgb(0x7a2623);
+const glm::vec4 kEnemyLight = rgb(0xe07a62);
+const glm::vec4 kHero = rgb(0x3c78d8);
+const glm::vec4 kHeroDark = rgb(0x234a8c);
+const glm::vec4 kHeroLight = rgb(0x9fc5f8);
+const glm::vec4 kGold = rgb(0xffd54f);
+const glm::vec4 kGoldDark = rgb(0xc99a1e);
+const glm::vec4 kFire = rgb(0xff7a1a);
+const glm::vec4 kFireLight = rgb(0xffe082);
+const glm::vec4 kIce = rgb(0x9fe8ff);
+const glm::vec4 kMagic = rgb(0xb388ff);
+const glm::vec4 kWhite = rgb(0xffffff);
+const glm::vec4 kLeaf = rgb(0x2e7d32);
+const glm::vec4 kLeafLight = rgb(0x66bb6a);
+const glm::vec4 kLeafDark = rgb(0x1b5e20);
+const glm::vec4 kBark = rgb(0x5d4037);
+const glm::vec4 kStone = rgb(0x9e9e9e);
+const glm::vec4 kStoneDark = rgb(0x6d6d6d);
+const glm::vec4 kEarth = rgb(0x8d6e63);
+const glm::vec4 kEarthDark = rgb(0x5d4037);
 
 Paint solid(glm::vec4 fill, float width = kLine) {
     Paint p;
@@ -96,7 +91,7 @@ void treads(ArtCanvas& c, V half, float treadWidth, bool acrossX) {
         for (float t = -length + 0.25f; t < length - 0.1f; t += 0.32f) {
             V a = acrossX ? V(t, center.y - h.y * 0.7f) : V(center.x - h.x * 0.7f, t);
             V b = acrossX ? V(t, center.y + h.y * 0.7f) : V(center.x + h.x * 0.7f, t);
-            c.line(a, b, 0.08f, hex(0x5a606c));
+            c.line(a, b, 0.08f, rgb(0x5a606c));
         }
     }
 }
@@ -117,8 +112,8 @@ void tankTurret(ArtCanvas& c, V s, int, int) {
 
 void tankBarrel(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
-    c.roundRect(V(0, 0), V(h.x * 0.5f, h.y * 0.95f), 0.06f, solid(hex(0x3b2b2b)));
-    c.roundRect(V(0, h.y * 0.8f), V(h.x * 0.75f, h.y * 0.15f), 0.05f, solid(hex(0x2a1f1f)));
+    c.roundRect(V(0, 0), V(h.x * 0.5f, h.y * 0.95f), 0.06f, solid(rgb(0x3b2b2b)));
+    c.roundRect(V(0, h.y * 0.8f), V(h.x * 0.75f, h.y * 0.15f), 0.05f, solid(rgb(0x2a1f1f)));
 }
 
 void heroHull(ArtCanvas& c, V s, int, int) {
@@ -141,7 +136,7 @@ void heroTurret(ArtCanvas& c, V s, int, int) {
     c.circle(V(0), r * 0.92f, solid(kHeroLight));
     c.ring(V(0), r * 0.62f, 0.1f, flat(mix(kHeroLight, kHero, 0.5f)));
     c.circle(V(0), r * 0.3f, solid(kHero, 0.08f));
-    c.circle(V(-r * 0.35f, r * 0.35f), r * 0.16f, flat(hex(0xffffff, 0.7f)));
+    c.circle(V(-r * 0.35f, r * 0.35f), r * 0.16f, flat(rgb(0xffffff, 0.7f)));
 }
 
 void heroBarrel(ArtCanvas& c, V s, int, int) {
@@ -149,19 +144,19 @@ void heroBarrel(ArtCanvas& c, V s, int, int) {
     c.roundRect(V(0, 0), V(h.x * 0.55f, h.y * 0.95f), 0.06f, solid(kHeroDark));
     c.line(V(-h.x * 0.15f, -h.y * 0.8f), V(-h.x * 0.15f, h.y * 0.7f), 0.07f,
            mix(kHeroDark, kHeroLight, 0.6f));
-    c.roundRect(V(0, h.y * 0.82f), V(h.x * 0.8f, h.y * 0.14f), 0.05f, solid(hex(0x1a2f5a)));
+    c.roundRect(V(0, h.y * 0.82f), V(h.x * 0.8f, h.y * 0.14f), 0.05f, solid(rgb(0x1a2f5a)));
 }
 
 void bloodShield(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.circle(V(0), r * 0.95f, flat(hex(0xe53935, 0.16f)));
-    c.ring(V(0), r * 0.93f, 0.16f, flat(hex(0xff5252, 0.85f)));
+    c.circle(V(0), r * 0.95f, flat(rgb(0xe53935, 0.16f)));
+    c.ring(V(0), r * 0.93f, 0.16f, flat(rgb(0xff5252, 0.85f)));
     Paint cells;
-    cells.line = hex(0xff8a80, 0.35f);
+    cells.line = rgb(0xff8a80, 0.35f);
     cells.width = 0.07f;
     for (V p : regular(V(0), r * 0.62f, 6, kPi / 6))
         c.polygon(regular(p, r * 0.3f, 6, kPi / 6), cells);
-    c.glow(V(-r * 0.4f, r * 0.45f), r * 0.35f, hex(0xffffff, 0.35f));
+    c.glow(V(-r * 0.4f, r * 0.45f), r * 0.35f, rgb(0xffffff, 0.35f));
 }
 
 // Nine bosses: one body plan each, in the colour of their look.
@@ -169,7 +164,7 @@ void bossBody(ArtCanvas& c, V s, int kind) {
     V h = s * 0.5f;
     const std::uint32_t colours[9] = {0x7e57c2, 0x1e88e5, 0xf4511e, 0x43a047, 0xd81b60,
                                       0x7cb342, 0x00acc1, 0xfdd835, 0xb71c1c};
-    glm::vec4 body = hex(colours[kind - 1]);
+    glm::vec4 body = rgb(colours[kind - 1]);
     glm::vec4 dark = mix(body, kInk, 0.45f);
     glm::vec4 light = mix(body, kWhite, 0.35f);
     switch (kind) {
@@ -235,8 +230,8 @@ void bossBody(ArtCanvas& c, V s, int kind) {
                 c.polygon({p, p * 0.55f + V(p.y, -p.x) * 0.18f, p * 0.55f - V(p.y, -p.x) * 0.18f},
                           solid(dark));
             c.circle(V(0), h.x * 0.7f, solid(body));
-            c.circle(V(0), h.x * 0.42f, solid(hex(0xb2ebf2)));
-            c.glow(V(-h.x * 0.15f, h.x * 0.15f), h.x * 0.3f, hex(0xffffff, 0.7f));
+            c.circle(V(0), h.x * 0.42f, solid(rgb(0xb2ebf2)));
+            c.glow(V(-h.x * 0.15f, h.x * 0.15f), h.x * 0.3f, rgb(0xffffff, 0.7f));
             break;
         }
         case 8: {  // the striker: a delta striped like a warning
@@ -262,14 +257,14 @@ void bossBody(ArtCanvas& c, V s, int kind) {
 
 void bossMortar(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
-    c.roundRect(V(0, -h.y * 0.1f), V(h.x * 0.7f, h.y * 0.85f), 0.12f, solid(hex(0x37474f)));
-    c.roundRect(V(0, h.y * 0.7f), V(h.x * 0.9f, h.y * 0.2f), 0.08f, solid(hex(0x263238)));
+    c.roundRect(V(0, -h.y * 0.1f), V(h.x * 0.7f, h.y * 0.85f), 0.12f, solid(rgb(0x37474f)));
+    c.roundRect(V(0, h.y * 0.7f), V(h.x * 0.9f, h.y * 0.2f), 0.08f, solid(rgb(0x263238)));
 }
 
 void bossCore(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.circle(V(0), r * 0.85f, solid(hex(0xffffff, 0.55f)));
-    c.glow(V(0), r * 0.75f, hex(0xfff59d, 0.9f));
+    c.circle(V(0), r * 0.85f, solid(rgb(0xffffff, 0.55f)));
+    c.glow(V(0), r * 0.75f, rgb(0xfff59d, 0.9f));
 }
 
 // ---- Shots ----
@@ -278,15 +273,15 @@ void knife(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
     c.polygon(
         {{0, h.y}, {-h.x * 0.9f, -h.y * 0.25f}, {0, -h.y * 0.45f}, {h.x * 0.9f, -h.y * 0.25f}},
-        solid(hex(0xcfd8dc), 0.08f));
+        solid(rgb(0xcfd8dc), 0.08f));
     c.polygon({{0, h.y * 0.9f}, {-h.x * 0.35f, -h.y * 0.2f}, {0, -h.y * 0.35f}},
-              flat(hex(0xffffff, 0.85f)));
+              flat(rgb(0xffffff, 0.85f)));
     c.roundRect(V(0, -h.y * 0.5f), V(h.x * 0.8f, h.y * 0.06f), 0.03f, solid(kGoldDark, 0.06f));
     c.roundRect(V(0, -h.y * 0.75f), V(h.x * 0.25f, h.y * 0.2f), 0.05f, solid(kBark, 0.06f));
 }
 
 void knifeTrail(ArtCanvas& c, V s, int, int) {
-    c.glow(V(0), s.x * 0.5f, hex(0xe1f5fe, 0.7f));
+    c.glow(V(0), s.x * 0.5f, rgb(0xe1f5fe, 0.7f));
 }
 
 void tracer(ArtCanvas& c, V s, glm::vec4 glowColour, glm::vec4 core) {
@@ -294,31 +289,31 @@ void tracer(ArtCanvas& c, V s, glm::vec4 glowColour, glm::vec4 core) {
     c.glow(V(0, h.y * 0.1f), h.y * 1.0f, glowColour);
     c.roundRect(V(0), V(h.x * 0.55f, h.y * 0.9f), h.x * 0.5f, solid(core, 0.05f));
     c.roundRect(V(0, h.y * 0.25f), V(h.x * 0.25f, h.y * 0.55f), h.x * 0.25f,
-                flat(hex(0xffffff, 0.9f)));
+                flat(rgb(0xffffff, 0.9f)));
 }
 
 void bullet(ArtCanvas& c, V s, int, int) {
-    tracer(c, s, hex(0xffe082, 0.55f), hex(0xfff59d));
+    tracer(c, s, rgb(0xffe082, 0.55f), rgb(0xfff59d));
 }
 
 void tankShell(ArtCanvas& c, V s, int, int) {
-    tracer(c, s, hex(0xff5722, 0.55f), hex(0xff8a65));
+    tracer(c, s, rgb(0xff5722, 0.55f), rgb(0xff8a65));
 }
 
 void fireball(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.glow(V(0), r * 1.25f, hex(0xff6f00, 0.6f));
+    c.glow(V(0), r * 1.25f, rgb(0xff6f00, 0.6f));
     // Flame tongues trail behind: the ball flies along its up axis.
     c.polygon({{-r * 0.7f, -r * 0.1f}, {0, -r * 1.2f}, {r * 0.7f, -r * 0.1f}}, flat(kFire));
     c.circle(V(0, r * 0.05f), r * 0.72f, solid(kFire, 0.08f));
     c.circle(V(0, r * 0.15f), r * 0.45f, flat(kFireLight));
-    c.circle(V(-r * 0.1f, r * 0.25f), r * 0.2f, flat(hex(0xffffff, 0.9f)));
+    c.circle(V(-r * 0.1f, r * 0.25f), r * 0.2f, flat(rgb(0xffffff, 0.9f)));
 }
 
 void burningArea(ArtCanvas& c, V s, int frame, int frames) {
     float r = s.x * 0.5f;
-    c.circle(V(0), r * 0.95f, flat(hex(0x3e2723, 0.35f)));
-    c.glow(V(0), r * 0.95f, hex(0xff5722, 0.45f));
+    c.circle(V(0), r * 0.95f, flat(rgb(0x3e2723, 0.35f)));
+    c.glow(V(0), r * 0.95f, rgb(0xff5722, 0.45f));
     float phase = static_cast<float>(frame) / static_cast<float>(frames);
     for (int i = 0; i < 9; ++i) {
         float a = static_cast<float>(i) * 2.4f;
@@ -327,57 +322,57 @@ void burningArea(ArtCanvas& c, V s, int frame, int frames) {
         float flick = 0.7f + 0.3f * std::sin((phase + hash(static_cast<float>(i), 7.0f)) * 2 * kPi);
         float f = r * 0.22f * flick;
         c.polygon({p + V(-f * 0.6f, -f * 0.4f), p + V(0, f * 1.4f), p + V(f * 0.6f, -f * 0.4f)},
-                  flat(hex(0xff7a1a, 0.9f)));
-        c.circle(p, f * 0.55f, flat(hex(0xffca28, 0.9f)));
+                  flat(rgb(0xff7a1a, 0.9f)));
+        c.circle(p, f * 0.55f, flat(rgb(0xffca28, 0.9f)));
     }
 }
 
 void iceSpike(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
-    c.glow(V(0), h.y, hex(0x80deea, 0.35f));
+    c.glow(V(0), h.y, rgb(0x80deea, 0.35f));
     c.polygon({{0, h.y}, {-h.x * 0.8f, -h.y * 0.5f}, {0, -h.y}, {h.x * 0.8f, -h.y * 0.5f}},
               solid(kIce, 0.07f));
     c.polygon({{0, h.y * 0.95f}, {-h.x * 0.35f, -h.y * 0.4f}, {0, -h.y * 0.8f}},
-              flat(hex(0xffffff, 0.8f)));
+              flat(rgb(0xffffff, 0.8f)));
 }
 
 void manaOrb(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.glow(V(0), r, hex(0xb388ff, 0.7f));
+    c.glow(V(0), r, rgb(0xb388ff, 0.7f));
     c.circle(V(0), r * 0.5f, solid(kMagic, 0.08f));
-    c.ring(V(0), r * 0.3f, 0.08f, flat(hex(0xede7f6, 0.9f)));
+    c.ring(V(0), r * 0.3f, 0.08f, flat(rgb(0xede7f6, 0.9f)));
     c.circle(V(-r * 0.15f, r * 0.18f), r * 0.12f, flat(kWhite));
 }
 
 void reflectPulse(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.glow(V(0), r, hex(0xce93d8, 0.4f));
-    c.ring(V(0), r * 0.78f, r * 0.14f, flat(hex(0xb266ff, 0.95f)));
-    c.ring(V(0), r * 0.5f, r * 0.06f, flat(hex(0xe1bee7, 0.8f)));
+    c.glow(V(0), r, rgb(0xce93d8, 0.4f));
+    c.ring(V(0), r * 0.78f, r * 0.14f, flat(rgb(0xb266ff, 0.95f)));
+    c.ring(V(0), r * 0.5f, r * 0.06f, flat(rgb(0xe1bee7, 0.8f)));
 }
 
 void bossShell(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
-    c.glow(V(0), h.x, hex(0xff3d00, 0.45f));
-    c.roundRect(V(0), V(h.x * 0.8f, h.y * 0.7f), h.y * 0.6f, solid(hex(0x37474f)));
-    c.roundRect(V(h.x * 0.35f, 0), V(h.x * 0.2f, h.y * 0.55f), h.y * 0.3f, flat(hex(0xff6e40)));
-    c.circle(V(-h.x * 0.2f, h.y * 0.25f), h.y * 0.15f, flat(hex(0xffffff, 0.5f)));
+    c.glow(V(0), h.x, rgb(0xff3d00, 0.45f));
+    c.roundRect(V(0), V(h.x * 0.8f, h.y * 0.7f), h.y * 0.6f, solid(rgb(0x37474f)));
+    c.roundRect(V(h.x * 0.35f, 0), V(h.x * 0.2f, h.y * 0.55f), h.y * 0.3f, flat(rgb(0xff6e40)));
+    c.circle(V(-h.x * 0.2f, h.y * 0.25f), h.y * 0.15f, flat(rgb(0xffffff, 0.5f)));
 }
 
 // ---- Effects ----
 
 void muzzleFlash(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.glow(V(0), r, hex(0xffcc80, 0.8f));
-    c.polygon(regular(V(0), r * 0.85f, 7, 0, r * 0.35f), flat(hex(0xffe082, 0.95f)));
+    c.glow(V(0), r, rgb(0xffcc80, 0.8f));
+    c.polygon(regular(V(0), r * 0.85f, 7, 0, r * 0.35f), flat(rgb(0xffe082, 0.95f)));
     c.circle(V(0), r * 0.28f, flat(kWhite));
 }
 
 void hitFlash(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.glow(V(0), r, hex(0xffffff, 0.6f));
-    c.polygon(regular(V(0), r * 0.95f, 4, kPi / 4, r * 0.2f), flat(hex(0xfffde7, 0.95f)));
-    c.polygon(regular(V(0), r * 0.6f, 4, 0, r * 0.15f), flat(hex(0xffffff)));
+    c.glow(V(0), r, rgb(0xffffff, 0.6f));
+    c.polygon(regular(V(0), r * 0.95f, 4, kPi / 4, r * 0.2f), flat(rgb(0xfffde7, 0.95f)));
+    c.polygon(regular(V(0), r * 0.6f, 4, 0, r * 0.15f), flat(rgb(0xffffff)));
 }
 
 void explosion(ArtCanvas& c, V s, int frame, int frames) {
@@ -389,18 +384,18 @@ void explosion(ArtCanvas& c, V s, int frame, int frames) {
     for (int i = 0; i < 7; ++i) {
         float a = static_cast<float>(i) * 0.9f + 0.3f;
         V p = V(std::cos(a), std::sin(a)) * r * 0.45f * grow;
-        c.circle(p, r * (0.25f + 0.2f * t) * grow, flat(hex(0x424242, 0.55f * fade * (0.4f + t))));
+        c.circle(p, r * (0.25f + 0.2f * t) * grow, flat(rgb(0x424242, 0.55f * fade * (0.4f + t))));
     }
-    c.glow(V(0), r * grow, mix(hex(0xffab40), hex(0x6d4c41), t) * glm::vec4(1, 1, 1, fade));
+    c.glow(V(0), r * grow, mix(rgb(0xffab40), rgb(0x6d4c41), t) * glm::vec4(1, 1, 1, fade));
     c.polygon(regular(V(0), r * 0.8f * grow, 9, 0.3f, r * 0.45f * grow),
-              flat(mix(hex(0xff9100), hex(0x8d3b1a), t) * glm::vec4(1, 1, 1, fade)));
-    if (t < 0.7f) c.circle(V(0), r * 0.38f * grow * (1 - t), flat(hex(0xfff8e1, fade)));
+              flat(mix(rgb(0xff9100), rgb(0x8d3b1a), t) * glm::vec4(1, 1, 1, fade)));
+    if (t < 0.7f) c.circle(V(0), r * 0.38f * grow * (1 - t), flat(rgb(0xfff8e1, fade)));
 }
 
 void spark(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.glow(V(0), r, hex(0xffcc80, 0.9f));
-    c.circle(V(0), r * 0.35f, flat(hex(0xfffde7)));
+    c.glow(V(0), r, rgb(0xffcc80, 0.9f));
+    c.circle(V(0), r * 0.35f, flat(rgb(0xfffde7)));
 }
 
 void coin(ArtCanvas& c, V s, int, int) {
@@ -408,7 +403,7 @@ void coin(ArtCanvas& c, V s, int, int) {
     c.circle(V(0), r * 0.9f, solid(kGold, 0.09f));
     c.ring(V(0), r * 0.62f, 0.08f, flat(kGoldDark));
     c.roundRect(V(0), V(r * 0.12f, r * 0.36f), 0.05f, flat(kGoldDark));
-    c.circle(V(-r * 0.35f, r * 0.35f), r * 0.14f, flat(hex(0xffffff, 0.8f)));
+    c.circle(V(-r * 0.35f, r * 0.35f), r * 0.14f, flat(rgb(0xffffff, 0.8f)));
 }
 
 void bar(ArtCanvas& c, V s, int, int) {
@@ -419,43 +414,43 @@ void bar(ArtCanvas& c, V s, int, int) {
 
 void road(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
-    c.roundRect(V(0), V(h.x, h.y * 0.95f), h.y * 0.5f, flat(hex(0x6d4c41)));
+    c.roundRect(V(0), V(h.x, h.y * 0.95f), h.y * 0.5f, flat(rgb(0x6d4c41)));
     for (float side : {-1.0f, 1.0f})
         c.line(V(-h.x + 0.3f, side * h.y * 0.45f), V(h.x - 0.3f, side * h.y * 0.45f), 0.08f,
-               hex(0x4e342e));
+               rgb(0x4e342e));
     for (float x = -h.x + 0.8f; x < h.x; x += 1.6f)
-        c.circle(V(x, hash(x, 1.0f) * 0.3f - 0.15f), 0.09f, flat(hex(0x8d6e63)));
+        c.circle(V(x, hash(x, 1.0f) * 0.3f - 0.15f), 0.09f, flat(rgb(0x8d6e63)));
 }
 
 void enemyBase(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
-    c.roundRect(V(0), V(h.x, h.y), 0.3f, solid(hex(0x4e3434)));
-    c.roundRect(V(0, -h.y * 0.15f), V(h.x * 0.45f, h.y * 0.7f), 0.1f, solid(hex(0x2b2020)));
+    c.roundRect(V(0), V(h.x, h.y), 0.3f, solid(rgb(0x4e3434)));
+    c.roundRect(V(0, -h.y * 0.15f), V(h.x * 0.45f, h.y * 0.7f), 0.1f, solid(rgb(0x2b2020)));
     for (float y = -h.y * 0.7f; y < h.y * 0.5f; y += 0.35f)
-        c.line(V(-h.x * 0.42f, y), V(h.x * 0.42f, y), 0.07f, hex(0x4a3a3a));
+        c.line(V(-h.x * 0.42f, y), V(h.x * 0.42f, y), 0.07f, rgb(0x4a3a3a));
     for (float x : {-h.x * 0.75f, h.x * 0.75f}) {
-        c.circle(V(x, 0), 0.35f, solid(hex(0xd32f2f), 0.08f));
-        c.glow(V(x, 0), 0.6f, hex(0xff5252, 0.5f));
+        c.circle(V(x, 0), 0.35f, solid(rgb(0xd32f2f), 0.08f));
+        c.glow(V(x, 0), 0.6f, rgb(0xff5252, 0.5f));
     }
 }
 
 void bossPad(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.ring(V(0), r * 0.8f, r * 0.12f, flat(hex(0xffca28, 0.8f)));
-    c.polygon(regular(V(0), r * 0.45f, 4, 0), flat(hex(0xffca28, 0.6f)));
+    c.ring(V(0), r * 0.8f, r * 0.12f, flat(rgb(0xffca28, 0.8f)));
+    c.polygon(regular(V(0), r * 0.45f, 4, 0), flat(rgb(0xffca28, 0.6f)));
 }
 
 void entryTrack(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
-    c.roundRect(V(0), V(h.x, h.y * 0.8f), h.y * 0.5f, flat(hex(0x6d5a45, 0.55f)));
+    c.roundRect(V(0), V(h.x, h.y * 0.8f), h.y * 0.5f, flat(rgb(0x6d5a45, 0.55f)));
     for (float x = -h.x + 0.4f; x < h.x; x += 0.7f)
         for (float y : {-h.y * 0.35f, h.y * 0.35f})
-            c.line(V(x, y - 0.25f), V(x + 0.1f, y + 0.25f), 0.12f, hex(0x4e3f30, 0.5f));
+            c.line(V(x, y - 0.25f), V(x + 0.1f, y + 0.25f), 0.12f, rgb(0x4e3f30, 0.5f));
 }
 
 void treeBroadleaf(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.circle(V(0.15f, -0.15f) * r, r * 0.92f, flat(hex(0x000000, 0.25f)));  // shade on the grass
+    c.circle(V(0.15f, -0.15f) * r, r * 0.92f, flat(rgb(0x000000, 0.25f)));  // shade on the grass
     for (V p : regular(V(0), r * 0.45f, 6, 0.4f)) c.circle(p, r * 0.48f, solid(kLeaf));
     c.circle(V(0), r * 0.55f, flat(kLeaf));
     for (V p : regular(V(-r * 0.15f, r * 0.15f), r * 0.28f, 4, 0.8f))
@@ -464,22 +459,22 @@ void treeBroadleaf(ArtCanvas& c, V s, int, int) {
 
 void treePine(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
-    c.circle(V(0.12f, -0.12f) * r, r * 0.8f, flat(hex(0x000000, 0.25f)));
+    c.circle(V(0.12f, -0.12f) * r, r * 0.8f, flat(rgb(0x000000, 0.25f)));
     c.polygon(regular(V(0), r * 0.95f, 8, 0, r * 0.55f), solid(kLeafDark));
-    c.polygon(regular(V(0), r * 0.65f, 8, 0.39f, r * 0.38f), solid(hex(0x2e7d32), 0.08f));
-    c.polygon(regular(V(0), r * 0.36f, 6, 0, r * 0.2f), flat(hex(0x43a047)));
+    c.polygon(regular(V(0), r * 0.65f, 8, 0.39f, r * 0.38f), solid(rgb(0x2e7d32), 0.08f));
+    c.polygon(regular(V(0), r * 0.36f, 6, 0, r * 0.2f), flat(rgb(0x43a047)));
     c.circle(V(0), r * 0.1f, flat(kBark));
 }
 
 void treeShrub(ArtCanvas& c, V s, int, int) {
     float r = s.x * 0.5f;
     V spots[] = {V(-0.3f, -0.13f), V(0.3f, -0.13f), V(0, 0.27f), V(0, 0)};
-    for (V p : spots) c.circle(p * r * 1.8f, r * 0.36f, solid(hex(0x558b2f)));
-    for (V p : spots) c.circle(p * r * 1.8f + V(-0.08f, 0.08f) * r, r * 0.2f, flat(hex(0x7cb342)));
+    for (V p : spots) c.circle(p * r * 1.8f, r * 0.36f, solid(rgb(0x558b2f)));
+    for (V p : spots) c.circle(p * r * 1.8f + V(-0.08f, 0.08f) * r, r * 0.2f, flat(rgb(0x7cb342)));
     for (int i = 0; i < 5; ++i)
         c.circle(V(hash(static_cast<float>(i), 2) - 0.5f, hash(static_cast<float>(i), 5) - 0.5f) *
                      r * 1.2f,
-                 r * 0.06f, flat(hex(0xef5350)));  // berries
+                 r * 0.06f, flat(rgb(0xef5350)));  // berries
 }
 
 // ---- The economy ----
@@ -512,11 +507,11 @@ void mine(ArtCanvas& c, V s, int, int) {
                {h.x, -h.y * 0.9f}},
               solid(kEarth));
     c.polygon({{-h.x * 0.5f, h.y * 0.2f}, {-h.x * 0.1f, h.y * 0.7f}, {h.x * 0.2f, h.y * 0.5f}},
-              flat(hex(0xa1887f)));
-    c.roundRect(V(0, -h.y * 0.45f), V(h.x * 0.28f, h.y * 0.45f), h.x * 0.2f, solid(hex(0x3e2723)));
-    c.line(V(-h.x * 0.3f, -h.y * 0.9f), V(-h.x * 0.3f, h.y * 0.05f), 0.18f, hex(0xa1662f));
-    c.line(V(h.x * 0.3f, -h.y * 0.9f), V(h.x * 0.3f, h.y * 0.05f), 0.18f, hex(0xa1662f));
-    c.line(V(-h.x * 0.38f, h.y * 0.05f), V(h.x * 0.38f, h.y * 0.05f), 0.2f, hex(0xa1662f));
+              flat(rgb(0xa1887f)));
+    c.roundRect(V(0, -h.y * 0.45f), V(h.x * 0.28f, h.y * 0.45f), h.x * 0.2f, solid(rgb(0x3e2723)));
+    c.line(V(-h.x * 0.3f, -h.y * 0.9f), V(-h.x * 0.3f, h.y * 0.05f), 0.18f, rgb(0xa1662f));
+    c.line(V(h.x * 0.3f, -h.y * 0.9f), V(h.x * 0.3f, h.y * 0.05f), 0.18f, rgb(0xa1662f));
+    c.line(V(-h.x * 0.38f, h.y * 0.05f), V(h.x * 0.38f, h.y * 0.05f), 0.2f, rgb(0xa1662f));
     for (V p : {V(-h.x * 0.6f, -h.y * 0.5f), V(h.x * 0.55f, -h.y * 0.3f),
                 V(h.x * 0.15f, h.y * 0.4f), V(-h.x * 0.45f, -h.y * 0.1f)})
         c.polygon(regular(p, 0.32f, 5, 0.3f), solid(kGold, 0.06f));
@@ -527,7 +522,7 @@ void cart(ArtCanvas& c, V s, int kind) {
     if (kind == 1) {  // a heap of gold over the rim
         c.ellipse(V(0, h.y * 0.25f), V(h.x * 0.75f, h.y * 0.5f), solid(kGold, 0.07f));
         for (V p : {V(-0.35f, 0.45f), V(0.3f, 0.5f), V(0, 0.7f)})
-            c.circle(V(p.x * h.x, p.y * h.y), 0.12f, flat(hex(0xfff59d)));
+            c.circle(V(p.x * h.x, p.y * h.y), 0.12f, flat(rgb(0xfff59d)));
     } else if (kind == 2) {  // a little spoil, no gold
         c.ellipse(V(0, h.y * 0.05f), V(h.x * 0.6f, h.y * 0.25f), solid(kEarthDark, 0.07f));
     }
@@ -535,7 +530,7 @@ void cart(ArtCanvas& c, V s, int kind) {
                {h.x * 0.9f, h.y * 0.15f},
                {h.x * 0.7f, -h.y * 0.5f},
                {-h.x * 0.7f, -h.y * 0.5f}},
-              solid(kind == 0 ? kStoneDark : hex(0x8d6e63)));
+              solid(kind == 0 ? kStoneDark : rgb(0x8d6e63)));
     c.line(V(-h.x * 0.8f, -h.y * 0.05f), V(h.x * 0.8f, -h.y * 0.05f), 0.08f, kInk);
     for (float x : {-h.x * 0.45f, h.x * 0.45f}) {
         c.circle(V(x, -h.y * 0.62f), h.y * 0.3f, solid(kTread));
@@ -856,14 +851,12 @@ void ArtBook::paintGround(std::vector<Uint32>& argb, int width, int height, floa
     auto put = [&](int x, int y, glm::vec3 c) {
         float light = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
         c = glm::mix(c, wash * light * 1.6f + glm::vec3(light * 0.25f), strength);
-        auto b = [](float v) {
-            return static_cast<Uint32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-        };
+        auto b = [](float v) { return static_cast<Uint32>(colorByte(v)); };
         argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
             0xFF000000u | b(c.r) << 16 | b(c.g) << 8 | b(c.b);
     };
-    const glm::vec3 grass = glm::vec3(hex(0x4f7a3c)), grassDark = glm::vec3(hex(0x456d34));
-    const glm::vec3 earth = glm::vec3(hex(0x6b5a43)), hud = glm::vec3(hex(0x1f2a22));
+    const glm::vec3 grass = glm::vec3(rgb(0x4f7a3c)), grassDark = glm::vec3(rgb(0x456d34));
+    const glm::vec3 earth = glm::vec3(rgb(0x6b5a43)), hud = glm::vec3(rgb(0x1f2a22));
     for (int y = 0; y < height; ++y) {
         float wy = 48.0f - (static_cast<float>(y) + 0.5f) / unit;
         for (int x = 0; x < width; ++x) {

@@ -1,5 +1,7 @@
 #include "render/ArtCanvas.h"
 
+#include "platform/Color.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -138,9 +140,7 @@ glm::vec4 ArtCanvas::at(int x, int y) const {
 
 std::vector<std::uint32_t> ArtCanvas::argb() const {
     std::vector<std::uint32_t> out(pixels_.size());
-    auto byte = [](float v) {
-        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
+    auto byte = [](float v) { return static_cast<std::uint32_t>(colorByte(v)); };
     for (size_t i = 0; i < pixels_.size(); ++i) {
         const glm::vec4& p = pixels_[i];
         glm::vec3 c = p.a > 0.0f ? glm::vec3(p) / p.a : glm::vec3(0.0f);

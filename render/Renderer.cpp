@@ -1,11 +1,12 @@
 #include "render/Renderer.h"
-#include "game/Art.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
+#include "game/Art.h"
+#include "platform/Color.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -29,10 +30,7 @@ constexpr float kMuzzleTime = 0.06f;
 constexpr float kHitTime = 0.15f;
 
 SDL_Color toSdl(glm::vec4 c) {
-    auto b = [](float v) {
-        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
-    return SDL_Color{b(c.r), b(c.g), b(c.b), b(c.a)};
+    return SDL_Color{colorByte(c.r), colorByte(c.g), colorByte(c.b), colorByte(c.a)};
 }
 
 glm::vec4 shade(glm::vec4 c, float factor) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "EngineFixture.h"
 #include "platform/Engine.h"
 
 using namespace qm;
@@ -41,16 +42,8 @@ class EngineGuardsTest : public ::testing::TestWithParam<Misuse> {
 };
 
 // A small running game, for the cases that need one.
-struct Game {
-    MemoryStore store;
-    Random random{1};
-    Log log;
-    Engine engine{store, random, log};
-    Game() {
-        engine.registerScene("Empty", [](Scene&) {});
-        engine.loadScene("Empty");
-    }
-    Scene& scene() { return *engine.scene(); }
+struct Game : EngineRig {
+    Game() { load(); }
 };
 
 TEST_P(EngineGuardsTest, AMisuseStopsWithItsMessage) {
@@ -86,13 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EngineGuardsKeep, ARefToALiveObjectAndRequestedLoadsStayFine) {
     // The same moves done right pass every guard.
-    MemoryStore store;
-    Random random{1};
-    Log log;
-    Engine engine{store, random, log};
-    engine.registerScene("Empty", [](Scene&) {});
-    engine.loadScene("Empty");
-    Ref<GameObject> ref(engine.scene()->createObject("shot"));
+    EngineRig rig;
+    Engine& engine = rig.engine;
+    Ref<GameObject> ref(rig.load().createObject("shot"));
     ref->setActive(false);
     EXPECT_FALSE(ref->activeSelf());
     engine.scene()->createObject("loader")->addComponent<Runs>()->fn = [&engine] {

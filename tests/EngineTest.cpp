@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "EngineFixture.h"
 #include "platform/Engine.h"
 
 using namespace qm;
@@ -36,22 +37,11 @@ struct Counter : Component {
     }
 };
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public EngineFixture {
   public:
-    MemoryStore store;
-    Random random{7};
-    Log log;
-    Engine engine{store, random, log};
+    EngineTest() : EngineFixture(7) {}
     std::vector<std::string> journal;
 
-    void SetUp() override {
-        engine.registerScene("Empty", [](Scene&) {});
-        engine.loadScene("Empty");
-    }
-    Scene& scene() { return *engine.scene(); }
-    void frames(int n, double dt = 1.0 / 60.0) {
-        for (int i = 0; i < n; ++i) engine.frame(dt);
-    }
     Journal* journalled(GameObject* o, const std::string& name) {
         auto* j = o->addComponent<Journal>();
         j->out = &journal;

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "EngineFixture.h"
 #include "GameFixture.h"
 #include "game/GameActions.h"
 #include "game/SceneKit.h"
@@ -23,19 +24,13 @@ std::string errorLines(const Log& log) {
 
 // Each broken promise stops the program at once with a message naming it, rather than
 // carrying on into a crash or a silent fault somewhere later.
-class GuardsDeathTest : public ::testing::Test {
+class GuardsDeathTest : public EngineFixture {
   public:
-    MemoryStore store;
-    Random random{7};
-    Log log;
-    Engine engine{store, random, log};
-
+    GuardsDeathTest() : EngineFixture(7) {}
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        engine.registerScene("Empty", [](Scene&) {});
-        engine.loadScene("Empty");
+        EngineFixture::SetUp();
     }
-    Scene& scene() { return *engine.scene(); }
 };
 
 TEST_F(GuardsDeathTest, ReachingAGoneObjectThroughItsRefStops) {

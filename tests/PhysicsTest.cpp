@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "EngineFixture.h"
 #include "Must.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -20,18 +21,8 @@ struct Contacts : Component {
     void contactRules(ContactRules& rules) const override { rules.everything(); }
 };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public EngineFixture {
   protected:
-    MemoryStore store;
-    Random random{1};
-    Log log;
-    Engine engine{store, random, log};
-
-    void SetUp() override {
-        engine.registerScene("Empty", [](Scene&) {});
-        engine.loadScene("Empty");
-    }
-    Scene& scene() { return *engine.scene(); }
     // Each 0.02 s frame runs exactly one fixed step.
     void steps(int n) {
         for (int i = 0; i < n; ++i) engine.frame(0.02);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "EngineFixture.h"
 #include "Must.h"
 #include "core/Format.h"
 #include "platform/Callable.h"
@@ -29,18 +30,9 @@ struct Shell : Component {
 };
 struct Trail : Component {};
 
-class RecycledStorageTest : public ::testing::Test {
+class RecycledStorageTest : public EngineFixture {
   public:
-    MemoryStore store;
-    Random random{7};
-    Log log;
-    Engine engine{store, random, log};
-
-    void SetUp() override {
-        engine.registerScene("Empty", [](Scene&) {});
-        engine.loadScene("Empty");
-    }
-    Scene& scene() { return *engine.scene(); }
+    RecycledStorageTest() : EngineFixture(7) {}
     // A shell with a trail under it, as the guns make them many times a second.
     GameObject* shell() {
         GameObject* o = scene().createObject("a shell with a long name");

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "EngineFixture.h"
 #include "Must.h"
 #include "game/Art.h"
 #include "game/SceneKit.h"
@@ -22,18 +23,10 @@ using namespace qm;
 namespace {
 
 // A scene built by the test on its own engine.
-class DrawTest : public ::testing::Test {
+class DrawTest : public EngineFixture {
   protected:
-    MemoryStore store;
-    Random random{1};
-    Log log;
-    Engine engine{store, random, log};
-
-    Scene& build(std::function<void(Scene&)> builder) {
-        engine.registerScene("Draw", std::move(builder));
-        engine.loadScene("Draw");
-        return *engine.scene();
-    }
+    void SetUp() override {}
+    Scene& build(std::function<void(Scene&)> builder) { return load("Draw", std::move(builder)); }
 };
 
 std::vector<std::string> names(const std::vector<const Sprite*>& sprites) {

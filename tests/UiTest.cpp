@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineFixture.h"
 #include "game/SceneKit.h"
 #include "platform/Engine.h"
 #include "platform/Ui.h"
@@ -93,27 +94,21 @@ TEST(InputFieldTest, TypingAddsTextAndEraseTakesOffWholeCharacters) {
     EXPECT_EQ(field.text, "");
 }
 
-class HitTest : public ::testing::Test {
+class HitTest : public EngineFixture {
   protected:
-    MemoryStore store;
-    Random random{1};
-    Log log;
-    Engine engine{store, random, log};
     int clicks = 0;
     Button* button = nullptr;
     GameObject* cover = nullptr;
 
     void SetUp() override {
-        engine.registerScene("Ui", [this](Scene& s) {
+        load("Ui", [this](Scene& s) {
             GameObject* canvas = s.createObject("Canvas");
             GameObject* panel = kit::panel(s, canvas, "panel", {0, 0}, {30, 30}, kWhite, true);
             button = kit::button(s, panel, "ok", {0, 0}, {10, 4}, "OK", "");
             button->onClick.addListener([this] { ++clicks; });
             cover = kit::panel(s, panel, "lock", {0, 0}, {12, 6}, kWhite, false);
         });
-        engine.loadScene("Ui");
     }
-    Scene& scene() { return *engine.scene(); }
 };
 
 TEST_F(HitTest, TheTopmostShownElementTakesTheClick) {
@@ -141,23 +136,18 @@ TEST_F(HitTest, AShownLockBlocksTheButtonUnderIt) {
 }
 
 TEST(DrawOrderTest, TextsFloatingInTheWorldLieUnderTheCanvas) {
-    MemoryStore store;
-    Random random{1};
-    Log log;
-    Engine engine{store, random, log};
-    engine.registerScene("Mixed", [](Scene& s) {
+    EngineRig rig;
+    Scene& scene = rig.load("Mixed", [](Scene& s) {
         GameObject* canvas = s.createObject("Canvas");
         canvas->addComponent<Canvas>();
         kit::panel(s, canvas, "panel", {0, 0}, {30, 30}, kWhite, true);
         // Made later, as a damage number is, but outside the canvas.
         kit::label(s, nullptr, "number", {0, 0}, {4, 2}, 1.6f, "-25")->raycastTarget = true;
     });
-    engine.loadScene("Mixed");
     std::vector<std::string> names;
-    for (Widget* w : ui::drawOrder(*engine.scene())) names.push_back(w->gameObject().name());
+    for (Widget* w : ui::drawOrder(scene)) names.push_back(w->gameObject().name());
     EXPECT_EQ(names, (std::vector<std::string>{"number", "panel"}));
-    EXPECT_EQ(ui::raycast(*engine.scene(), screen::toCanvas({0, 0, 0}))->gameObject().name(),
-              "panel");
+    EXPECT_EQ(ui::raycast(scene, screen::toCanvas({0, 0, 0}))->gameObject().name(), "panel");
 }
 
 TEST(ScreenTest, CanvasAndWorldShareOneScreen) {
