@@ -237,16 +237,16 @@ class LuoJi : public Component {
     QM_LUOJI_LABELS(QM_DECLARE_LABEL)
 #undef QM_DECLARE_LABEL
 
-    // ---- Engine hooks ----
+    // ---- Engine hooks ---- (core/LuoJi.cpp)
     void Awake() override;        // the load sequence
     void Start() override;        // the launch rule
     void Update() override;       // the frame rule
     void FixedUpdate() override;  // total play time
 
-    // ---- State and persistence ----
+    // ---- State and persistence ---- (core/LuoJi.cpp)
     void Baocun();
 
-    // ---- Main loop and stage flow ----
+    // ---- Main loop and stage flow ---- (core/LuoJi.cpp)
     void Gengxin();
     void JianceTankeSuaxin();
     void SileXuanxiang();
@@ -258,7 +258,7 @@ class LuoJi : public Component {
     void Ceshi02();
     void Ceshi03();
 
-    // ---- Waves, bosses and the hero squad ----
+    // ---- Waves, bosses and the hero squad ---- (core/LuoJiWaves.cpp)
     void TankeShuaxinShuliang();
     void ShengChengTanke();
     void Shengchengtanke();
@@ -269,7 +269,7 @@ class LuoJi : public Component {
     void KaishiShuaguai();
     void GoumaiGuaiwu();
 
-    // ---- Run setup ----
+    // ---- Run setup ---- (core/LuoJiSetup.cpp)
     void XuanzeWuli();
     void XuanzeMofa();
     void Nandu1();
@@ -277,10 +277,10 @@ class LuoJi : public Component {
     void Nandu3();
     void QuedingKaishi();
 
-    // ---- Heads-up labels ----
+    // ---- Heads-up labels ---- (core/LuoJiLabels.cpp)
     void WenbenXianshi();
 
-    // ---- Gold economy ----
+    // ---- Gold economy ---- (economy/LuoJiEconomy.cpp)
     void Jinkuangshijian();
     void ShengjiJinkuangCD();
     void ShengjiJinkuangHuifuliang();
@@ -297,7 +297,7 @@ class LuoJi : public Component {
     void ChengbaoShengjibt();
     void ChengbaoFanhui();
 
-    // ---- Skill offer ----
+    // ---- Skill offer ---- (skills/LuoJiOffer.cpp)
     void SuiJishu();
     void PailieJineng(int32_t insuijishu, const Ref<GameObject>& jinengzuobiao);
     void JinengFanhuiKongZuobiao();
@@ -313,7 +313,7 @@ class LuoJi : public Component {
     void Shipinpanduan01();
     void Shipinpanduan02();
 
-    // ---- Skill upgrades ----
+    // ---- Skill upgrades ---- (skills/LuoJiSkills.cpp)
     void Xueliang(bool isdianji);
     void Huifuliang(bool isdianji);
     void HuJia(bool isdianji);
@@ -333,7 +333,7 @@ class LuoJi : public Component {
     void HuafeiKongzhi();
     void Goumaiwuqi();
 
-    // ---- Experience, hero level and active skills ----
+    // ---- Experience, hero level and active skills ---- (skills/LuoJiLevelling.cpp)
     void JingYan();
     void GoumaiDengji();
     void DengjiJiajian();
@@ -342,7 +342,7 @@ class LuoJi : public Component {
     void XiquMofaJineng();
     void MinjieBT();
 
-    // ---- Companions ----
+    // ---- Companions ---- (companions/LuoJiCompanions.cpp)
     void Fuji01();
     void Fuji02();
     void Fuji03();
@@ -350,7 +350,7 @@ class LuoJi : public Component {
     void Fuji05();
     void Fuji06();
 
-    // ---- The boss on the field ----
+    // ---- The boss on the field ---- (here)
     // Each boss tells the controller as it wakes, so rules and labels can ask whether the
     // boss made last is still there without reaching into the enemies.
     void bossArrived(GameObject& boss) {
@@ -360,7 +360,7 @@ class LuoJi : public Component {
         return static_cast<bool>(bossOnField_);
     }
 
-    // ---- Keys ----
+    // ---- Keys ---- (core/LuoJi.cpp)
     // When the controller reads a key from the store.
     enum class KeyRead {
         Early,       // first of all, at creation: the setup screen depends on them
@@ -411,16 +411,16 @@ class LuoJi : public Component {
     void saveKey(const Key& key);
     void showPanel(const Ref<GameObject>& panel, bool shown);
 
-    // Per-frame blocks of Gengxin owned by the other rule areas, in their order there.
-    void experienceAndActiveSkills();  // passive experience, shield strength, active skills
-    void upgradeLock();
-    void agilityTimer();
-    void levelUpMarker();
-    void goldCaps();
-    void automaticUpgrades();
-    void automaticCoinBuying();
-    void derivedStats();
-    void walkingAndEndChecks();
+    // Per-frame blocks of Gengxin owned by the rule areas, in their order there.
+    void experienceAndActiveSkills();  // skills/LuoJiLevelling.cpp: experience, shield, skills
+    void upgradeLock();                // core/LuoJi.cpp
+    void agilityTimer();               // skills/LuoJiLevelling.cpp
+    void levelUpMarker();              // core/LuoJi.cpp
+    void goldCaps();                   // economy/LuoJiEconomy.cpp
+    void automaticUpgrades();          // economy/LuoJiEconomy.cpp
+    void automaticCoinBuying();        // economy/LuoJiEconomy.cpp
+    void derivedStats();               // skills/LuoJiStats.cpp
+    void walkingAndEndChecks();        // core/LuoJi.cpp
 };
 
 }  // namespace qm
