@@ -65,15 +65,14 @@ InterruptibleInput::int_type InterruptibleInput::underflow() {
         }
         if (count == 2 && (fds[1].revents & POLLIN)) continue;  // stopRequested() says so
         if (fds[0].revents == 0) continue;
-        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            error_ = errno;
-            return traits_type::eof();
+        switch (readSome()) {
+            case Read::Got:
+                return traits_type::to_int_type(*gptr());
+            case Read::End:
+                return traits_type::eof();
+            case Read::Retry:
+                continue;
         }
-        if (n == 0) return traits_type::eof();
-        setg(buffer_, buffer_, buffer_ + n);
-        return traits_type::to_int_type(*gptr());
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <streambuf>
 
 namespace qm::signals {
@@ -25,6 +28,20 @@ class InterruptibleInput : public std::streambuf {
     int_type underflow() override;
 
   private:
+    // One read of what is there: the next character, eof at the end or on an error, or
+    // nothing to say yet (an interrupted read) as a retry.
+    enum class Read { Got, End, Retry };
+    Read readSome() {
+        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) return Read::Retry;
+            error_ = errno;
+            return Read::End;
+        }
+        if (n == 0) return Read::End;
+        setg(buffer_, buffer_, buffer_ + n);
+        return Read::Got;
+    }
     int fd_;
     int error_ = 0;
     char buffer_[4096];

@@ -25,17 +25,10 @@ int wakeFd() {
 // With nothing to wake it, a plain read.
 InterruptibleInput::int_type InterruptibleInput::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            error_ = errno;
-            return traits_type::eof();
-        }
-        if (n == 0) return traits_type::eof();
-        setg(buffer_, buffer_, buffer_ + n);
-        return traits_type::to_int_type(*gptr());
+    Read got = Read::Retry;
+    while ((got = readSome()) == Read::Retry) {
     }
+    return got == Read::Got ? traits_type::to_int_type(*gptr()) : traits_type::eof();
 }
 
 }  // namespace qm::signals
