@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,16 +39,57 @@ std::vector<std::string> splitList(const std::string& text) {
 // The table: folder -> what it may include (folders, or single headers).
 using Layers = std::map<std::string, std::set<std::string>>;
 
+std::string trimmed(std::string text) {
+    text.erase(0, text.find_first_not_of(" \t"));
+    text.erase(text.find_last_not_of(" \t\r") + 1);
+    return text;
+}
+
+// Rows of the form "| folder | layer | may include |", the layer a number.
 Layers readLayers(const std::string& markdown) {
     Layers layers;
-    static const std::regex row(R"(^\|\s*([a-z/]+)\s*\|\s*[0-9]+\s*\|\s*([^|]+)\|\s*$)");
     std::stringstream in(markdown);
     std::string line;
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_match(line, m, row))
-            for (const std::string& item : splitList(m[2])) layers[m[1]].insert(item);
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+        if (cells.size() != 4 || !cells[0].empty() || cells[2].empty() ||
+            cells[2].find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        for (const std::string& item : splitList(cells[3])) layers[cells[1]].insert(item);
+    }
     return layers;
+}
+
+// The path of a quoted include on this line, or "".
+std::string includedPath(const std::string& line) {
+    std::string rest = trimmed(line);
+    if (rest.rfind('#', 0) != 0) return "";
+    rest = trimmed(rest.substr(1));
+    if (rest.rfind("include", 0) != 0) return "";
+    rest = trimmed(rest.substr(7));
+    if (rest.empty() || rest[0] != '"') return "";
+    const size_t end = rest.find('"', 1);
+    return end == std::string::npos ? "" : rest.substr(1, end - 1);
+}
+
+// Whether the line calls setInt or setFloat with a string literal as the key.
+bool writesLiteralKey(const std::string& line) {
+    for (const char* call : {"setInt", "setFloat"}) {
+        for (size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + 1)) {
+            if (at > 0 &&
+                (std::isalnum(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_'))
+                continue;
+            size_t i = at + std::string(call).size();
+            while (i < line.size() && line[i] == ' ') ++i;
+            if (i >= line.size() || line[i] != '(') continue;
+            ++i;
+            while (i < line.size() && line[i] == ' ') ++i;
+            if (i < line.size() && line[i] == '"') return true;
+        }
+    }
+    return false;
 }
 
 // The table's folder a path lies in: the longest one that leads it.
@@ -88,7 +129,6 @@ std::vector<std::string> sourcesUnder(const fs::path& root) {
 // "file:line: why".
 std::vector<std::string> layerFaults(const fs::path& root, const Layers& layers) {
     std::vector<std::string> faults;
-    static const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
     for (const std::string& file : sourcesUnder(root)) {
         const std::string from = folderOf(layers, file);
         if (from.empty()) {
@@ -98,10 +138,9 @@ std::vector<std::string> layerFaults(const fs::path& root, const Layers& layers)
         const std::set<std::string>& allowed = layers.at(from);
         std::stringstream in(readFile(root / file));
         std::string line;
-        std::smatch m;
         for (int n = 1; std::getline(in, line); ++n) {
-            if (!std::regex_search(line, m, include)) continue;
-            const std::string target = m[1];
+            const std::string target = includedPath(line);
+            if (target.empty()) continue;
             const std::string to = folderOf(layers, target);
             if (allowed.count(target) || (!to.empty() && allowed.count(to))) continue;
             faults.push_back(file + ":" + std::to_string(n) + ": " + from + "/ may not include \"" +
@@ -115,13 +154,12 @@ std::vector<std::string> layerFaults(const fs::path& root, const Layers& layers)
 // the only writers the guards and the dump know of. The engine's own store code is exempt.
 std::vector<std::string> literalKeyWrites(const fs::path& root) {
     std::vector<std::string> faults;
-    static const std::regex write(R"(\bset(Int|Float)\s*\(\s*")");
     for (const std::string& file : sourcesUnder(root)) {
         if (file.rfind("platform/", 0) == 0) continue;
         std::stringstream in(readFile(root / file));
         std::string line;
         for (int n = 1; std::getline(in, line); ++n)
-            if (std::regex_search(line, write))
+            if (writesLiteralKey(line))
                 faults.push_back(file + ":" + std::to_string(n) + ": " + line);
     }
     return faults;
