@@ -240,6 +240,7 @@ std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
     d.add(pointer.pressed);
     d.add(pointer.focused);
     d.add(pointer.caretOn);
+    d.add(pointer.keyFocus);
     if (!scene) return d.h;
     double now = scene->engine().clock().time();
     auto sprite = [&](const Sprite& s) {
@@ -628,6 +629,11 @@ void Renderer::drawButton(const Button& button, const Pointer& pointer) {
         top.y += lift * 0.5f;  // pushed down onto its shadow
     else
         roundRect(Rect{r.x, r.y + lift, r.w, r.h}, radius, shade(face, 0.45f));
+    if (pointer.keyFocus == &button) {
+        float ring = std::max(2.0f, 2.5f * unit);
+        roundRect(Rect{top.x - ring, top.y - ring, top.w + 2 * ring, top.h + 2 * ring},
+                  radius + ring, glm::vec4(1.0f, 0.85f, 0.35f, 1.0f));
+    }
     roundRect(top, radius, face);
     // A lighter top edge gives the face some body.
     roundRect(Rect{top.x + radius * 0.5f, top.y + 1, top.w - radius, std::max(1.0f, r.h * 0.08f)},
@@ -763,6 +769,7 @@ void Renderer::record(const Widget& widget, const Rect& output, bool floating,
         for (size_t i = 0; i < text->lines.size(); ++i)
             d.text += (i ? "\n" : "") + text->lineText(i);
         d.lineHeight = text->lineHeight / ratio_;
+        d.lines = static_cast<int>(text->lines.size());
         d.fontSize = text_.emSize(text->lineHeight) / ratio_;
     }
     drawn_.push_back(std::move(d));

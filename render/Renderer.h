@@ -42,6 +42,7 @@ class Renderer {
         const Widget* pressed = nullptr;
         const InputField* focused = nullptr;
         bool caretOn = false;
+        const Widget* keyFocus = nullptr;  // ringed: where Enter would press
     };
 
     Renderer(SDL_Renderer* sdl, TextCache& text);
@@ -68,6 +69,7 @@ class Renderer {
         std::string text;    // a label's text as shown
         float fontSize = 0;  // a label's font size (em), in the layout's units
         float lineHeight = 0;
+        int lines = 0;
         bool floating = false;
     };
     const std::vector<Drawn>& drawn() const { return drawn_; }

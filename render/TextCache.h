@@ -31,6 +31,7 @@ class TextCache {
     float emSize(float lineHeight) const { return static_cast<float>(pointSize(lineHeight)); }
     // The line height a font size (em, in pixels) makes.
     float lineHeightFor(float emPixels) const { return emPixels * heightPerPoint_; }
+    float lineHeightPerEm() const { return heightPerPoint_; }
 
     // Texts share a few page textures, so a frame's texts go out in few draw calls.
     struct Rendered {
