@@ -170,8 +170,9 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     StoreMessages messages(session, opened);
     AutoPlayer player(session, o.seed.value_or(1));
     if (o.autoplay) player.attach();
-    // The picture shows the front end's feedback as the window would.
+    // The picture shows the front end's feedback and controls as the window would.
     Presentation presentation;
+    Screenshot shot(session);
     session.setWatcher([&] {
         presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
     });
@@ -184,11 +185,11 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     std::string error;
     if (!signals::stopRequested() && !o.layout.empty()) {
         nlohmann::json report;
-        error = Screenshot::layout(session, o.layoutWidth, o.layoutHeight, report);
+        error = shot.layout(Screenshot::viewport(o.layoutWidth, o.layoutHeight), report);
         if (error.empty()) std::cout << report.dump() << "\n";
     } else if (!signals::stopRequested()) {
-        error = Screenshot::save(session, o.screenshot, o.width ? o.width : 720,
-                                 o.height ? o.height : 1280);
+        error = shot.save(o.screenshot, Screenshot::viewport(o.width ? o.width : 720,
+                                                             o.height ? o.height : 1280));
     }
     const int code = error.empty() ? stoppedCode() : fail(error, 1);
     return endSession(session, code);

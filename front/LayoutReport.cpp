@@ -99,6 +99,13 @@ nlohmann::json layoutReport(const Scene& scene, const ScreenLayout& layout,
                 if (Label* l = kit::caption(const_cast<Button&>(*b))) caption = l->plainText();
             c["caption"] = caption;
             c["tap"] = rectJson(d.rect);
+            // A control inside another (a button on an advert's strip) names it.
+            for (const GameObject* o = w.gameObject().transform().parent(); o;
+                 o = o->transform().parent())
+                if (o->getComponent<Button>() || o->getComponent<InputField>()) {
+                    c["within"] = o->name();
+                    break;
+                }
             controls.push_back(c);
         } else if (!d.text.empty()) {
             if (coveredAfter(drawn, i, d.rect.center())) continue;

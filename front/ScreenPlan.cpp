@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -214,6 +215,7 @@ struct Main {
     Rect field;
     Rect economy;
     Rect full;
+    Rect panels;  // where a panel over the game goes, clear of the figures
 };
 
 // ---- Panels, laid out alike upright and on the side where they fit both ----
@@ -289,9 +291,11 @@ void placeOffer(Ctx& c, const Rect& area) {
     GameObject* panel = c.find("guaiwushengjimianban");
     if (!c.shown(panel)) return;
     bool side = ScreenPlan::sideways(c.viewport());
+    // The panel covers all the room it is given (nothing half under it), its content in
+    // the middle at a width that reads.
+    c.place(panel, area);
     Rect box = centred(area, std::min(area.w, side ? 780.0f : 520.0f),
                        std::min(area.h, side ? 380.0f : 560.0f));
-    c.place(panel, box);
     Rect in = inset(box, kMargin);
     std::vector<Rect> head = columns(takeTop(in, kRow), {1.1f, 1.2f, 0.8f});
     cell(c, "ShengjiCishu", head[0]);
@@ -477,7 +481,7 @@ void placeMenu(Ctx& c, const Rect& area) {
 
 // The house adverts: the video with its picture, the banner strip, the splash and the
 // interstitial card.
-void placeAds(Ctx& c, const Rect& area) {
+void placeAds(Ctx& c, const Rect& area, const Rect& field) {
     const Viewport& v = c.viewport();
     Rect whole{0, 0, v.width, v.height};
     bool side = ScreenPlan::sideways(v);
@@ -521,14 +525,16 @@ void placeAds(Ctx& c, const Rect& area) {
     if (GameObject* banner = c.find("adBanner"); c.shown(banner)) {
         bool top = Ctx::designRect(*banner).y < screen::kCanvasHeight * 0.5f;
         float h = kRow + 2 * kMargin;
-        Rect strip =
-            top ? Rect{area.x, area.y, area.w, h} : Rect{area.x, area.y + area.h - h, area.w, h};
+        Rect strip = top ? Rect{field.x, field.y, field.w, h}
+                         : Rect{field.x, field.y + field.h - h, field.w, h};
         c.place(banner, strip);
         Rect in = inset(strip, kMargin, kMargin);
-        std::vector<Rect> parts = columns(in, {3.0f, 1.1f, 0.7f});
-        cell(c, "adBannerTitle", parts[0], ScreenPlan::kText);
-        cell(c, "adBannerDownload", parts[1]);
-        cell(c, "adBannerClose", parts[2], ScreenPlan::kTitle);
+        Rect close{in.x + in.w - 48, in.y, 48, in.h};
+        Rect download{close.x - kGap - 84, in.y, 84, in.h};
+        cell(c, "adBannerTitle", Rect{in.x, in.y, download.x - kGap - in.x, in.h},
+             ScreenPlan::kText);
+        cell(c, "adBannerDownload", download);
+        cell(c, "adBannerClose", close, ScreenPlan::kTitle);
     }
     if (GameObject* splash = c.find("adSplash"); c.shown(splash)) {
         c.place(splash, whole);
@@ -633,7 +639,17 @@ void placeActions(Ctx& c, const Rect& row, bool square = false) {
         std::vector<Rect> a = columns(lines[0], 2), b = columns(lines[1], 2);
         four = {a[0], a[1], b[0], b[1]};
     }
-    for (const char* active : {"xuedunanniuwuti", "xiqumofaanniuwuti"}) cell(c, active, four[0]);
+    // An active skill's button holds its price over its time left.
+    for (auto [active, caption, timer] :
+         {std::tuple{"xuedunanniuwuti", "xuedunanniutxt", "xueduntimetxt"},
+          std::tuple{"xiqumofaanniuwuti", "xiqumofaanniuhuafeitxt", "xiqumofatimetxt"}}) {
+        GameObject* button = c.find(active);
+        c.place(button, four[0], ScreenPlan::kLeast);
+        Rect inner = inset(four[0], 3, 2);
+        Rect time = takeBottom(inner, c.lineHeight(ScreenPlan::kLeast), 0);
+        c.place(c.under(button, caption), inner, ScreenPlan::kLeast);
+        c.place(c.under(button, timer), time, ScreenPlan::kLeast);
+    }
     cell(c, "MinjieBT", four[1]);
     cell(c, "GoumaiDengji", four[2], ScreenPlan::kLeast);
     cell(c, "JingYan", four[3]);
@@ -653,19 +669,22 @@ Main portrait(Ctx& c, bool economyOpen) {
     Main m;
     m.full = safe;
 
-    // The heads-up band, from the screen's real top edge.
-    float hudHeight = 4 + (lhFigure + 4) + (lhText + 2) + kGap + kRow + kGap;
+    // The heads-up band, from the screen's real top edge: stage and level, gold and coins,
+    // the stage's time and the play time, each pair in halves so the longest number fits.
+    float hudHeight = 4 + 2 * (lhFigure + 2) + (lhText + 2) + kGap + kRow + kGap;
     Rect band{0, 0, v.width, safe.y + hudHeight};
     c.backdrop(band, kBand, true);
     c.backdrop(Rect{0, band.h - 1, v.width, 1}, kBandEdge, true);
     Rect hud{safe.x + kMargin, safe.y + 4, safe.w - 2 * kMargin, hudHeight - 4};
-    std::vector<float> split{0.28f, 0.36f, 0.36f};
-    std::vector<Rect> figures = columns(takeTop(hud, lhFigure + 4, 0), split);
-    for (int i = 0; i < 3; ++i)
-        cell(c, kFigures[i], figures[static_cast<size_t>(i)], ScreenPlan::kFigure, kLeastFigure);
-    std::vector<Rect> minor = columns(takeTop(hud, lhText + 2, kGap), split);
-    for (int i = 0; i < 3; ++i)
-        cell(c, kMinor[i], minor[static_cast<size_t>(i)], ScreenPlan::kText);
+    std::vector<Rect> first = columns(takeTop(hud, lhFigure + 2, 0), 2);
+    cell(c, "guankashutxt", first[0], ScreenPlan::kFigure, kLeastFigure);
+    cell(c, "zhujidengjitxt", first[1], ScreenPlan::kFigure, kLeastFigure);
+    std::vector<Rect> second = columns(takeTop(hud, lhFigure + 2, 0), 2);
+    cell(c, "jinbitxt", second[0], ScreenPlan::kFigure, kLeastFigure);
+    cell(c, "youxibitxt", second[1], ScreenPlan::kText);
+    std::vector<Rect> third = columns(takeTop(hud, lhText + 2, kGap), 2);
+    cell(c, "tongjitimetxt", third[0], ScreenPlan::kText);
+    cell(c, "zonggongtimetxt", third[1], ScreenPlan::kText);
     std::vector<GameObject*> controls = headsUpControls(c);
     std::vector<Rect> slots =
         columns(takeTop(hud, kRow, kGap), std::max(1, static_cast<int>(controls.size())));
@@ -733,6 +752,7 @@ Main portrait(Ctx& c, bool economyOpen) {
     c.backdrop(gold, kShade, true);
     cell(c, "shuangbeijinbitxt", inset(gold, kMargin, 0), ScreenPlan::kLeast);
     c.out().warning = Rect{m.field.x + kMargin, gold.y + gold.h + 6, m.field.w - 2 * kMargin, 40};
+    m.panels = m.field;
     return m;
 }
 
@@ -746,8 +766,8 @@ Main landscape(Ctx& c) {
     float battleUnits = kBattleTop - kBattleBottom;
     float scale = safe.h / (battleUnits * screen::kPixelsPerUnit);
     float battleWidth = screen::kCanvasWidth * scale;
-    float left = std::clamp(v.width * 0.26f, 200.0f, 320.0f);
-    float right = std::clamp(v.width * 0.32f, 240.0f, 380.0f);
+    float left = std::clamp(safe.w * 0.25f, 180.0f, 320.0f);
+    float right = std::clamp(safe.w * 0.31f, 220.0f, 380.0f);
     if (left + right + battleWidth > safe.w) {
         // The columns keep their least width; the battle gives way.
         battleWidth = std::max(120.0f, safe.w - left - right);
@@ -805,17 +825,17 @@ Main landscape(Ctx& c) {
     m.economy = rightColumn;
     placeEconomy(c, r);
     c.out().warning = Rect{m.field.x + kMargin, m.field.y + 8, m.field.w - 2 * kMargin, 40};
+    m.panels = Rect{m.field.x, safe.y, rightColumn.x + rightColumn.w - m.field.x, safe.h};
     return m;
 }
 
 }  // namespace
 
 bool ScreenPlan::sideways(const Viewport& v) {
-    // On its side when the battle at full height and both columns fit across.
+    // On its side when it is clearly wider than tall: the battle stands at full height with
+    // a column each side (a screen nearly square is laid out upright).
     Rect safe = v.safe();
-    float battle =
-        safe.h * screen::kCanvasWidth / ((kBattleTop - kBattleBottom) * screen::kPixelsPerUnit);
-    return safe.w > safe.h && safe.w >= battle + 440.0f;
+    return safe.w > safe.h * 1.3f;
 }
 
 void ScreenPlan::setEconomyOpen(bool open) {
@@ -893,14 +913,14 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& viewp
         }
     placePopup(c, m.battle);
     placeEconomyPanels(c, m.economy);
-    placeOffer(c, side ? m.full : m.field);
+    placeOffer(c, m.panels);
     placeEnd(c, "silewuti", "silewutitxt", m.full);
     placeEnd(c, "tongguanwuti", "tongguanshuoming", m.full);
     placeTech(c, inset(m.full, kMargin));
     placeSetup(c, inset(m.full, kMargin));
     placeCompanions(c, inset(m.full, kMargin));
     placeAdsTest(c, m.full);
-    placeAds(c, m.full);
+    placeAds(c, m.full, m.field);
     placeMenu(c, inset(m.full, kMargin));
     return layout_;
 }

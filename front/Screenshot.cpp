@@ -1,5 +1,6 @@
 #include "front/Screenshot.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -19,13 +20,43 @@ namespace {
 
 using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
-// Draws the session's scene once, as a window of that size lays it out with its menu control
-// and tabs in place, then hands the renderer and the layout to `after`.
-std::string drawOnce(Session& session, int width, int height, Surface& surface,
+}  // namespace
+
+Screenshot::Screenshot(Session& session)
+    : session_(session), menu_(std::make_unique<Menu>(Menu::Actions{})) {
+    plan_ = std::make_unique<ScreenPlan>(TextCache::lineHeightPerEm(TextCache::findFont()));
+    session_.engine().setSceneLoaded([this](Scene& scene) {
+        menu_->attach(scene);
+        plan_->attach(scene);
+    });
+    if (Scene* scene = session_.engine().scene()) {
+        menu_->attach(*scene);
+        plan_->attach(*scene);
+    }
+}
+
+Screenshot::~Screenshot() {
+    session_.engine().setSceneLoaded(nullptr);
+}
+
+Viewport Screenshot::viewport(int width, int height) {
+    Viewport v;
+    v.width = static_cast<float>(width);
+    v.height = static_cast<float>(height);
+    return v;
+}
+
+namespace {
+
+// Draws the session's scene once, as a window of that size lays it out, then hands the
+// renderer and the layout to `after`.
+std::string drawOnce(Session& session, ScreenPlan& plan, const Viewport& viewport, Surface& surface,
                      const std::function<void(Renderer&, const ScreenLayout&)>& after) {
     std::string why;
     std::string font = TextCache::findFont(&why);
     if (font.empty()) return why;
+    int width = static_cast<int>(std::lround(viewport.width * viewport.pixelRatio));
+    int height = static_cast<int>(std::lround(viewport.height * viewport.pixelRatio));
     surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
     if (!surface) return std::string("cannot make a picture of that size: ") + SDL_GetError();
     std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> sdl(
@@ -36,20 +67,14 @@ std::string drawOnce(Session& session, int width, int height, Surface& surface,
     if (!text.error().empty()) return text.error();
     Renderer renderer(sdl.get(), text);
     Scene* scene = session.engine().scene();
-    Menu menu(Menu::Actions{});
-    ScreenPlan plan(text.lineHeightPerEm());
-    Viewport viewport;
-    viewport.width = static_cast<float>(width);
-    viewport.height = static_cast<float>(height);
     if (scene) {
-        menu.attach(*scene);
-        plan.attach(*scene);
         const ScreenLayout& layout = plan.layout(*scene, viewport);
         renderer.draw(scene, Renderer::Pointer{}, layout);
         if (!session.store().saveProblem().empty()) renderer.drawWarning(kSaveFailedWarning);
         after(renderer, layout);
     } else {
         ScreenLayout layout = ScreenLayout::letterbox(viewport.width, viewport.height);
+        layout.viewport = viewport;
         renderer.draw(nullptr, Renderer::Pointer{}, layout);
         after(renderer, layout);
     }
@@ -59,21 +84,21 @@ std::string drawOnce(Session& session, int width, int height, Surface& surface,
 
 }  // namespace
 
-std::string Screenshot::save(Session& session, const std::string& path, int width, int height) {
+std::string Screenshot::save(const std::string& path, const Viewport& viewport) {
     Surface surface(nullptr, SDL_FreeSurface);
     std::string error =
-        drawOnce(session, width, height, surface, [](Renderer&, const ScreenLayout&) {});
+        drawOnce(session_, *plan_, viewport, surface, [](Renderer&, const ScreenLayout&) {});
     if (!error.empty()) return error;
     if (IMG_SavePNG(surface.get(), path.c_str()) != 0)
         return "cannot write " + path + ": " + IMG_GetError();
     return "";
 }
 
-std::string Screenshot::layout(Session& session, int width, int height, nlohmann::json& out) {
+std::string Screenshot::layout(const Viewport& viewport, nlohmann::json& out) {
     Surface surface(nullptr, SDL_FreeSurface);
     return drawOnce(
-        session, width, height, surface, [&](Renderer& renderer, const ScreenLayout& layout) {
-            const Scene* scene = session.engine().scene();
+        session_, *plan_, viewport, surface, [&](Renderer& renderer, const ScreenLayout& layout) {
+            const Scene* scene = session_.engine().scene();
             out = scene ? layoutReport(*scene, layout, renderer.drawn()) : nlohmann::json::object();
         });
 }

@@ -32,6 +32,8 @@ class TextCache {
     // The line height a font size (em, in pixels) makes.
     float lineHeightFor(float emPixels) const { return emPixels * heightPerPoint_; }
     float lineHeightPerEm() const { return heightPerPoint_; }
+    // The same for the font at that path, without a renderer (1.25 when it does not open).
+    static float lineHeightPerEm(const std::string& fontPath);
 
     // Texts share a few page textures, so a frame's texts go out in few draw calls.
     struct Rendered {
