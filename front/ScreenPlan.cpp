@@ -357,7 +357,7 @@ void placeUpgradePanel(Ctx& c, const char* panelName, const char* title, const c
     cell(c, back, head[1]);
     bool side = ScreenPlan::sideways(c.viewport());
     if (side) {
-        std::vector<Rect> lines = rows(in, 3, kGap);
+        std::vector<Rect> lines = rows(Rect{in.x, in.y, in.w, std::min(in.h, 3 * 60.0f)}, 3, kGap);
         for (int i = 0; i < 3; ++i) {
             std::vector<Rect> parts = columns(lines[static_cast<size_t>(i)], 2);
             cell(c, values[i], parts[0], ScreenPlan::kText);
@@ -902,23 +902,35 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& viewp
     bool side = sideways(viewport);
     Main m = side ? landscape(c) : portrait(c, economyOpen_);
     // A screen over the whole of it leaves nothing of the bars to press: their controls go
-    // with them (the window's menu still opens with Esc).
+    // with it, but for the menu's over the run's setup, where it keeps the corner below the
+    // screen's own controls (the window's menu also opens with Esc).
+    bool setup = c.shown(c.find("wuqixuanzejiemian")) || c.shown(c.find("fujixuanzejiemian"));
     for (const char* name :
          {"wuqixuanzejiemian", "fujixuanzejiemian", "kejiyemianwuti", "adsTestPanel", "adScreen",
           "adSplash", "adInterstitial", Menu::kPanel})
         if (c.shown(c.find(name))) {
             c.hide(kEconomyTab);
-            c.hide(Menu::kCorner);
             c.hide("adsTestOpen");
+            if (std::string_view(name) != "wuqixuanzejiemian" &&
+                std::string_view(name) != "fujixuanzejiemian")
+                c.hide(Menu::kCorner);
         }
+    Rect setupArea = inset(m.full, kMargin);
+    if (setup) {
+        // The menu's corner stays at the foot, under the setup's own controls.
+        GameObject* corner = c.find(Menu::kCorner);
+        Rect at{m.full.x + kMargin, m.full.y + m.full.h - kRow - kMargin, 120, kRow};
+        c.place(corner, at);
+        setupArea.h -= kRow + kMargin;
+    }
     placePopup(c, m.battle);
     placeEconomyPanels(c, m.economy);
     placeOffer(c, m.panels);
-    placeEnd(c, "silewuti", "silewutitxt", m.full);
-    placeEnd(c, "tongguanwuti", "tongguanshuoming", m.full);
+    placeEnd(c, "silewuti", "silewutitxt", m.field);
+    placeEnd(c, "tongguanwuti", "tongguanshuoming", m.field);
     placeTech(c, inset(m.full, kMargin));
-    placeSetup(c, inset(m.full, kMargin));
-    placeCompanions(c, inset(m.full, kMargin));
+    placeSetup(c, setupArea);
+    placeCompanions(c, setupArea);
     placeAdsTest(c, m.full);
     placeAds(c, m.full, m.field);
     placeMenu(c, inset(m.full, kMargin));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "front/LayoutReport.h"
 #include "platform/Engine.h"
 #include "run/Session.h"
 
@@ -213,6 +214,12 @@ const ScreenLayout& Window::layOut() {
         layout_ = &plan_->layout(*scene, v);
     }
     return *layout_;
+}
+
+nlohmann::json Window::layoutReport() const {
+    Scene* scene = session_.engine().scene();
+    if (!scene || !renderer_) return nlohmann::json::object();
+    return qm::layoutReport(*scene, *layout_, renderer_->drawn());
 }
 
 void Window::redraw() {

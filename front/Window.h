@@ -6,6 +6,7 @@
 #include <string>
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
 #include "front/Menu.h"
 #include "front/Presentation.h"
@@ -59,8 +60,9 @@ class Window {
     // The screen as the layout sees it now: its size in points (CSS pixels in a page), how
     // many output pixels make one, and the safe insets.
     Viewport viewport() const;
-    // The layout of the last frame drawn.
+    // The layout of the last frame drawn, and what it showed (see LayoutReport).
     const ScreenLayout& layout() const { return *layout_; }
+    nlohmann::json layoutReport() const;
     // Draws the current frame again at once (a page that was resized, a test that looks).
     void redraw();
     // The control the keyboard's focus is on (Tab moves it, Enter or Space presses it).
