@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "front/Menu.h"
+#include "front/Overlay.h"
 #include "front/Presentation.h"
 #include "front/ScreenPlan.h"
 #include "front/Settings.h"
@@ -52,6 +53,7 @@ class Window {
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
+    Overlay& overlay() { return *overlay_; }
     Sound& sound() { return *sound_; }
     ScreenPlan& plan() { return *plan_; }
     // The edges a notch, a rounded corner or the home bar takes, in the screen's units (the
@@ -107,6 +109,7 @@ class Window {
     Settings settings_;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Presentation> presentation_;
+    std::unique_ptr<Overlay> overlay_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<ScreenPlan> plan_;
 };

@@ -190,9 +190,11 @@ namespace {
 // 11 px tall on a 360 x 640 phone, the heads-up's and the setup's words alike.
 TEST_F(GameTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
     TempDir dir;
+    // A bonus running, so the heads-up shows its line of the multiplied gold.
     for (const char* script : {"load\nrun 1\n",
                                "store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
-                               "store-int nandu 1\nstore-int fujixuanze 1\nload\nrun 1\n"}) {
+                               "store-int nandu 1\nstore-int fujixuanze 1\n"
+                               "store-float shuangbeijinbitime 600\nload\nrun 1\n"}) {
         MemoryStore own;
         Session game(own, 1);
         Screenshot shot(game);
