@@ -247,7 +247,7 @@ Rect placeBossBar(Ctx& c, const Rect& across) {
     return r;
 }
 
-// A boss's arrival, across the upper battle.
+// A boss's arrival, across the middle of the battle: under the boss, over the heroes.
 void placeBanner(Ctx& c, const WorldView& battle) {
     GameObject* banner = c.find(BossBar::kBanner);
     if (!c.shown(banner)) return;
@@ -255,7 +255,7 @@ void placeBanner(Ctx& c, const WorldView& battle) {
     float em = ScreenPlan::kTitle + 4;
     float h = 2 * c.lineHeight(em) + 20;
     float w = std::min(view.w - 2 * kMargin, 380.0f);
-    Rect r{view.x + (view.w - w) * 0.5f, view.y + view.h * 0.32f - h * 0.5f, w, h};
+    Rect r{view.x + (view.w - w) * 0.5f, view.y + view.h * 0.45f - h * 0.5f, w, h};
     c.place(banner, r, em);
     c.place(c.under(banner, "bossBannerBack"), inset(r, 2));
     c.place(c.under(banner, BossBar::kBannerText), inset(r, kMargin, 4), em);

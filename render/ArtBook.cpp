@@ -108,7 +108,7 @@ constexpr TankLook kTankLooks[kTankTiers] = {
     {0xd9b648, 0x8f7420, 0xf7e694},  // 20-29: sand, a wedge nose
     {0xc9458a, 0x7a1f4c, 0xf29cc8},  // 30-39: magenta, twin exhausts
     {0x7b55c7, 0x47307a, 0xbca6f2},  // 40-49: violet, a six-sided hull
-    {0x474c57, 0x22252b, 0x9aa2b1},  // 50-59: charcoal, a dozer blade and red eyes
+    {0x7b8494, 0x3d434f, 0xc9d0dc},  // 50-59: gunmetal, a dozer blade and red eyes
     {0xe4e0d4, 0x8f8a7c, 0xffffff},  // 60-69: ivory, black chevrons
     {0x1fa89c, 0x0d5e57, 0x7ee8dc},  // 70-79: teal, hovering on four pods
     {0x8a5a32, 0x4a2f18, 0xcf9c68},  // 80-89: brown, wide tracks and sponsons
@@ -286,7 +286,7 @@ void bloodShield(ArtCanvas& c, V s, int, int) {
 
 // Nine bosses: one body plan each, in a colour unlike the crowd they come with (boss k comes
 // at stage 10k, with the crowd of that band) and unlike the heroes' blue.
-constexpr std::uint32_t kBossColours[9] = {0x7e57c2, 0xd32f2f, 0xf4511e, 0xb0bec5, 0xd81b60,
+constexpr std::uint32_t kBossColours[9] = {0x8e24aa, 0xd32f2f, 0xf4511e, 0xb0bec5, 0xd81b60,
                                            0xffb300, 0xab47bc, 0xfdd835, 0x00bcd4};
 
 void bossBody(ArtCanvas& c, V s, int kind) {

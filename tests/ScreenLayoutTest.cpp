@@ -64,6 +64,8 @@ struct Screen {
     const char* name;
     const char* script;  // run after a confirmed run is loaded
     bool adsTest = false;
+    // A control or text the screen is about, which every size must show ("" for none).
+    const char* about = "";
 };
 
 void PrintTo(const Screen& s, std::ostream* os) {
@@ -138,6 +140,12 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
         nlohmann::json layout;
         ASSERT_EQ(shot.layout(size.viewport, layout), "") << size.name;
         std::vector<std::string> found = faults(layout, size);
+        if (*s.about) {
+            bool seen = false;
+            for (const char* list : {"controls", "texts"})
+                for (const auto& item : layout[list]) seen = seen || item["name"] == s.about;
+            if (!seen) found.push_back(std::string(s.about) + " is not on the screen");
+        }
         std::string all;
         for (const std::string& f : found) all += "\n  " + f;
         EXPECT_TRUE(found.empty()) << s.name << " at " << size.name << ":" << all;
@@ -166,6 +174,30 @@ INSTANTIATE_TEST_SUITE_P(
         Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
         Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
         Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
+        Screen{"Records", "load\nrun 1\npress MenuBT\npress menuRecords\nframes 1\n", false,
+               "jiluguankatxt"},
+        Screen{"BonusLine", "store-float shuangbeijinbitime 3000\nload\nrun 1\n", false,
+               "shuangbeijinbitxt"},
+        // The first boss as it comes (its banner up), and the last with long figures.
+        Screen{"BossArrives", "store-int guanka 10\nload\nrun 1.5\n", false, "bossBannerText"},
+        Screen{"BossBar",
+               "store-int guanka 90\nstore-int nandu 3\nstore-int jianchaboss 8\n"
+               "store-int isbossShengcheng 9\nstore-float shuangbeijinbitime 3000\nload\nrun 4\n",
+               false, "bossBarText"},
+        // A hint waiting: the mine's, over the battle and over the open sheet, and the tech
+        // page's under a boss's bar.
+        Screen{"HintMine",
+               "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
+               "load\nrun 4\n",
+               false, "tishiJinkuang"},
+        Screen{"HintMineSheet",
+               "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
+               "load\nrun 4\npress JingjiBT\nframes 1\n",
+               false, "tishiJinkuang"},
+        Screen{"HintTechUnderBoss",
+               "store-int xinshoujinkuang 1\nstore-int xinshoukeji 0\nstore-int xinshousudu 1\n"
+               "store-int guanka 10\nload\nrun 4\n",
+               false, "tishiKeji"},
         Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
         Screen{"AdBanner",
                "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"
