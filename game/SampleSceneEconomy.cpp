@@ -220,7 +220,7 @@ void buildCompanion(SceneBuild& b) {
     Scene& scene = b.scene;
     GameObject* companion = kit::object(scene, nullptr, "fuji", {-8, -18.5f});
     // Which of the six it is shows once it is chosen: the window dresses it (front end).
-    kit::picture(*companion, Art::Companion, {2.6f, 2.6f}, 9);
+    kit::picture(*companion, Art::Companion, {3.0f, 3.0f}, 9);
     auto* fuji = companion->addComponent<FuJi>();
     fuji->xinxitishi = Prefab("xinxitishi", [](Scene& s) {
         GameObject* note = s.createObject("xinxitishi");
