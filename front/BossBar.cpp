@@ -71,8 +71,7 @@ void BossBar::attach(Scene& scene) {
     banner_->setActive(false);
 }
 
-void BossBar::update(Scene& scene, float seconds) {
-    (void)scene;
+void BossBar::update(Scene&, float seconds) {
     GameObject* bar = bar_.get();
     GameObject* banner = banner_.get();
     const LuoJi* l = LuoJi::_luoji.get();

@@ -2,7 +2,9 @@
 
 #include "core/KeJi.h"
 #include "core/LuoJi.h"
+#include "front/Menu.h"
 #include "front/Records.h"
+#include "game/SampleScene.h"
 #include "game/SceneKit.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -43,8 +45,7 @@ void Hints::save(size_t hint) {
     store_.setInt(hints()[hint].key, done_[hint] ? 1 : 0);
 }
 
-void Hints::decide(const Scene& scene) {
-    (void)scene;
+void Hints::decide() {
     const std::vector<Hint>& all = hints();
     done_.assign(all.size(), true);
     bool any = false;
@@ -71,7 +72,7 @@ void Hints::attach(Scene& scene) {
     if (!l || keyOf(l->gameObject()) == run_) return;
     run_ = keyOf(l->gameObject());
     if (!decided_) {
-        decide(scene);
+        decide();
     } else {
         // A restart erased the save: the hints go back in the same write.
         for (size_t i = 0; i < hints().size(); ++i)
@@ -83,11 +84,16 @@ void Hints::attach(Scene& scene) {
     controls_.clear();
     GameObject* canvas = scene.findIncludingHidden("Canvas");
     if (!canvas) return;
-    // Over the middle of the battle in the design, where no control of the game lies; the
-    // screen's layout puts it next to what it points at.
+    over_.clear();
+    for (const std::string& name : sampleScenePanels())
+        if (name != "jinkuangshengjimianban" && name != "chengbaoshengjimianban")
+            for (GameObject* o : scene.findAllIncludingHidden(name)) over_.push_back(o);
+    if (GameObject* menu = scene.findIncludingHidden(Menu::kPanel)) over_.push_back(menu);
+    // Above the canvas in the design, where it covers no control of the game; the screen's
+    // layout puts it next to what it points at.
     for (size_t i = 0; i < hints().size(); ++i) {
         const Hint& h = hints()[i];
-        Button* b = kit::button(scene, canvas, h.object, {0, 14}, {40, 5.6f}, h.text, "");
+        Button* b = kit::button(scene, canvas, h.object, {0, 60}, {40, 5.6f}, h.text, "");
         b->color = kHintFace;
         if (Label* text = kit::caption(*b)) {
             text->fontSize = 1.7f;
@@ -97,9 +103,9 @@ void Hints::attach(Scene& scene) {
         b->gameObject().setActive(false);
         controls_.push_back(&b->gameObject());
     }
-    GameObject* ring = kit::object(scene, canvas, kRing, {0, 14});
+    GameObject* ring = kit::object(scene, canvas, kRing, {0, 60});
     for (const char* edge : ringEdges())
-        kit::image(scene, ring, edge, {0, 14}, {1, 1}, kRingColour);
+        kit::image(scene, ring, edge, {0, 60}, {1, 1}, kRingColour);
     ring->setActive(false);
     ring_ = ring;
 }
@@ -127,8 +133,9 @@ void Hints::update(Scene& scene, float seconds) {
     if (k && k->kejiyemianwuti && k->kejiyemianwuti->activeInHierarchy()) markDone(1);
     if (scene.engine().clock().timeScale() > 1.0f) markDone(2);
 
-    // One at a time, and only over the running battle.
+    // One at a time, and only over the running battle in view.
     bool battle = l->isgongji;
+    for (const Ref<GameObject>& o : over_) battle = battle && !(o && o->activeInHierarchy());
     auto show = [&](int hint, bool on) {
         if (hint >= 0 && static_cast<size_t>(hint) < controls_.size())
             if (GameObject* o = controls_[static_cast<size_t>(hint)].get()) o->setActive(on);

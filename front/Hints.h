@@ -50,7 +50,7 @@ class Hints {
     std::string shown() const;
 
   private:
-    void decide(const Scene& scene);
+    void decide();
     void markDone(size_t hint);
     void save(size_t hint);
 
@@ -59,6 +59,9 @@ class Hints {
     bool decided_ = false;
     std::vector<Ref<GameObject>> controls_;
     Ref<GameObject> ring_;
+    // The game's screens and panels that lie over the battle, and the menu: a hint waits
+    // while one is up.
+    std::vector<Ref<GameObject>> over_;
     int showing_ = -1;
     float wait_ = kFirstWait;
     uint64_t run_ = 0;

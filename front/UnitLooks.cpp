@@ -36,8 +36,7 @@ glm::vec2 UnitLooks::besideShift(glm::vec3 first, glm::vec3 second) {
     return glm::vec2(0.0f, kBeside * eased);
 }
 
-void UnitLooks::dress(Scene& scene) {
-    (void)scene;
+void UnitLooks::dress(Scene&) {
     const LuoJi* l = LuoJi::_luoji.get();
     if (!l) return;
     if (FuJi* companion = FuJi::_fuji.get())
