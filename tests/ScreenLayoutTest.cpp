@@ -220,7 +220,8 @@ namespace {
 
 // The least text drawn, measured in the picture itself: a Chinese glyph's ink stands at least
 // 11 px tall on a 360 x 640 phone, the heads-up's and the setup's words alike.
-TEST_F(GameTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
+// Each picture plays its own session (one engine at a time), so no fixture's.
+TEST(ScreenInkTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
     TempDir dir;
     // A bonus running, so the heads-up shows its line of the multiplied gold.
     for (const char* script : {"load\nrun 1\n",
