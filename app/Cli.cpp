@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/AdSettings.h"
+#include "app/SaveCommands.h"
 #include "front/Presentation.h"
 #include "front/Screenshot.h"
 #include "front/Settings.h"
@@ -49,6 +50,7 @@ struct Options {
     bool adsTest = false;
     std::string size;
     int width = 0, height = 0;  // from size
+    std::string exportSave, importSave;
 };
 
 // "WxH" with both sides from 16 to 8192 pixels.
@@ -242,6 +244,13 @@ int runCli(int argc, char** argv) {
     app.add_option("--size", o.size,
                    "Window or screenshot size WxH in pixels (screenshot default 720x1280)");
     app.add_flag("--ads-test", o.adsTest, "Add the advert test panel (a button in the heads-up)");
+    auto* exporting = app.add_option(
+        "--export-save", o.exportSave,
+        "Write the save (of --store) as a save code to FILE (\"-\" for stdout), then exit");
+    app.add_option("--import-save", o.importSave,
+                   "Replace the save (of --store) by the save code in FILE (\"-\" for stdin), "
+                   "keeping the old one aside; then exit")
+        ->excludes(exporting);
     app.set_version_flag("--version", std::string("quellmark ") + QM_VERSION);
     try {
         app.parse(argc, argv);
@@ -258,6 +267,16 @@ int runCli(int argc, char** argv) {
             "--size expects WIDTHxHEIGHT in pixels, each 16 to 8192 (e.g. 720x1280), not \"" +
             o.size + "\"");
     if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
+    if (!o.exportSave.empty() || !o.importSave.empty()) {
+        const char* which = o.exportSave.empty() ? "--import-save" : "--export-save";
+        if (o.headless || !o.script.empty() || !o.screenshot.empty() || o.seconds || o.seed ||
+            o.autoplay || !o.report.empty() || o.windowed || o.fullscreen || !o.size.empty() ||
+            o.adsTest)
+            return fail(std::string(which) + " runs on its own; it takes only --store");
+        return o.exportSave.empty()
+                   ? importSave(o.store, o.importSave, std::cin, std::cout, std::cerr)
+                   : exportSave(o.store, o.exportSave, std::cin, std::cout, std::cerr);
+    }
     bool shot = !o.screenshot.empty();
     bool window = !shot && !o.headless && o.script.empty();
     if (shot && o.headless)

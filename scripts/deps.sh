@@ -4,7 +4,7 @@ QM_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-wqy-microhei
-  libbox2d-dev libglm-dev libfmt-dev libsqlite3-dev libcli11-dev nlohmann-json3-dev
+  libbox2d-dev libglm-dev libfmt-dev libsqlite3-dev libcli11-dev nlohmann-json3-dev zlib1g-dev
 )
 
 # The formatter test.sh checks against: Debian 12's, so every machine agrees on the layout;

@@ -54,6 +54,8 @@
       this.lastIssued = null; // the record the next write turns into the backup
       this.retry = null;
       this.waiters = [];
+      this.asideBase = null; // the name of the last record an import kept aside, and how many
+      this.asideCount = 0; // imports that second kept one
     }
 
     // Takes the one-player lock and reads the save. Resolves to {record, notices}; rejects
@@ -178,6 +180,29 @@
       this.pump();
     }
 
+    // An import: the whole save replaced by values, the record it replaces kept aside (like
+    // a damaged one) in the same transaction. Returns that record's name, or '' when the
+    // browser held no save yet.
+    replace(values) {
+      this.flush();
+      const old = this.lastIssued;
+      const had = old && (Object.keys(old.ints || {}).length > 0 ||
+        Object.keys(old.floats || {}).length > 0);
+      let aside = '';
+      if (had) {
+        // Two imports in one second keep both.
+        const base = 'replaced-' + stamp(this.env.now());
+        this.asideCount = base === this.asideBase ? this.asideCount + 1 : 1;
+        this.asideBase = base;
+        aside = this.asideCount === 1 ? base : base + '-' + this.asideCount;
+      }
+      this.write(values, true);
+      // The record is taken now: a retried write must not keep its own record aside.
+      if (aside) this.pending.aside = { name: aside, record: old };
+      this.flush();
+      return aside;
+    }
+
     // Starts the newest write now, even behind one in flight: IndexedDB runs them in order.
     flush() {
       if (this.pending) this.issue();
@@ -202,6 +227,7 @@
           { durability: job.strict ? 'strict' : 'default' });
         const store = tx.objectStore(STORE);
         if (backup) store.put(backup, BACKUP);
+        if (job.aside) store.put(job.aside.record, job.aside.name);
         store.put(job.record, CURRENT);
         // Commit now rather than when the puts report back: a page being closed or reloaded
         // gets no chance to hear them.
@@ -223,6 +249,8 @@
       if (this.inFlight === job) this.inFlight = null;
       // Nothing newer came: this batch is still the newest and is tried again.
       if (!this.pending) this.pending = job;
+      // An import's old record still waits to be kept aside, whatever write lands first.
+      else if (job.aside && !this.pending.aside) this.pending.aside = job.aside;
       this.lastIssued = job.record;
       this.env.onError('cannot write the save: ' + (error && error.message ? error.message : error));
       this.retry = setTimeout(() => {
