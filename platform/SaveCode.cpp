@@ -168,7 +168,7 @@ std::string base64url(const std::string& bytes) {
     return out;
 }
 
-bool unbase64url(const std::string& text, std::string& bytes, std::string& why) {
+Problem unbase64url(const std::string& text, std::string& bytes, std::string& why) {
     bytes.clear();
     uint32_t acc = 0;
     int bits = 0;
@@ -180,7 +180,7 @@ bool unbase64url(const std::string& text, std::string& bytes, std::string& why) 
         if (v < 0) {
             why = "the character '" + std::string(1, c) + "' at " + std::to_string(i + 1) +
                   " is not part of a save code";
-            return false;
+            return Problem::NotACode;
         }
         ++digits;
         acc = ((acc << 6) | static_cast<uint32_t>(v)) & 0xffffffu;
@@ -193,9 +193,15 @@ bool unbase64url(const std::string& text, std::string& bytes, std::string& why) 
     // One character alone cannot end a code: the last one was cut off.
     if (digits % 4 == 1) {
         why = "the code is cut off: it ends inside a group of characters";
-        return false;
+        return Problem::Cut;
     }
-    return true;
+    // The bits past the last byte are 0 in every code we write: a last character changed
+    // into a neighbour must not slip through.
+    if ((acc & ((1u << bits) - 1u)) != 0) {
+        why = "the code is damaged: its last character was changed";
+        return Problem::Damaged;
+    }
+    return Problem::None;
 }
 
 std::string toBytes(const Contents& c, std::string& error) {
@@ -278,9 +284,8 @@ Decoded fromBytes(const std::string& bytes) {
         return refuse(Problem::Cut, "the code is cut off: " + std::to_string(bytes.size()) +
                                         " of its " + std::to_string(length) + " bytes are there");
     if (bytes.size() > length)
-        return refuse(Problem::Damaged, "the code is damaged: it runs " +
-                                            std::to_string(bytes.size() - length) +
-                                            " bytes past its end");
+        return refuse(Problem::Damaged,
+                      "the code is damaged: there is more of it than its header says");
     if (checksum(bytes) != crc)
         return refuse(Problem::Damaged,
                       "the code is damaged: its checksum does not match (a character was "
@@ -290,11 +295,7 @@ Decoded fromBytes(const std::string& bytes) {
 
 Decoded fromText(const std::string& text) {
     std::string bytes, why;
-    if (!unbase64url(text, bytes, why)) {
-        // A code ends in a group of 2 to 4 characters; a lone last one means it was cut.
-        return refuse(why.rfind("the code is cut off", 0) == 0 ? Problem::Cut : Problem::NotACode,
-                      why);
-    }
+    if (Problem p = unbase64url(text, bytes, why); p != Problem::None) return refuse(p, why);
     if (bytes.empty()) return refuse(Problem::NotACode, "the code is empty");
     return fromBytes(bytes);
 }

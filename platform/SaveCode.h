@@ -56,7 +56,8 @@ Decoded fromBytes(const std::string& bytes);
 Decoded fromText(const std::string& text);
 
 std::string base64url(const std::string& bytes);
-// Returns false when the text holds a character of no code, or a group cut short.
-bool unbase64url(const std::string& text, std::string& bytes, std::string& why);
+// Problem::None, or NotACode for a character of no code, Cut for a last group cut short,
+// Damaged for a last character whose spare bits are not 0.
+Problem unbase64url(const std::string& text, std::string& bytes, std::string& why);
 
 }  // namespace qm::savecode

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the browser build links (SDL2, freetype, SDL2_ttf, Box2D, fmt) from
+# Builds the libraries the browser build links (SDL2, freetype, SDL2_ttf, Box2D, fmt, zlib) from
 # Debian's source packages with emscripten into build/web/prefix, once; later runs reuse it.
 # Sources come through a private apt configuration under build/web/apt, so nothing under /etc
 # changes. glm and nlohmann-json are headers and are copied from the installed packages.
@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 qm_web_packages
 
-stamp=$QM_WEB_PREFIX/.complete-1
+stamp=$QM_WEB_PREFIX/.complete-2
 if [ -e "$stamp" ]; then
   exit 0
 fi
@@ -41,8 +41,20 @@ fetch() {  # fetch NAME: unpacks the source package NAME under src/ unless it is
   if ! ls -d "$src_dir/$name"/*/ >/dev/null 2>&1; then
     rm -rf "$src_dir/$name"
     mkdir -p "$src_dir/$name"
-    (cd "$src_dir/$name" && apt-get source -q --download-only "$name" >/dev/null &&
-      dpkg-source --no-check -x ./*.dsc >/dev/null)
+    # A mirror may lack the newest source (a security update's, say): then the next version
+    # apt knows of, newest first.
+    local got=""
+    for version in "" $(apt-cache showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' |
+      sort -u | sort -rV); do
+      rm -f "$src_dir/$name"/*
+      if (cd "$src_dir/$name" && apt-get source -q --download-only "$name${version:+=$version}" \
+        >/dev/null 2>&1); then
+        got=yes
+        break
+      fi
+    done
+    [ -n "$got" ] || { echo "cannot fetch the source of $name"; exit 1; }
+    (cd "$src_dir/$name" && dpkg-source --no-check -x ./*.dsc >/dev/null)
   fi
   ls -d "$src_dir/$name"/*/ | head -n 1
 }
@@ -54,6 +66,7 @@ freetype=$(fetch freetype)
 ttf=$(fetch libsdl2-ttf)
 box2d=$(fetch box2d)
 fmt=$(fetch fmtlib)
+zlib=$(fetch zlib)
 
 jobs=$(qm_web_jobs)
 flags="-O3 -fwasm-exceptions"
@@ -81,6 +94,14 @@ build sdl2_ttf "$ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SA
 build box2d "$box2d" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
   -DBOX2D_BUILD_DOCS=OFF
 build fmt "$fmt" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON
+# zlib's own configure makes the static library alone (its CMake build wants a shared one too).
+echo "building zlib for the browser"
+log=$QM_WEB_DIR/libs/zlib.log
+rm -rf "$QM_WEB_DIR/libs/zlib"
+cp -r "$zlib" "$QM_WEB_DIR/libs/zlib"
+(cd "$QM_WEB_DIR/libs/zlib" && CFLAGS="$flags" emconfigure ./configure --static \
+  --prefix="$QM_WEB_PREFIX" && emmake make -j"$jobs" libz.a && emmake make install) \
+  >"$log" 2>&1 || { tail -n 30 "$log"; exit 1; }
 
 # Header-only libraries: their installed headers and CMake files relocate as they stand.
 mkdir -p "$QM_WEB_PREFIX/include" "$QM_WEB_PREFIX/share/cmake"
