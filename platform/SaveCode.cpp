@@ -295,7 +295,11 @@ Decoded fromBytes(const std::string& bytes) {
 
 Decoded fromText(const std::string& text) {
     std::string bytes, why;
-    if (Problem p = unbase64url(text, bytes, why); p != Problem::None) return refuse(p, why);
+    Problem p = unbase64url(text, bytes, why);
+    // Spare bits that are not 0 also come of a code cut at any other character: the header
+    // tells which it was.
+    if (p == Problem::Damaged && fromBytes(bytes).problem == Problem::Cut) return fromBytes(bytes);
+    if (p != Problem::None) return refuse(p, why);
     if (bytes.empty()) return refuse(Problem::NotACode, "the code is empty");
     return fromBytes(bytes);
 }

@@ -57,7 +57,7 @@ Decoded fromText(const std::string& text);
 
 std::string base64url(const std::string& bytes);
 // Problem::None, or NotACode for a character of no code, Cut for a last group cut short,
-// Damaged for a last character whose spare bits are not 0.
+// Damaged for a last character whose spare bits are not 0 (the bytes are still filled in).
 Problem unbase64url(const std::string& text, std::string& bytes, std::string& why);
 
 }  // namespace qm::savecode

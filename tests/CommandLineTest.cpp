@@ -45,8 +45,8 @@ json lastJson(const std::string& out) {
 TEST(CommandLineTest, HelpAndVersionSucceed) {
     Ran help = runGame("--help");
     EXPECT_EQ(help.code, 0);
-    for (const char* flag :
-         {"--store", "--headless", "--seconds", "--seed", "--script", "--screenshot", "--autoplay"})
+    for (const char* flag : {"--store", "--headless", "--seconds", "--seed", "--script",
+                             "--screenshot", "--autoplay", "--export-save", "--import-save"})
         EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
     Ran version = runGame("--version");
     EXPECT_EQ(version.code, 0);
@@ -72,8 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"--store :memory: --seconds 3", "--headless"},
                       BadCase{"--store :memory: --headless --seconds -1", "--seconds"},
                       BadCase{"--store :memory: --headless --seconds abc", "--seconds"},
-                      BadCase{"--store :memory: --script /nonexistent/x.qms",
-                              "/nonexistent/x.qms"}));
+                      BadCase{"--store :memory: --script /nonexistent/x.qms", "/nonexistent/x.qms"},
+                      BadCase{"--store :memory: --import-save x --headless --seconds 1",
+                              "--import-save runs on its own"},
+                      BadCase{"--export-save - --script -", "--export-save runs on its own"},
+                      BadCase{"--export-save a --import-save b", "excludes"}));
 
 TEST(CommandLineTest, AHeadlessRunOfAFirstLaunchReportsTheStartingRun) {
     Ran r = runGame("--store :memory: --headless --seconds 5");

@@ -192,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Problem::Damaged, "checksum does not match"},
         Refused{"CutShort", [] { return textOf(aRun()).substr(0, 60); }, Problem::Cut,
                 "cut off: 45 of its"},
+        Refused{"CutAtAnyCharacter", [] { return textOf(aRun()).substr(0, 63); }, Problem::Cut,
+                "cut off: 47 of its"},
         Refused{"CutInsideAGroup", [] { return textOf(aRun()).substr(0, 61); }, Problem::Cut,
                 "cut off: it ends inside a group"},
         Refused{"RunsOn", [] { return savecode::base64url(bytesOfARun() + "x"); }, Problem::Damaged,
