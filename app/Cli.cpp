@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -200,7 +201,10 @@ int runWindow(const Options& o, OpenedStore& opened) {
     w.fullscreen = o.fullscreen;
     w.width = o.width;
     w.height = o.height;
+    const std::string savePath =
+        o.store.empty() || o.store == ":memory:" ? SqliteStore::defaultPath() : o.store;
     w.settingsPath = Settings::pathBeside(o.store.empty() ? SqliteStore::defaultPath() : o.store);
+    w.exportFolder = std::filesystem::path(savePath).parent_path().string();
     std::string error;
     {
         Window window(session, w);

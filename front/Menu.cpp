@@ -25,6 +25,9 @@ Button* menuButton(Scene& scene, GameObject* parent, const std::string& name, gl
 
 void Menu::attach(Scene& scene) {
     if (corner_ && panel_) return;
+    scene_ = &scene;
+    layers_.clear();
+    chosen_.reset();
     GameObject* canvas = scene.findIncludingHidden("Canvas");
     if (!canvas) return;
     // The bottom-left corner is free of the game's controls.
@@ -36,19 +39,25 @@ void Menu::attach(Scene& scene) {
 
     // Over the whole screen, so nothing of the game under it takes a click.
     GameObject* panel = kit::panel(scene, canvas, kPanel, {0, 0}, {54, 96}, kDim, false);
-    kit::panel(scene, panel, "menuBox", {0, 2}, {36, 44}, kBox, true);
-    kit::label(scene, panel, "menuTitle", {0, 19.5f}, {30, 4}, 2.6f, "暂停")->color = kTitle;
-    menuButton(scene, panel, "menuResume", {0, 11}, {26, 6}, "继续游戏", [this] { close(); });
-    soundText_ = kit::caption(*menuButton(scene, panel, "menuSound", {0, 3}, {26, 6}, "", [this] {
+    kit::panel(scene, panel, "menuBox", {0, -1}, {36, 62}, kBox, true);
+    kit::label(scene, panel, "menuTitle", {0, 25.5f}, {30, 4}, 2.6f, "暂停")->color = kTitle;
+    menuButton(scene, panel, "menuResume", {0, 17}, {26, 6}, "继续游戏", [this] { close(); });
+    soundText_ = kit::caption(*menuButton(scene, panel, "menuSound", {0, 9}, {26, 6}, "", [this] {
         if (actions_.toggleSound) actions_.toggleSound();
         refresh();
     }));
     screenText_ =
-        kit::caption(*menuButton(scene, panel, "menuFullscreen", {0, -5}, {26, 6}, "", [this] {
+        kit::caption(*menuButton(scene, panel, "menuFullscreen", {0, 1}, {26, 6}, "", [this] {
             if (actions_.toggleFullscreen) actions_.toggleFullscreen();
             refresh();
         }));
-    Button* quit = menuButton(scene, panel, "menuQuit", {0, -13}, {26, 6}, "保存并退出", [this] {
+    menuButton(scene, panel, "exportSave", {0, -7}, {26, 6}, "导出存档", [this] {
+        if (actions_.exportSave) actions_.exportSave();
+    });
+    menuButton(scene, panel, "importSave", {0, -15}, {26, 6}, "导入存档", [this] {
+        if (actions_.importSave) actions_.importSave();
+    });
+    Button* quit = menuButton(scene, panel, "menuQuit", {0, -23}, {26, 6}, "保存并退出", [this] {
         if (actions_.quit) actions_.quit();
     });
     quit->color = kit::rgb(0x8E3B2F);
@@ -68,7 +77,76 @@ void Menu::open() {
 
 void Menu::close() {
     open_ = false;
+    chosen_.reset();
+    for (Ref<GameObject>& layer : layers_)
+        if (GameObject* l = layer.get()) l->setActive(false);
     if (GameObject* p = panel_.get()) p->setActive(false);
+}
+
+void Menu::toggle() {
+    if (!open_) {
+        open();
+        return;
+    }
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+        GameObject* l = it->get();
+        if (l && l->activeSelf()) {
+            l->setActive(false);
+            chosen_.reset();
+            return;
+        }
+    }
+    close();
+}
+
+void Menu::addLayer(GameObject& panel) {
+    layers_.push_back(&panel);
+}
+
+std::vector<Button*> Menu::choices() const {
+    // The buttons of the topmost panel shown over the menu, else the menu's own.
+    GameObject* top = panel_.get();
+    for (const Ref<GameObject>& layer : layers_)
+        if (GameObject* l = layer.get(); l && l->activeSelf()) top = l;
+    std::vector<Button*> out;
+    if (!top || !scene_) return out;
+    for (GameObject* child : top->transform().children())
+        if (auto* b = child->getComponent<Button>(); b && ui::whyNotPressable(*scene_, *b).empty())
+            out.push_back(b);
+    return out;
+}
+
+Button* Menu::chosen() const {
+    Button* b = chosen_.get();
+    if (!open_ || !b) return nullptr;
+    for (Button* c : choices())
+        if (c == b) return b;
+    return nullptr;
+}
+
+void Menu::key(Key key) {
+    if (!open_) return;
+    std::vector<Button*> all = choices();
+    if (all.empty()) return;
+    Button* now = chosen();
+    if (key == Key::Press) {
+        // A press with nothing chosen yet chooses the first, as a press would land somewhere.
+        if (!now) {
+            chosen_ = all.front();
+            return;
+        }
+        Rect r = now->screenRect();
+        ui::clickAt(*scene_, {r.x + r.w / 2, r.y + r.h / 2});
+        return;
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == now) at = i;
+    if (!now)
+        at = key == Key::Next ? 0 : all.size() - 1;
+    else
+        at = key == Key::Next ? (at + 1) % all.size() : (at + all.size() - 1) % all.size();
+    chosen_ = all[at];
 }
 
 void Menu::refresh() {

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Ref.h"
 
 namespace qm {
 
+class Button;
 class GameObject;
 class Label;
 class Scene;
@@ -18,7 +20,7 @@ class Scene;
 class Menu {
   public:
     struct Actions {
-        std::function<void()> toggleSound, toggleFullscreen, quit;
+        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave;
         std::function<bool()> soundOn, fullscreen;
     };
     explicit Menu(Actions actions) : actions_(std::move(actions)) {}
@@ -29,18 +31,34 @@ class Menu {
     bool isOpen() const { return open_; }
     void open();
     void close();
-    void toggle() { open_ ? close() : open(); }
+    // Esc: a panel shown over the menu closes first, then the menu.
+    void toggle();
     // Writes the switch captions from the current state.
     void refresh();
+
+    // A panel shown over the menu (a child of kPanel, made after attach()): Esc closes it,
+    // and the keys choose among its buttons while it is up.
+    void addLayer(GameObject& panel);
+    // The keyboard in the open menu: the arrows and Tab move the choice among the buttons of
+    // what is on top, Enter or Space presses the chosen one as a click would.
+    enum class Key { Next, Previous, Press };
+    void key(Key key);
+    // The button the keys have chosen, drawn as the pointer's; null before any key.
+    Button* chosen() const;
 
     static constexpr const char* kCorner = "MenuBT";
     static constexpr const char* kPanel = "menuPanel";
 
   private:
+    std::vector<Button*> choices() const;
+
     Actions actions_;
     bool open_ = false;
+    Scene* scene_ = nullptr;
     Ref<GameObject> corner_, panel_;
     Ref<Label> soundText_, screenText_;
+    std::vector<Ref<GameObject>> layers_;
+    Ref<Button> chosen_;
 };
 
 }  // namespace qm

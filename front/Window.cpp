@@ -51,7 +51,13 @@ Window::Window(Session& session, Options options)
     actions.fullscreen = [this] {
         return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     };
+    actions.exportSave = [this] { saves_->exportSave(); };
+    actions.importSave = [this] { saves_->importSave(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
+    saves_ = std::make_unique<SavePanels>(session_, *menu_,
+                                          options_.saveExits.send
+                                              ? options_.saveExits
+                                              : SavePanels::windowExits(options_.exportFolder));
 }
 
 Window::~Window() {
@@ -147,7 +153,10 @@ bool Window::step() {
     double real =
         lastCounter_ ? static_cast<double>(now - lastCounter_) / frequency_ : kTargetFrame;
     lastCounter_ = now;
-    if (Scene* scene = session_.engine().scene()) menu_->attach(*scene);
+    if (Scene* scene = session_.engine().scene()) {
+        menu_->attach(*scene);
+        saves_->attach(*scene);
+    }
     // With the menu open the game stands still: no frame runs, so nothing in it moves.
     if (!menu_->isOpen()) {
         // The engine's clock caps a long stall itself.
@@ -156,7 +165,8 @@ bool Window::step() {
     }
 
     Renderer::Pointer pointer;
-    pointer.hovered = hovered_.get();
+    // A button chosen with the keys shows as the mouse's would.
+    pointer.hovered = menu_->chosen() ? menu_->chosen() : hovered_.get();
     pointer.pressed = pressed_.get();
     pointer.focused = focused_.get();
     pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
@@ -223,6 +233,30 @@ void Window::release(glm::vec2 output) {
     }
 }
 
+void Window::menuKey(const SDL_Keysym& key) {
+    switch (key.sym) {
+        case SDLK_UP:
+        case SDLK_LEFT:
+            menu_->key(Menu::Key::Previous);
+            break;
+        case SDLK_TAB:
+            menu_->key((key.mod & KMOD_SHIFT) ? Menu::Key::Previous : Menu::Key::Next);
+            break;
+        case SDLK_DOWN:
+        case SDLK_RIGHT:
+            menu_->key(Menu::Key::Next);
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            menu_->key(Menu::Key::Press);
+            session_.settle();
+            break;
+        default:
+            break;
+    }
+}
+
 void Window::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
@@ -260,6 +294,14 @@ void Window::handle(const SDL_Event& e) {
                 release(p);
             break;
         }
+        case SDL_DROPFILE:
+            // A .qmsave file dropped on the window offers its run for import.
+            if (e.drop.file) {
+                saves_->offerFile(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            stale_ = true;
+            break;
         case SDL_TEXTINPUT:
             if (InputField* f = focused_.get()) f->type(e.text.text);
             break;
@@ -273,6 +315,8 @@ void Window::handle(const SDL_Event& e) {
                 menu_->refresh();
             } else if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) {
                 menu_->toggle();
+            } else if (menu_->isOpen()) {
+                menuKey(e.key.keysym);
             }
             break;
         default:

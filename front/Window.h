@@ -9,6 +9,7 @@
 
 #include "front/Menu.h"
 #include "front/Presentation.h"
+#include "front/SavePanels.h"
 #include "front/Settings.h"
 #include "front/Sound.h"
 #include "platform/Ref.h"
@@ -30,6 +31,10 @@ class Window {
         std::string settingsPath;   // the sound switch's file; "" keeps it for this run only
         // Told after the settings file was written (the page copies it where it lasts).
         std::function<void()> settingsSaved;
+        // Where an exported .qmsave file goes (the data folder, beside the save).
+        std::string exportFolder;
+        // The page's way with save codes; unset, the window's clipboard, folder and drops.
+        SavePanels::Exits saveExits;
     };
 
     Window(Session& session, Options options);
@@ -50,10 +55,13 @@ class Window {
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
+    SavePanels& saves() { return *saves_; }
     Sound& sound() { return *sound_; }
 
   private:
     void handle(const SDL_Event& event);
+    // The keys of the open menu: choose among its buttons and press one.
+    void menuKey(const SDL_Keysym& key);
     // A press and a release at output pixels; the release clicks what the press began on.
     void press(glm::vec2 output);
     void release(glm::vec2 output);
@@ -84,6 +92,7 @@ class Window {
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Presentation> presentation_;
     std::unique_ptr<Menu> menu_;
+    std::unique_ptr<SavePanels> saves_;
 };
 
 }  // namespace qm
