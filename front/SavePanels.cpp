@@ -82,24 +82,24 @@ void SavePanels::attach(Scene& scene) {
     if (!menu) return;
     // Over the whole menu, so the menu's buttons under it take no click while it is up.
     GameObject* save = kit::panel(scene, menu, kSavePanel, {0, 0}, {54, 96}, glm::vec4(0), false);
-    kit::panel(scene, save, "savePanelBox", {0, 0}, {46, 44}, kBox, true);
-    saveTitle_ = kit::label(scene, save, "savePanelTitle", {0, 17.5f}, {40, 4}, 2.6f, "");
+    kit::panel(scene, save, "savePanelBox", {0, 0}, {46, 36}, kBox, true);
+    saveTitle_ = kit::label(scene, save, "savePanelTitle", {0, 13.5f}, {40, 4}, 2.6f, "");
     saveTitle_->color = kTitle;
-    saveBody_ = kit::label(scene, save, "savePanelText", {0, 2}, {42, 24}, 1.8f, "");
-    panelButton(scene, save, "savePanelClose", {0, -16}, {20, 6}, "关闭",
+    saveBody_ = kit::label(scene, save, "savePanelText", {0, 1.5f}, {42, 17}, 1.8f, "");
+    panelButton(scene, save, "savePanelClose", {0, -12}, {20, 6}, "关闭",
                 [this] { menu_.toggle(); });
     savePanel_ = save;
     menu_.addLayer(*save);
 
     GameObject* ask = kit::panel(scene, menu, kImportPanel, {0, 0}, {54, 96}, glm::vec4(0), false);
-    kit::panel(scene, ask, "importPanelBox", {0, 0}, {46, 44}, kBox, true);
-    kit::label(scene, ask, "importPanelTitle", {0, 17.5f}, {40, 4}, 2.6f, "导入这个存档？")->color =
+    kit::panel(scene, ask, "importPanelBox", {0, 0}, {46, 36}, kBox, true);
+    kit::label(scene, ask, "importPanelTitle", {0, 13.5f}, {40, 4}, 2.6f, "导入这个存档？")->color =
         kTitle;
-    importBody_ = kit::label(scene, ask, "importPanelText", {0, 2}, {42, 24}, 1.8f, "");
-    Button* yes = panelButton(scene, ask, "importConfirm", {-10.5f, -16}, {19, 6}, "确认导入",
+    importBody_ = kit::label(scene, ask, "importPanelText", {0, 1.5f}, {42, 17}, 1.8f, "");
+    Button* yes = panelButton(scene, ask, "importConfirm", {-10.5f, -12}, {19, 6}, "确认导入",
                               [this] { confirm(); });
     yes->color = kit::rgb(0x8E3B2F);
-    panelButton(scene, ask, "importCancel", {10.5f, -16}, {19, 6}, "取消", [this] { cancel(); });
+    panelButton(scene, ask, "importCancel", {10.5f, -12}, {19, 6}, "取消", [this] { cancel(); });
     importPanel_ = ask;
     menu_.addLayer(*ask);
 

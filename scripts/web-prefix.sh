@@ -85,15 +85,6 @@ build() {  # build NAME SRC CMAKE-ARGS...
 }
 
 mkdir -p "$QM_WEB_DIR/libs"
-build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
-  -DSDL_THREADS=OFF -DSDL_AUDIO=ON -DSDL_EMSCRIPTEN_AUDIO=ON
-build freetype "$freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-build sdl2_ttf "$ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
-  -DSDL2TTF_INSTALL=ON -DSDL2TTF_SAMPLES=OFF
-build box2d "$box2d" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
-  -DBOX2D_BUILD_DOCS=OFF
-build fmt "$fmt" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON
 # zlib's own configure makes the static library alone (its CMake build wants a shared one too).
 echo "building zlib for the browser"
 log=$QM_WEB_DIR/libs/zlib.log
@@ -102,6 +93,16 @@ cp -r "$zlib" "$QM_WEB_DIR/libs/zlib"
 (cd "$QM_WEB_DIR/libs/zlib" && CFLAGS="$flags" emconfigure ./configure --static \
   --prefix="$QM_WEB_PREFIX" && emmake make -j"$jobs" libz.a && emmake make install) \
   >"$log" 2>&1 || { tail -n 30 "$log"; exit 1; }
+build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
+  -DSDL_THREADS=OFF -DSDL_AUDIO=ON -DSDL_EMSCRIPTEN_AUDIO=ON
+# freetype reads gzip through the same zlib (its own copy would clash with it at link time).
+build freetype "$freetype" -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+build sdl2_ttf "$ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+  -DSDL2TTF_INSTALL=ON -DSDL2TTF_SAMPLES=OFF
+build box2d "$box2d" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
+  -DBOX2D_BUILD_DOCS=OFF
+build fmt "$fmt" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON
 
 # Header-only libraries: their installed headers and CMake files relocate as they stand.
 mkdir -p "$QM_WEB_PREFIX/include" "$QM_WEB_PREFIX/share/cmake"
