@@ -33,5 +33,10 @@ check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((80
 check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
 
 echo "== the store and the page"
-QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \
+# Codes pass between the page and the native game: the sanitizer build's, else the quick one's.
+native=${QM_NATIVE:-}
+for candidate in "$QM_ROOT/build/test/quellmark" "$QM_ROOT/build/dev/quellmark"; do
+  [ -z "$native" ] && [ -x "$candidate" ] && native=$candidate
+done
+QM_NATIVE=$native QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \
   node --test "$QM_ROOT/web/tests/"

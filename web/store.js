@@ -174,10 +174,16 @@
     // The whole save as the game has it now ({ints, floats}); saveMoment asks for a write
     // that is on disk before it is reported complete.
     write(values, saveMoment) {
-      this.pending = { record: { format: FORMAT, savedAt: this.env.now().getTime(),
-        ints: values.ints, floats: values.floats }, strict: !!saveMoment ||
-        (this.pending !== null && this.pending.strict) };
+      const waiting = this.pending;
+      this.pending = this.job(values, !!saveMoment || (waiting !== null && waiting.strict));
+      // An import's old record still waits to be kept aside, whichever batch lands first.
+      if (waiting && waiting.aside) this.pending.aside = waiting.aside;
       this.pump();
+    }
+
+    job(values, strict) {
+      return { record: { format: FORMAT, savedAt: this.env.now().getTime(), ints: values.ints,
+        floats: values.floats }, strict };
     }
 
     // An import: the whole save replaced by values, the record it replaces kept aside (like
@@ -196,10 +202,11 @@
         this.asideBase = base;
         aside = this.asideCount === 1 ? base : base + '-' + this.asideCount;
       }
-      this.write(values, true);
-      // The record is taken now: a retried write must not keep its own record aside.
+      // Issued at once, behind the game's last batch: the record kept aside is taken now, so
+      // a retried write never keeps its own record aside.
+      this.pending = this.job(values, true);
       if (aside) this.pending.aside = { name: aside, record: old };
-      this.flush();
+      this.issue();
       return aside;
     }
 
@@ -249,7 +256,6 @@
       if (this.inFlight === job) this.inFlight = null;
       // Nothing newer came: this batch is still the newest and is tried again.
       if (!this.pending) this.pending = job;
-      // An import's old record still waits to be kept aside, whatever write lands first.
       else if (job.aside && !this.pending.aside) this.pending.aside = job.aside;
       this.lastIssued = job.record;
       this.env.onError('cannot write the save: ' + (error && error.message ? error.message : error));
