@@ -121,7 +121,7 @@ int exportSave(const std::string& store, const std::string& file, std::istream&,
         return kBad;
     }
     savetransfer::Offer offer = savetransfer::readCode(code);
-    out << "exported " << savetransfer::describe(offer) << " to " << file << "\n";
+    out << "wrote the code of " << savetransfer::describe(offer) << ", to " << file << "\n";
     return 0;
 }
 
@@ -147,7 +147,7 @@ int importSave(const std::string& store, const std::string& file, std::istream& 
         err << "quellmark: " << problem << "\n";
         return kSaveTrouble;
     }
-    out << "imported " << savetransfer::describe(offer);
+    out << "imported the run of " << savetransfer::describe(offer);
     if (!opened.path.empty()) out << " into " << opened.path;
     if (!keptAs.empty()) out << "; the run it replaced is kept as " << keptAs;
     out << "\n";
