@@ -90,7 +90,10 @@ echo "building zlib for the browser"
 log=$QM_WEB_DIR/libs/zlib.log
 rm -rf "$QM_WEB_DIR/libs/zlib"
 cp -r "$zlib" "$QM_WEB_DIR/libs/zlib"
-(cd "$QM_WEB_DIR/libs/zlib" && CFLAGS="$flags" emconfigure ./configure --static \
+# Small rather than fast (it packs a save code now and then), and its CRC tables made at run
+# time rather than shipped: 8 KB less of the page, gzipped.
+(cd "$QM_WEB_DIR/libs/zlib" && CFLAGS="-Oz -fwasm-exceptions -DDYNAMIC_CRC_TABLE" \
+  emconfigure ./configure --static \
   --prefix="$QM_WEB_PREFIX" && emmake make -j"$jobs" libz.a && emmake make install) \
   >"$log" 2>&1 || { tail -n 30 "$log"; exit 1; }
 build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \

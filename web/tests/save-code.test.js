@@ -53,6 +53,20 @@ async function importInPage(page, code) {
   await tapWhenShown(page, 'importConfirm', { mouse: true });
 }
 
+// The records imports kept aside in the page's IndexedDB, by name.
+const keptAside = (page) => page.evaluate(() => new Promise((resolve) => {
+  const r = indexedDB.open('quellmark');
+  r.onsuccess = () => {
+    const out = {};
+    const cur = r.result.transaction('save').objectStore('save').openCursor();
+    cur.onsuccess = () => {
+      if (!cur.result) return resolve(out);
+      if (String(cur.result.key).startsWith('replaced-')) out[cur.result.key] = cur.result.value;
+      cur.result.continue();
+    };
+  };
+}));
+
 test('a run goes from the native game into the page and back, with the same dump',
   { skip: missing }, async () => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quellmark-codes-'));
@@ -101,26 +115,17 @@ test('a run goes from the native game into the page and back, with the same dump
     assert.deepEqual(nativeDump(c).store, shown.store);
 
     // Another run in: the page's run so far is kept aside whole.
+    const before = Object.keys(await keptAside(page));
     await page.keyboard.press('Escape');
     await importInPage(page, codeB);
     await page.waitForFunction(() => window.quellmark.dump().fields.guanka === 4);
     shown = await b.dump(page);
     want = nativeDump(bStore);
     assert.deepEqual(shown.store, want.store);
-    const aside = await page.evaluate(() => new Promise((resolve) => {
-      const r = indexedDB.open('quellmark');
-      r.onsuccess = () => {
-        const out = [];
-        const cur = r.result.transaction('save').objectStore('save').openCursor();
-        cur.onsuccess = () => {
-          if (!cur.result) return resolve(out);
-          if (String(cur.result.key).startsWith('replaced-')) out.push(cur.result.value);
-          cur.result.continue();
-        };
-      };
-    }));
-    assert.equal(aside.length, 1);
-    const kept = aside[0];
+    const after = await keptAside(page);
+    const added = Object.keys(after).filter((name) => !before.includes(name));
+    assert.equal(added.length, 1, 'kept aside: ' + Object.keys(after).join(', '));
+    const kept = after[added[0]];
     assert.equal(Object.keys(kept.ints).length + Object.keys(kept.floats).length,
       Object.keys(runA).length);
     for (const [key, v] of Object.entries(kept.ints)) assert.equal(v, runA[key], key);
