@@ -244,7 +244,9 @@ SavePanels::Exits SavePanels::windowExits(const std::string& folder) {
     e.clipboard = [] {
         if (!SDL_HasClipboardText()) return std::string();
         char* text = SDL_GetClipboardText();
+        // Whatever else lies on the clipboard, no more than a file would give is read.
         std::string out = text ? text : "";
+        if (out.size() > static_cast<size_t>(kMostFile)) out.resize(static_cast<size_t>(kMostFile));
         SDL_free(text);
         return out;
     };
