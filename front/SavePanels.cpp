@@ -244,7 +244,7 @@ SavePanels::Exits SavePanels::windowExits(const std::string& folder) {
     e.clipboard = [] {
         if (!SDL_HasClipboardText()) return std::string();
         char* text = SDL_GetClipboardText();
-        // Whatever else lies on the clipboard, no more than a file would give is read.
+        // Whatever else lies on the clipboard, no more of it is kept than of a dropped file.
         std::string out = text ? text : "";
         if (out.size() > static_cast<size_t>(kMostFile)) out.resize(static_cast<size_t>(kMostFile));
         SDL_free(text);
