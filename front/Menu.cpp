@@ -25,9 +25,7 @@ Button* menuButton(Scene& scene, GameObject* parent, const std::string& name, gl
 
 void Menu::attach(Scene& scene) {
     if (corner_ && panel_) return;
-    scene_ = &scene;
     layers_.clear();
-    chosen_.reset();
     GameObject* canvas = scene.findIncludingHidden("Canvas");
     if (!canvas) return;
     // The bottom-left corner is free of the game's controls.
@@ -77,7 +75,6 @@ void Menu::open() {
 
 void Menu::close() {
     open_ = false;
-    chosen_.reset();
     for (Ref<GameObject>& layer : layers_)
         if (GameObject* l = layer.get()) l->setActive(false);
     if (GameObject* p = panel_.get()) p->setActive(false);
@@ -92,7 +89,6 @@ void Menu::toggle() {
         GameObject* l = it->get();
         if (l && l->activeSelf()) {
             l->setActive(false);
-            chosen_.reset();
             return;
         }
     }
@@ -101,52 +97,6 @@ void Menu::toggle() {
 
 void Menu::addLayer(GameObject& panel) {
     layers_.push_back(&panel);
-}
-
-std::vector<Button*> Menu::choices() const {
-    // The buttons of the topmost panel shown over the menu, else the menu's own.
-    GameObject* top = panel_.get();
-    for (const Ref<GameObject>& layer : layers_)
-        if (GameObject* l = layer.get(); l && l->activeSelf()) top = l;
-    std::vector<Button*> out;
-    if (!top || !scene_) return out;
-    for (GameObject* child : top->transform().children())
-        if (auto* b = child->getComponent<Button>(); b && ui::whyNotPressable(*scene_, *b).empty())
-            out.push_back(b);
-    return out;
-}
-
-Button* Menu::chosen() const {
-    Button* b = chosen_.get();
-    if (!open_ || !b) return nullptr;
-    for (Button* c : choices())
-        if (c == b) return b;
-    return nullptr;
-}
-
-void Menu::key(Key key) {
-    if (!open_) return;
-    std::vector<Button*> all = choices();
-    if (all.empty()) return;
-    Button* now = chosen();
-    if (key == Key::Press) {
-        // A press with nothing chosen yet chooses the first, as a press would land somewhere.
-        if (!now) {
-            chosen_ = all.front();
-            return;
-        }
-        Rect r = now->screenRect();
-        ui::clickAt(*scene_, {r.x + r.w / 2, r.y + r.h / 2});
-        return;
-    }
-    size_t at = 0;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i] == now) at = i;
-    if (!now)
-        at = key == Key::Next ? 0 : all.size() - 1;
-    else
-        at = key == Key::Next ? (at + 1) % all.size() : (at + all.size() - 1) % all.size();
-    chosen_ = all[at];
 }
 
 void Menu::refresh() {

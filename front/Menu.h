@@ -8,7 +8,6 @@
 
 namespace qm {
 
-class Button;
 class GameObject;
 class Label;
 class Scene;
@@ -36,29 +35,19 @@ class Menu {
     // Writes the switch captions from the current state.
     void refresh();
 
-    // A panel shown over the menu (a child of kPanel, made after attach()): Esc closes it,
-    // and the keys choose among its buttons while it is up.
+    // A panel shown over the menu (a child of kPanel, made after attach()): Esc closes it
+    // before the menu.
     void addLayer(GameObject& panel);
-    // The keyboard in the open menu: the arrows and Tab move the choice among the buttons of
-    // what is on top, Enter or Space presses the chosen one as a click would.
-    enum class Key { Next, Previous, Press };
-    void key(Key key);
-    // The button the keys have chosen, drawn as the pointer's; null before any key.
-    Button* chosen() const;
 
     static constexpr const char* kCorner = "MenuBT";
     static constexpr const char* kPanel = "menuPanel";
 
   private:
-    std::vector<Button*> choices() const;
-
     Actions actions_;
     bool open_ = false;
-    Scene* scene_ = nullptr;
     Ref<GameObject> corner_, panel_;
     Ref<Label> soundText_, screenText_;
     std::vector<Ref<GameObject>> layers_;
-    Ref<Button> chosen_;
 };
 
 }  // namespace qm

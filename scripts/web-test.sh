@@ -29,8 +29,9 @@ check_size() {  # check_size WHAT BYTES LIMIT
   echo "ok $1: $2 bytes (at most $3)"
 }
 check_size "the wasm" "$(stat -c %s "$site/quellmark.wasm")" $((2500 * 1024))
-# Save codes (zlib's deflate and their panels) took it from 782 to 811 KiB.
-check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((840 * 1024))
+# The phone layout and its report came with 32 KB, save codes (zlib's deflate and their
+# panels) with 29 KB.
+check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((850 * 1024))
 check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
 
 echo "== the store and the page"

@@ -82,8 +82,8 @@ class WindowLoopTest : public GameTest {
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
     }
-    // A running game in a window wider than the portrait canvas, so the canvas sits between
-    // bars 360 pixels wide.
+    // A running game in a window nearly square, so the battle stands between bands of its
+    // ground's colour and the controls are laid out around it.
     void open(const std::string& settings = "", const std::string& exportFolder = "") {
         confirmedRun();
         load();
@@ -92,10 +92,12 @@ class WindowLoopTest : public GameTest {
         ASSERT_EQ(window->open(), "");
         ASSERT_TRUE(window->step());
     }
-    glm::vec2 speedButton() {
-        return scene().find("Jiasu")->getComponent<Button>()->screenRect().center() +
-               glm::vec2(360, 0);
+    // Where the window shows a control, in its pixels (the display-less driver's output is
+    // the window's size).
+    glm::vec2 onScreen(const Button& b) {
+        return window->layout().rectOf(b).center() * window->layout().viewport.pixelRatio;
     }
+    glm::vec2 speedButton() { return onScreen(*scene().find("Jiasu")->getComponent<Button>()); }
     void mouse(Uint32 type, glm::vec2 at, Uint32 which = 0) {
         SDL_Event e{};
         e.type = type;
@@ -105,13 +107,13 @@ class WindowLoopTest : public GameTest {
         e.button.y = static_cast<int>(at.y);
         SDL_PushEvent(&e);
     }
-    // A click on a shown button, through the letterbox.
+    // A click on a shown button, where the window shows it.
     void click(const std::string& name) {
         Button* b = nullptr;
         for (GameObject* o : scene().findAllIncludingHidden(name))
             if (o->activeInHierarchy()) b = o->getComponent<Button>();
         ASSERT_TRUE(b) << name << " is not shown";
-        glm::vec2 at = b->screenRect().center() + glm::vec2(360, 0);
+        glm::vec2 at = onScreen(*b);
         mouse(SDL_MOUSEBUTTONDOWN, at);
         mouse(SDL_MOUSEBUTTONUP, at);
     }
@@ -130,16 +132,18 @@ class WindowLoopTest : public GameTest {
     }
 };
 
-TEST_F(WindowLoopTest, AClickThroughTheLetterboxPressesTheButtonUnderThePointer) {
+TEST_F(WindowLoopTest, AClickPressesTheButtonWhereTheScreenShowsIt) {
     open();
     mouse(SDL_MOUSEBUTTONDOWN, speedButton());
     mouse(SDL_MOUSEBUTTONUP, speedButton());
     ASSERT_TRUE(window->step());
     EXPECT_EQ(engine().clock().timeScale(), 1.5f);
-    // The same spot of the window without the letterbox offset is off the button.
-    glm::vec2 unshifted = speedButton() - glm::vec2(360, 0);
-    mouse(SDL_MOUSEBUTTONDOWN, unshifted);
-    mouse(SDL_MOUSEBUTTONUP, unshifted);
+    // Where the whole canvas would have had it, nothing takes the click now.
+    glm::vec2 canvas = scene().find("Jiasu")->getComponent<Button>()->screenRect().center();
+    ASSERT_FALSE(
+        window->layout().rectOf(*scene().find("Jiasu")->getComponent<Button>()).contains(canvas));
+    mouse(SDL_MOUSEBUTTONDOWN, canvas);
+    mouse(SDL_MOUSEBUTTONUP, canvas);
     ASSERT_TRUE(window->step());
     EXPECT_EQ(engine().clock().timeScale(), 1.5f);
 }
@@ -329,14 +333,15 @@ TEST_F(WindowLoopTest, ImportFromTheClipboardShowsTheRunAndReplacesItOnConfirmBy
     std::string error;
     ASSERT_EQ(SDL_SetClipboardText(savecode::toText(other, error).c_str()), 0);
 
+    // Tab moves the keyboard's focus until it is on the named control.
     auto choose = [&](const std::string& name) {
-        for (int i = 0; i < 12; ++i) {
-            Button* b = window->menu().chosen();
-            if (b && b->gameObject().name() == name) return;
-            key(SDLK_DOWN);
+        for (int i = 0; i < 40; ++i) {
+            const Widget* at = window->keyFocus();
+            if (at && at->gameObject().name() == name) return;
+            key(SDLK_TAB);
             ASSERT_TRUE(window->step());
         }
-        FAIL() << "the keys never reach " << name;
+        FAIL() << "Tab never reaches " << name;
     };
     key(SDLK_ESCAPE);
     ASSERT_TRUE(window->step());
@@ -349,7 +354,6 @@ TEST_F(WindowLoopTest, ImportFromTheClipboardShowsTheRunAndReplacesItOnConfirmBy
     EXPECT_TRUE(contains(asks, "导出于 2026-12-24")) << asks;
     EXPECT_EQ(store.getInt("guanka", -1), 7) << "nothing changes before the answer";
 
-    // The keys now move among the panel's two answers only.
     choose("importConfirm");
     key(SDLK_RETURN);
     ASSERT_TRUE(window->step());
@@ -391,7 +395,7 @@ TEST_F(WindowLoopTest, ADroppedFileIsRefusedWhenDamagedAndAskedAboutWhenSound) {
     ASSERT_TRUE(shown(SavePanels::kImportPanel));
     EXPECT_FALSE(shown(SavePanels::kSavePanel));
     Button* no = scene().findIncludingHidden("importCancel")->getComponent<Button>();
-    glm::vec2 at = no->screenRect().center() + glm::vec2(360, 0);
+    glm::vec2 at = onScreen(*no);
     finger(SDL_FINGERDOWN, at);
     finger(SDL_FINGERUP, at);
     ASSERT_TRUE(window->step());

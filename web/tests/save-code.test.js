@@ -98,9 +98,10 @@ test('a run goes from the native game into the page and back, with the same dump
     assert.deepEqual(shown.fields, want.fields);
     const runA = shown.store;
 
-    // Out by keyboard: Esc closes the panel, the arrows choose 导出存档, Enter presses it.
+    // Out by keyboard: Esc closes the panel, Tab goes down the menu's column to its fourth
+    // control, 导出存档, and Enter presses it.
     await page.keyboard.press('Escape');
-    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowDown');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     const end = Date.now() + 15000;
     let files = [];
