@@ -887,11 +887,29 @@ std::uint64_t ScreenPlan::shapeKey(const Scene& scene, const Viewport& v) const 
     return d.h;
 }
 
-const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& viewport) {
-    std::uint64_t key = shapeKey(scene, viewport);
+float ScreenPlan::uiScale(const Viewport& v) {
+    // Phones, and windows of a phone's size, keep one unit a point; a big window or a tablet
+    // shows a phone's screen grown, so its texts and controls keep their share of it.
+    float grow = sideways(v) ? std::min(v.width / 900.0f, v.height / 450.0f)
+                             : std::min(v.width / 420.0f, v.height / 760.0f);
+    return std::clamp(std::floor(grow * 8.0f) / 8.0f, 1.0f, 2.5f);
+}
+
+const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& screenViewport) {
+    std::uint64_t key = shapeKey(scene, screenViewport);
     if (key == key_ && !layout_.views.empty()) return layout_;
     key_ = key;
     layout_ = ScreenLayout{};
+    float grow = uiScale(screenViewport);
+    Viewport viewport = screenViewport;
+    viewport.width /= grow;
+    viewport.height /= grow;
+    viewport.safeTop /= grow;
+    viewport.safeRight /= grow;
+    viewport.safeBottom /= grow;
+    viewport.safeLeft /= grow;
+    viewport.pixelRatio *= grow;
+    layout_.uiScale = grow;
     layout_.viewport = viewport;
     layout_.key = key;
     layout_.minLineHeight = lineHeightPerEm_ * kLeast;

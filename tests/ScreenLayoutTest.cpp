@@ -188,7 +188,7 @@ namespace {
 
 // The least text drawn, measured in the picture itself: a Chinese glyph's ink stands at least
 // 11 px tall on a 360 x 640 phone, the heads-up's and the setup's words alike.
-TEST_F(GameTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
+TEST(ScreenInkTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
     TempDir dir;
     for (const char* script : {"load\nrun 1\n",
                                "store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
