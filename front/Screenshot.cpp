@@ -9,6 +9,7 @@
 
 #include "front/LayoutReport.h"
 #include "front/Menu.h"
+#include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
 #include "render/Renderer.h"
 #include "render/TextCache.h"
@@ -22,17 +23,25 @@ using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
 }  // namespace
 
-Screenshot::Screenshot(Session& session)
-    : session_(session), menu_(std::make_unique<Menu>(Menu::Actions{})) {
+Screenshot::Screenshot(Session& session) : session_(session) {
+    Menu::Actions actions;
+    actions.exportSave = [this] { saves_->exportSave(); };
+    actions.importSave = [this] { saves_->importSave(); };
+    menu_ = std::make_unique<Menu>(std::move(actions));
     plan_ = std::make_unique<ScreenPlan>(TextCache::lineHeightPerEm(TextCache::findFont()));
-    session_.engine().setSceneLoaded([this](Scene& scene) {
+    // A picture copies nothing anywhere: the panel says where the window would put the file.
+    SavePanels::Exits exits;
+    exits.send = [](const std::string&, const std::string& fileName) {
+        return std::vector<std::string>{"存档文件：", fileName};
+    };
+    saves_ = std::make_unique<SavePanels>(session_, *menu_, exits);
+    auto attach = [this](Scene& scene) {
         menu_->attach(scene);
+        saves_->attach(scene);
         plan_->attach(scene);
-    });
-    if (Scene* scene = session_.engine().scene()) {
-        menu_->attach(*scene);
-        plan_->attach(*scene);
-    }
+    };
+    session_.engine().setSceneLoaded(attach);
+    if (Scene* scene = session_.engine().scene()) attach(*scene);
 }
 
 Screenshot::~Screenshot() {
