@@ -50,9 +50,9 @@ TEST(WordTableTest, TheCommittedTableHoldsTheWordsOfEveryGameText) {
                   << "\nno longer used: " << joined(stale, " ");
 }
 
-// Longest match over the table gives ICU's own cut of every text the game has (its terms
-// joined), so a line breaks where ICU finds a word boundary and nowhere else between Han
-// characters.
+// Longest match over the table gives ICU's own cut of every text the game has (the game's
+// terms taken as words), so a line breaks where ICU finds a word boundary and nowhere else
+// between Han characters.
 TEST(WordTableTest, TheLayoutCutsEveryGameTextAsIcuDoes) {
     const std::vector<std::string> terms = words::gameTerms(kRoot);
     std::vector<std::string> differ;
@@ -60,7 +60,9 @@ TEST(WordTableTest, TheLayoutCutsEveryGameTextAsIcuDoes) {
         std::vector<std::string> icu = words::cut(run, terms), ours = TextLayout::words(run);
         if (icu != ours) differ.push_back(joined(icu, "/") + " but " + joined(ours, "/"));
     }
-    EXPECT_TRUE(differ.empty()) << "ICU cuts, the layout cuts:\n  " << joined(differ, "\n  ");
+    EXPECT_TRUE(differ.empty()) << "ICU cuts, the layout cuts:\n  " << joined(differ, "\n  ")
+                                << "\na term in " << words::kTermsPath
+                                << " settles which reading wins";
 }
 
 struct LiteralCase {
