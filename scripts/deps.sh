@@ -8,8 +8,9 @@ QM_PACKAGES=(
 )
 
 # The formatter test.sh checks against: Debian 12's, so every machine agrees on the layout;
-# a virtual display for the window's signal test.
-QM_CHECK_PACKAGES=(clang-format-14 xvfb)
+# a virtual display for the window's signal test; ICU, whose Chinese word breaker the word
+# table's check runs (the game itself never links it).
+QM_CHECK_PACKAGES=(clang-format-14 xvfb libicu-dev)
 
 qm_ensure_packages() {
   local missing=()
