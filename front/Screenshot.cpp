@@ -12,9 +12,8 @@
 namespace qm {
 
 std::string Screenshot::save(Session& session, const std::string& path, int width, int height) {
-    std::string why;
-    std::string font = TextCache::findFont(&why);
-    if (font.empty()) return why;
+    FontChoice fonts = findFonts();
+    if (fonts.faces.empty()) return fonts.error;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
         SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888),
         SDL_FreeSurface);
@@ -25,7 +24,7 @@ std::string Screenshot::save(Session& session, const std::string& path, int widt
     std::string error;
     {
         // The text textures belong to the renderer, so they go first.
-        TextCache text(sdl.get(), font);
+        TextCache text(sdl.get(), fonts.faces);
         if (!text.error().empty()) return text.error();
         Renderer renderer(sdl.get(), text);
         renderer.draw(session.engine().scene(), Renderer::Pointer{});
