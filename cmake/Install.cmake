@@ -59,10 +59,11 @@ set(CPACK_PACKAGE_NAME quellmark)
 set(CPACK_PACKAGE_VENDOR "The Quellmark developers")
 set(CPACK_PACKAGE_CONTACT "${QM_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "idle tank-defence game for a portrait screen")
-set(CPACK_PACKAGE_DESCRIPTION "Heroes patrol the bottom of the field with turrets that aim and \
-fire by themselves while waves of enemy tanks drive in, with a boss every tenth stage; a gold \
-mine, a castle and carts run an idle economy beside the battle, and a tech tree survives every \
-restart. The game's texts are in Chinese.")
+set(CPACK_PACKAGE_DESCRIPTION "Heroes patrol the bottom of the field with turrets that aim and
+fire by themselves while waves of enemy tanks drive in, with a boss every
+tenth stage; a gold mine, a castle and carts run an idle economy beside the
+battle, and a tech tree survives every restart. The game's texts are in
+Chinese.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
