@@ -39,6 +39,18 @@ Uint32 nextCharacter(const std::string& text, size_t& at) {
 
 }  // namespace
 
+float TextCache::lineHeightPerEm(const std::vector<FontFace>& faces) {
+    float perEm = 1.25f;
+    if (faces.empty() || TTF_Init() != 0) return perEm;
+    const int probe = 100;
+    if (TTF_Font* f = TTF_OpenFontIndex(faces.front().path.c_str(), probe, faces.front().index)) {
+        if (TTF_FontHeight(f) > 0) perEm = static_cast<float>(TTF_FontHeight(f)) / probe;
+        TTF_CloseFont(f);
+    }
+    TTF_Quit();
+    return perEm;
+}
+
 TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontPath)
     : TextCache(renderer, std::vector<FontFace>{{fontPath, 0}}) {}
 

@@ -29,7 +29,8 @@ check_size() {  # check_size WHAT BYTES LIMIT
   echo "ok $1: $2 bytes (at most $3)"
 }
 check_size "the wasm" "$(stat -c %s "$site/quellmark.wasm")" $((2500 * 1024))
-check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((800 * 1024))
+# The phone layout and its report came with 32 KB.
+check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((850 * 1024))
 check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
 # The font ships with its licence, the bundled components with theirs.
 for f in wqy-microhei-LICENSE.txt LICENSE THIRD_PARTY.md; do
