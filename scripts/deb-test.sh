@@ -22,11 +22,38 @@ root=$work/root
 mkdir -p "$work/cache"
 started=$SECONDS
 
+# The chroot gets a /proc and a /dev of its own (a tmpfs with the few nodes a game needs, a
+# private devpts): nothing of the machine's /dev is ever reachable from inside it, so neither
+# the game nor removing the tree can touch it.
 mounted=()
+mounts_under() { awk -v r="$1/" 'index($2, r) == 1 { print $2 }' /proc/mounts; }
 cleanup() {
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" 2>/dev/null || true; done
+  # Whatever still runs inside the chroot (a display server slow to go) goes first.
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && { kill "${p#/proc/}" 2>/dev/null || true; }
+  done
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
+  done
+  mounts_under "$root" | grep -q . && echo "WARNING: still mounted under $root:" \
+    "$(mounts_under "$root" | tr '\n' ' ')" >&2
+  return 0
 }
 trap cleanup EXIT
+# Removes the tree, never across a mount point.
+remove_root() {
+  [ -e "$root" ] || return 0
+  if mounts_under "$root" | grep -q .; then
+    echo "FAIL something is still mounted under $root: $(mounts_under "$root" | tr '\n' ' ')" >&2
+    exit 1
+  fi
+  rm -rf --one-file-system "$root"
+}
+mount_inside() {  # mount_inside TYPE OPTIONS PATH
+  mkdir -p "$root/$3"
+  mount -t "$1" -o "$2" "$1" "$root/$3"
+  mounted+=("$root/$3")
+}
 step() { echo "== $*"; }
 fail() {
   echo "FAIL $*" >&2
@@ -36,13 +63,22 @@ inside() { chroot "$root" env -i HOME=/root LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games "$@"; }
 
 step "a clean Debian 12 (debootstrap --variant=minbase bookworm)"
-rm -rf "$root"
+remove_root
 debootstrap --variant=minbase --cache-dir="$work/cache" bookworm "$root" "$mirror" \
   >"$work/debootstrap.log" 2>&1 || { tail -n 20 "$work/debootstrap.log"; fail "debootstrap"; }
-for m in proc dev; do
-  mount --bind "/$m" "$root/$m"
-  mounted+=("$root/$m")
+mount_inside proc nosuid,nodev,noexec proc
+mount_inside tmpfs mode=755,nosuid dev
+for node in "null 1 3" "zero 1 5" "full 1 7" "random 1 8" "urandom 1 9" "tty 5 0"; do
+  set -- $node
+  mknod -m 666 "$root/dev/$1" c "$2" "$3"
 done
+for fd in "fd /proc/self/fd" "stdin /proc/self/fd/0" "stdout /proc/self/fd/1" \
+  "stderr /proc/self/fd/2" "ptmx pts/ptmx"; do
+  set -- $fd
+  ln -s "$2" "$root/dev/$1"
+done
+mount_inside devpts newinstance,ptmxmode=0666,mode=620 dev/pts
+mount_inside tmpfs mode=1777,nosuid,nodev dev/shm
 echo "$(inside cat /etc/debian_version), $(du -sh --exclude=proc --exclude=dev "$root" | cut -f1)"
 
 step "dpkg -i $(basename "$deb")"
