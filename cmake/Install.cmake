@@ -8,7 +8,7 @@ set(QM_INSTALL_BINDIR games CACHE STRING
   "Folder under the prefix for the game's binary (Debian keeps games in games/, on the PATH)")
 # Until the project has a web address of its own these are the reserved example domain's.
 set(QM_HOMEPAGE "https://quellmark.example" CACHE STRING
-  "The project's web address: the metainfo's home page and screenshots (under docs/)")
+  "The project's web address: the metainfo's home page and screenshots (under docs/screens/)")
 set(QM_APP_ID "example.quellmark.Quellmark" CACHE STRING
   "The AppStream id, a reversed domain of the project's")
 set(QM_MAINTAINER "The Quellmark developers <maintainers@quellmark.example>" CACHE STRING
@@ -49,10 +49,10 @@ add_custom_command(OUTPUT ${man}
 install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 add_custom_target(qm_desktop_files ALL DEPENDS ${icons} ${man})
 
-# The licences (the game's, every component's, the font's) and the read-me with its pictures.
+# The licences (the game's, every component's, the font's) and the read-me (its pictures, 2 MB
+# of them, stay on the project's pages).
 install(FILES README.md LICENSE THIRD_PARTY.md data/wqy-microhei-LICENSE.txt data/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/boss-stage.png docs/magic-battle.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quellmark)

@@ -437,17 +437,21 @@ void placeTech(Ctx& c, const Rect& area) {
 void placeEnd(Ctx& c, const char* panelName, const char* headline, const Rect& area) {
     GameObject* panel = c.find(panelName);
     if (!c.shown(panel)) return;
-    bool side = ScreenPlan::sideways(c.viewport());
-    Rect box = centred(area, std::min(area.w, 460.0f), std::min(area.h, side ? 360.0f : 420.0f));
+    // As tall as its words: the headline, the summary's four lines, the hint and the restart.
+    float summary = 4 * c.lineHeight(ScreenPlan::kCaption + 1) + 8;
+    float hint = 2 * c.lineHeight(ScreenPlan::kText) + 6;
+    float height = 4 * kMargin + 2 * c.lineHeight(ScreenPlan::kTitle) + 6 + summary + hint + kRow +
+                   6 + 3 * kGap;
+    Rect box = centred(area, std::min(area.w, 460.0f), std::min(area.h, height));
     c.place(panel, box);
     Rect in = inset(box, 2 * kMargin);
     cell(c, headline, takeTop(in, 2 * c.lineHeight(ScreenPlan::kTitle) + 6), ScreenPlan::kTitle);
     Rect restart = takeBottom(in, kRow + 6);
-    cell(c, "ChongxinKaishi", centred(restart, std::min(restart.w, 200.0f), restart.h));
+    c.place(c.under(panel, "ChongxinKaishi"),
+            centred(restart, std::min(restart.w, 200.0f), restart.h));
     std::string name = panelName;
-    Rect hint = takeBottom(in, 2 * c.lineHeight(ScreenPlan::kText) + 6);
-    c.place(c.under(panel, name + "tishi"), hint, ScreenPlan::kText);
-    c.place(c.under(panel, name + "zongjie"), in, ScreenPlan::kText);
+    c.place(c.under(panel, name + "tishi"), takeBottom(in, hint), ScreenPlan::kText);
+    c.place(c.under(panel, name + "zongjie"), in, ScreenPlan::kCaption + 1);
 }
 
 // The window's pause menu, a column of its controls on a card.
@@ -883,11 +887,29 @@ std::uint64_t ScreenPlan::shapeKey(const Scene& scene, const Viewport& v) const 
     return d.h;
 }
 
-const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& viewport) {
-    std::uint64_t key = shapeKey(scene, viewport);
+float ScreenPlan::uiScale(const Viewport& v) {
+    // Phones, and windows of a phone's size, keep one unit a point; a big window or a tablet
+    // shows a phone's screen grown, so its texts and controls keep their share of it.
+    float grow = sideways(v) ? std::min(v.width / 900.0f, v.height / 450.0f)
+                             : std::min(v.width / 420.0f, v.height / 760.0f);
+    return std::clamp(std::floor(grow * 8.0f) / 8.0f, 1.0f, 2.5f);
+}
+
+const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& screenViewport) {
+    std::uint64_t key = shapeKey(scene, screenViewport);
     if (key == key_ && !layout_.views.empty()) return layout_;
     key_ = key;
     layout_ = ScreenLayout{};
+    float grow = uiScale(screenViewport);
+    Viewport viewport = screenViewport;
+    viewport.width /= grow;
+    viewport.height /= grow;
+    viewport.safeTop /= grow;
+    viewport.safeRight /= grow;
+    viewport.safeBottom /= grow;
+    viewport.safeLeft /= grow;
+    viewport.pixelRatio *= grow;
+    layout_.uiScale = grow;
     layout_.viewport = viewport;
     layout_.key = key;
     layout_.minLineHeight = lineHeightPerEm_ * kLeast;

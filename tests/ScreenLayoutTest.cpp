@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GameFixture.h"
+#include "ProcessUtil.h"
 #include "front/Screenshot.h"
 #include "game/SampleSceneAds.h"
 #include "run/ScriptDriver.h"
@@ -175,5 +181,67 @@ INSTANTIATE_TEST_SUITE_P(
                true},
         Screen{"AdsTestPanel", "load\nrun 1\npress adsTestOpen\nframes 1\n", true}),
     [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The least text drawn, measured in the picture itself: a Chinese glyph's ink stands at least
+// 11 px tall on a 360 x 640 phone, the heads-up's and the setup's words alike.
+TEST(ScreenInkTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
+    TempDir dir;
+    for (const char* script : {"load\nrun 1\n",
+                               "store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
+                               "store-int nandu 1\nstore-int fujixuanze 1\nload\nrun 1\n"}) {
+        MemoryStore own;
+        Session game(own, 1);
+        Screenshot shot(game);
+        std::ostringstream dumps;
+        ScriptDriver driver(game, dumps);
+        std::istringstream in(script);
+        ASSERT_EQ(driver.run(in, "screen"), "");
+        Viewport phone = Screenshot::viewport(360, 640);
+        nlohmann::json layout;
+        ASSERT_EQ(shot.layout(phone, layout), "");
+        std::string png = dir.file("shot.png");
+        ASSERT_EQ(shot.save(png, phone), "");
+        std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(IMG_Load(png.c_str()),
+                                                                         SDL_FreeSurface);
+        ASSERT_TRUE(picture);
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(picture.get(), SDL_PIXELFORMAT_RGB888, 0);
+        ASSERT_TRUE(rgb);
+        int measured = 0;
+        for (const auto& t : layout["texts"]) {
+            std::string text = t["text"];
+            bool wide = std::any_of(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
+            if (t["fontSize"].get<float>() > 12.5f || t["lines"] != 1 || !wide) continue;
+            if (t["floating"].get<bool>()) continue;
+            int x0 = std::max(0, static_cast<int>(t["box"]["x"].get<float>()));
+            int y0 = std::max(0, static_cast<int>(t["box"]["y"].get<float>()));
+            int x1 = std::min(rgb->w, x0 + static_cast<int>(t["box"]["w"].get<float>()));
+            int y1 = std::min(rgb->h, y0 + static_cast<int>(t["box"]["h"].get<float>()));
+            int top = -1, bottom = -1;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    auto* row = static_cast<Uint8*>(rgb->pixels) + y * rgb->pitch;
+                    Uint32 p = reinterpret_cast<Uint32*>(row)[x];
+                    float light = (0.3f * static_cast<float>((p >> 16) & 0xFF) +
+                                   0.59f * static_cast<float>((p >> 8) & 0xFF) +
+                                   0.11f * static_cast<float>(p & 0xFF)) /
+                                  255.0f;
+                    if (light > 0.55f) {
+                        if (top < 0) top = y;
+                        bottom = y;
+                    }
+                }
+            if (top < 0) continue;  // dark words on a light face: not this measure's kind
+            ++measured;
+            EXPECT_GE(bottom - top + 1, 11) << t["name"] << " \"" << text << "\"";
+        }
+        SDL_FreeSurface(rgb);
+        EXPECT_GT(measured, 0) << "no text at the least size was measured";
+    }
+}
 
 }  // namespace

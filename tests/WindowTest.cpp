@@ -9,6 +9,7 @@
 #include <SDL_image.h>
 
 #include "GameFixture.h"
+#include "Must.h"
 #include "ProcessUtil.h"
 #include "front/Window.h"
 #include "platform/Ui.h"
@@ -144,6 +145,43 @@ TEST_F(WindowLoopTest, AClickPressesTheButtonWhereTheScreenShowsIt) {
     mouse(SDL_MOUSEBUTTONUP, canvas);
     ASSERT_TRUE(window->step());
     EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+}
+
+// The keyboard reaches every control a tap reaches: Tab walks them in reading order (and
+// Shift+Tab back), Enter or Space presses the one it stands on.
+TEST_F(WindowLoopTest, TheKeyboardWalksTheControlsAndPressesOne) {
+    open();
+    std::vector<std::string> walked;
+    for (int i = 0; i < 40; ++i) {
+        key(SDLK_TAB);
+        ASSERT_TRUE(window->step());
+        const Widget* focus = window->keyFocus();
+        ASSERT_NE(focus, nullptr);
+        walked.push_back(focus ? focus->gameObject().name() : "");
+        if (walked.back() == "Jiasu") break;
+    }
+    ASSERT_EQ(walked.back(), "Jiasu") << "Tab never reached the speed control";
+    // The first control is the heads-up's top left one: the walk goes in reading order.
+    EXPECT_EQ(walked.front(), "Jiasu");
+    key(SDLK_RETURN);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+    key(SDLK_SPACE);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 2.0f);
+    // Shift+Tab from the first control wraps to the last one, at the foot of the screen.
+    SDL_Event back{};
+    back.type = SDL_KEYDOWN;
+    back.key.keysym.sym = SDLK_TAB;
+    back.key.keysym.mod = KMOD_LSHIFT;
+    SDL_PushEvent(&back);
+    ASSERT_TRUE(window->step());
+    const Widget* last = window->keyFocus();
+    ASSERT_NE(last, nullptr);
+    if (last) {
+        EXPECT_GT(window->layout().rectOf(*last).y,
+                  window->layout().rectOf(must(scene().find("Jiasu")->getComponent<Button>())).y);
+    }
 }
 
 TEST_F(WindowLoopTest, AClickCountsOnlyWhereItBeganAndATapOnlyOnce) {

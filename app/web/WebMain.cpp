@@ -93,6 +93,7 @@ EMSCRIPTEN_KEEPALIVE char* qm_web_button(const char* name) {
         if (!button || !layout.shows(*button)) continue;
         qm::Rect r = layout.rectOf(*button);
         if (layout.hit(*scene, r.center()) != button) continue;
+        r = layout.onScreen(r);
         nlohmann::json out = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
         return copyOut(out.dump());
     }

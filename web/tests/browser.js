@@ -27,13 +27,14 @@ function profile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'quellmark-browser-'));
 }
 
-async function launch(userDataDir) {
+async function launch(userDataDir, extraArgs = []) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
     userDataDir,
     args: ['--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-      '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+      ...extraArgs],
   });
 }
 
