@@ -19,9 +19,9 @@
 
 #include "app/About.h"
 #include "app/AdSettings.h"
-#include "app/SaveCommands.h"
 #include "app/CrashLog.h"
 #include "app/LogOutput.h"
+#include "app/SaveCommands.h"
 #include "front/Presentation.h"
 #include "front/Screenshot.h"
 #include "front/Settings.h"

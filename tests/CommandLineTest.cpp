@@ -85,9 +85,9 @@ TEST(CommandLineTest, HelpAndTheManualPageNameEveryFlagVariableAndExitCode) {
     ASSERT_EQ(help.code, 0) << help.err;
     const std::string page = manualPage();
     const std::set<std::string> flags = wordsFrom(help.out, "--");
-    for (const char* flag : {"--store", "--headless", "--seconds", "--seed", "--script",
-                             "--screenshot", "--autoplay", "--verbose", "--log", "--version",
-                             "--export-save", "--import-save", "--layout"})
+    for (const char* flag :
+         {"--store", "--headless", "--seconds", "--seed", "--script", "--screenshot", "--autoplay",
+          "--verbose", "--log", "--version", "--export-save", "--import-save", "--layout"})
         EXPECT_EQ(flags.count(flag), 1u) << flag;
     // The page documents exactly the flags there are.
     EXPECT_EQ(wordsFrom(page, "--"), flags);
