@@ -19,7 +19,7 @@ class Scene;
 class Menu {
   public:
     struct Actions {
-        std::function<void()> toggleSound, toggleFullscreen, quit, records;
+        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave, records;
         std::function<bool()> soundOn, fullscreen;
     };
     explicit Menu(Actions actions) : actions_(std::move(actions)) {}

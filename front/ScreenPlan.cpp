@@ -589,6 +589,42 @@ void placeMenu(Ctx& c, const Rect& area) {
     }
 }
 
+// The menu's save panels: what an export did, and the run a code would bring in, asked
+// before it replaces the run.
+void placeSavePanels(Ctx& c, const Rect& area) {
+    struct Panel {
+        const char *name, *box, *title, *text;
+        std::vector<const char*> buttons;
+    };
+    const Panel panels[] = {
+        {"savePanel", "savePanelBox", "savePanelTitle", "savePanelText", {"savePanelClose"}},
+        {"importPanel",
+         "importPanelBox",
+         "importPanelTitle",
+         "importPanelText",
+         {"importConfirm", "importCancel"}},
+    };
+    for (const Panel& p : panels) {
+        GameObject* panel = c.find(p.name);
+        if (!c.shown(panel)) continue;
+        c.place(panel, Rect{0, 0, c.viewport().width, c.viewport().height});
+        // Seven lines of words at most: the run, where it went, a long path.
+        float words = 7 * c.lineHeight(ScreenPlan::kText) + 8;
+        float height = 4 * kMargin + 34 + words + kRow + 8 + 2 * kGap;
+        Rect box = centred(area, std::min(area.w, 480.0f), std::min(area.h, height));
+        c.place(c.under(panel, p.box), box);
+        Rect in = inset(box, 2 * kMargin, kMargin);
+        c.place(c.under(panel, p.title), takeTop(in, 34), ScreenPlan::kTitle);
+        Rect foot = takeBottom(in, kRow + 8);
+        std::vector<Rect> cells = columns(
+            centred(foot, std::min(foot.w, 200.0f * static_cast<float>(p.buttons.size())), foot.h),
+            static_cast<int>(p.buttons.size()));
+        for (size_t i = 0; i < p.buttons.size(); ++i)
+            c.place(c.under(panel, p.buttons[i]), cells[i]);
+        c.place(c.under(panel, p.text), in, ScreenPlan::kText);
+    }
+}
+
 // The house adverts: the video with its picture, the banner strip, the splash and the
 // interstitial card.
 void placeAds(Ctx& c, const Rect& area, const Rect& field) {
@@ -1016,11 +1052,29 @@ std::uint64_t ScreenPlan::shapeKey(const Scene& scene, const Viewport& v) const 
     return d.h;
 }
 
-const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& viewport) {
-    std::uint64_t key = shapeKey(scene, viewport);
+float ScreenPlan::uiScale(const Viewport& v) {
+    // Phones, and windows of a phone's size, keep one unit a point; a big window or a tablet
+    // shows a phone's screen grown, so its texts and controls keep their share of it.
+    float grow = sideways(v) ? std::min(v.width / 900.0f, v.height / 450.0f)
+                             : std::min(v.width / 420.0f, v.height / 760.0f);
+    return std::clamp(std::floor(grow * 8.0f) / 8.0f, 1.0f, 2.5f);
+}
+
+const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& screenViewport) {
+    std::uint64_t key = shapeKey(scene, screenViewport);
     if (key == key_ && !layout_.views.empty()) return layout_;
     key_ = key;
     layout_ = ScreenLayout{};
+    float grow = uiScale(screenViewport);
+    Viewport viewport = screenViewport;
+    viewport.width /= grow;
+    viewport.height /= grow;
+    viewport.safeTop /= grow;
+    viewport.safeRight /= grow;
+    viewport.safeBottom /= grow;
+    viewport.safeLeft /= grow;
+    viewport.pixelRatio *= grow;
+    layout_.uiScale = grow;
     layout_.viewport = viewport;
     layout_.key = key;
     layout_.minLineHeight = lineHeightPerEm_ * kLeast;
@@ -1067,6 +1121,7 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& viewp
     placeAdsTest(c, m.full);
     placeAds(c, m.full, m.field);
     placeMenu(c, inset(m.full, kMargin));
+    placeSavePanels(c, inset(m.full, kMargin));
     placeRecords(c, inset(m.full, kMargin));
     // The boss's bar and banner and the hints belong to the open battle: a screen or panel
     // over it takes them away while it is up (the hints stay beside the mine's and the

@@ -11,6 +11,7 @@ namespace qm {
 
 class Menu;
 class Overlay;
+class SavePanels;
 class Scene;
 class ScreenPlan;
 class Session;
@@ -33,6 +34,8 @@ class Screenshot {
     Menu& menu() { return *menu_; }
     // What the window does after each frame for the overlay.
     void afterFrame();
+    // The menu's save panels; an export here hands its code nowhere.
+    SavePanels& saves() { return *saves_; }
 
     // Draws the frame to a PNG; returns "" when the file was written, else why not.
     [[nodiscard]] std::string save(const std::string& path, const Viewport& viewport);
@@ -50,6 +53,7 @@ class Screenshot {
     std::unique_ptr<Overlay> overlay_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<ScreenPlan> plan_;
+    std::unique_ptr<SavePanels> saves_;
 };
 
 }  // namespace qm

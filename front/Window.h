@@ -11,6 +11,7 @@
 #include "front/Menu.h"
 #include "front/Overlay.h"
 #include "front/Presentation.h"
+#include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
 #include "front/Settings.h"
 #include "front/Sound.h"
@@ -33,6 +34,10 @@ class Window {
         std::string settingsPath;   // the sound switch's file; "" keeps it for this run only
         // Told after the settings file was written (the page copies it where it lasts).
         std::function<void()> settingsSaved;
+        // Where an exported .qmsave file goes (the data folder, beside the save).
+        std::string exportFolder;
+        // The page's way with save codes; unset, the window's clipboard, folder and drops.
+        SavePanels::Exits saveExits;
     };
 
     Window(Session& session, Options options);
@@ -54,6 +59,7 @@ class Window {
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
     Overlay& overlay() { return *overlay_; }
+    SavePanels& saves() { return *saves_; }
     Sound& sound() { return *sound_; }
     ScreenPlan& plan() { return *plan_; }
     // The edges a notch, a rounded corner or the home bar takes, in the screen's units (the
@@ -112,6 +118,7 @@ class Window {
     std::unique_ptr<Overlay> overlay_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<ScreenPlan> plan_;
+    std::unique_ptr<SavePanels> saves_;
 };
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +19,8 @@
 
 #include "GameFixture.h"
 #include "ProcessUtil.h"
+#include "core/SaveTransfer.h"
+#include "front/SavePanels.h"
 #include "front/Screenshot.h"
 #include "game/SampleSceneAds.h"
 #include "run/ScriptDriver.h"
@@ -64,6 +67,8 @@ struct Screen {
     const char* name;
     const char* script;  // run after a confirmed run is loaded
     bool adsTest = false;
+    // What the player does after the script, where a script cannot (a code offered to import).
+    std::function<void(Session&, Screenshot&)> then = nullptr;
     // A control or text the screen is about, which every size must show ("" for none).
     const char* about = "";
 };
@@ -136,6 +141,7 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
                                           "store-int nandu 1\nstore-int fujixuanze 1\n") +
                               s.script);
     ASSERT_EQ(driver.run(script, s.name), "");
+    if (s.then) s.then(session, shot);
     for (const Size& size : sizes()) {
         nlohmann::json layout;
         ASSERT_EQ(shot.layout(size.viewport, layout), "") << size.name;
@@ -174,30 +180,41 @@ INSTANTIATE_TEST_SUITE_P(
         Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
         Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
         Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
+        Screen{"ExportPanel", "load\nrun 1\npress MenuBT\nframes 1\npress exportSave\nframes 1\n"},
+        Screen{"ImportPanel", "store-int guanka 37\nload\nrun 1\n", false,
+               [](Session& game, Screenshot& shot) {
+                   std::string error;
+                   std::string code =
+                       savetransfer::makeCode(game.store(), 1766700000000, nullptr, error);
+                   ASSERT_FALSE(code.empty()) << error;
+                   shot.saves().offer(code);
+                   game.frames(1);
+               }},
         Screen{"Records", "load\nrun 1\npress MenuBT\npress menuRecords\nframes 1\n", false,
-               "jiluguankatxt"},
-        Screen{"BonusLine", "store-float shuangbeijinbitime 3000\nload\nrun 1\n", false,
+               nullptr, "jiluguankatxt"},
+        Screen{"BonusLine", "store-float shuangbeijinbitime 3000\nload\nrun 1\n", false, nullptr,
                "shuangbeijinbitxt"},
         // The first boss as it comes (its banner up), and the last with long figures.
-        Screen{"BossArrives", "store-int guanka 10\nload\nrun 1.5\n", false, "bossBannerText"},
+        Screen{"BossArrives", "store-int guanka 10\nload\nrun 1.5\n", false, nullptr,
+               "bossBannerText"},
         Screen{"BossBar",
                "store-int guanka 90\nstore-int nandu 3\nstore-int jianchaboss 8\n"
                "store-int isbossShengcheng 9\nstore-float shuangbeijinbitime 3000\nload\nrun 4\n",
-               false, "bossBarText"},
+               false, nullptr, "bossBarText"},
         // A hint waiting: the mine's, over the battle and over the open sheet, and the tech
         // page's under a boss's bar.
         Screen{"HintMine",
                "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
                "load\nrun 4\n",
-               false, "tishiJinkuang"},
+               false, nullptr, "tishiJinkuang"},
         Screen{"HintMineSheet",
                "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
                "load\nrun 4\npress JingjiBT\nframes 1\n",
-               false, "tishiJinkuang"},
+               false, nullptr, "tishiJinkuang"},
         Screen{"HintTechUnderBoss",
                "store-int xinshoujinkuang 1\nstore-int xinshoukeji 0\nstore-int xinshousudu 1\n"
                "store-int guanka 10\nload\nrun 4\n",
-               false, "tishiKeji"},
+               false, nullptr, "tishiKeji"},
         Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
         Screen{"AdBanner",
                "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"
@@ -220,7 +237,6 @@ namespace {
 
 // The least text drawn, measured in the picture itself: a Chinese glyph's ink stands at least
 // 11 px tall on a 360 x 640 phone, the heads-up's and the setup's words alike.
-// Each picture plays its own session (one engine at a time), so no fixture's.
 TEST(ScreenInkTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
     TempDir dir;
     // A bonus running, so the heads-up shows its line of the multiplied gold.

@@ -23,6 +23,30 @@
     document.getElementById('message').hidden = false;
   }
 
+  // The import box: a code pasted or a .qmsave file picked goes to the game, which shows the
+  // run it holds (or why it cannot be imported) in its menu.
+  const importBox = document.getElementById('import');
+  const importCode = document.getElementById('import-code');
+  const importFile = document.getElementById('import-file');
+  // A code is a few kilobytes; the game is handed no more than this of anything.
+  const MOST_CODE = 65536;
+  function offerCode(text) {
+    importBox.hidden = true;
+    importCode.value = '';
+    importFile.value = '';
+    if (page.module) page.module.ccall('qm_web_offer_code', null, ['string'],
+      [String(text).slice(0, MOST_CODE)]);
+  }
+  document.getElementById('import-read').addEventListener('click', () => offerCode(importCode.value));
+  document.getElementById('import-cancel').addEventListener('click', () => (importBox.hidden = true));
+  importFile.addEventListener('change', () => {
+    const file = importFile.files && importFile.files[0];
+    if (file) file.slice(0, MOST_CODE).text().then(offerCode, () => offerCode(''));
+  });
+  // Typing and pasting belong to the box, not to the game under it.
+  for (const type of ['keydown', 'keyup', 'keypress'])
+    importBox.addEventListener(type, (e) => e.stopPropagation());
+
   function showNotice(text) {
     page.notices.push(text);
     notice.textContent = text;
@@ -166,6 +190,26 @@
       qmMaxPixelRatio: hasWebGL() ? 2 : 1,
       qmFailed: fail,
       qmNotice: showNotice,
+      // 导出存档: the code to the clipboard and as a .qmsave file to the downloads.
+      qmExport: (code, fileName) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([code + '\n'], { type: 'application/octet-stream' }));
+        link.download = fileName;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        const copied = (ok) => page.module && page.module._qm_web_save_note(ok ? 1 : 0);
+        // Answered after the game has shown its panel, even where there is no clipboard.
+        const clip = navigator.clipboard && navigator.clipboard.writeText ?
+          navigator.clipboard.writeText(code) : Promise.reject(new Error('no clipboard'));
+        clip.then(() => copied(true), () => copied(false));
+      },
+      // 导入存档: the paste box and the file picker.
+      qmImport: () => {
+        importBox.hidden = false;
+        importCode.focus();
+      },
       qmStarted: () => {
         page.firstFrameMs = performance.now() - started;
         loading.hidden = true;
