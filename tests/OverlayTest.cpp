@@ -17,6 +17,7 @@
 #include "Must.h"
 #include "companions/FuJi.h"
 #include "core/RunSummary.h"
+#include "core/SaveTransfer.h"
 #include "enemies/Boss.h"
 #include "front/BossBar.h"
 #include "front/Hints.h"
@@ -24,6 +25,7 @@
 #include "front/Overlay.h"
 #include "front/Records.h"
 #include "front/RecordsPage.h"
+#include "front/SavePanels.h"
 #include "front/Screenshot.h"
 #include "front/UnitLooks.h"
 #include "game/Art.h"
@@ -252,11 +254,18 @@ TEST_F(OverlayTest, ARunAlreadySetUpGetsNoHints) {
 TEST_F(OverlayTest, TwoRunsByScriptAreKeptOverARestartAndANewGame) {
     std::ostringstream dumps;
     ScriptDriver driver(session, dumps);
-    std::istringstream script(
+    std::istringstream firstRun(
         "store-int quedingkaishi 1\nstore-int wuqixuanze 1\nstore-int nandu 3\n"
         "store-int fujixuanze 1\nstore-int guanka 25\nstore-int jianchaboss 2\n"
         "store-int isbossShengcheng 3\nload\nrun 40\ndump\n"
-        "press ChongxinKaishi\nframes 1\n"
+        "press ChongxinKaishi\nframes 1\n");
+    ASSERT_EQ(driver.run(firstRun, "first run"), "");
+    // The restart erased the run; the records went back into the save with it.
+    EXPECT_EQ(store.getInt("guanka", -1), -1);
+    EXPECT_EQ(store.getInt("jilujushu", -1), 1);
+    EXPECT_EQ(store.getInt("jiluguanka", -1), 25);
+    EXPECT_EQ(store.getInt("jilubenjujieshu", -1), -1);  // the run's own mark went with it
+    std::istringstream script(
         "press XuanzeWuli\npress Nandu1\npress QuedingKaishi\npress Fuji02\nrun 5\n"
         "store-int guanka 99\nstore-int jianchaboss 9\nstore-int isbossShengcheng 10\n"
         "store-int jiqiangdengji 1000\nstore-int zhuizongdengji 45\n"
@@ -313,6 +322,28 @@ TEST_F(OverlayTest, TwoRunsByScriptAreKeptOverARestartAndANewGame) {
     EXPECT_EQ(shown, Records::lines(now));
     EXPECT_EQ(shown.front(), "最高关卡：100");
     EXPECT_EQ(shown.back(), "已玩局数：2");
+}
+
+// Another run brought in by 导入存档 replaces the save whole; the records and the hints are
+// this device's, and go back into it with the new run.
+TEST_F(OverlayTest, AnImportedRunKeepsThisDevicesRecordsAndHints) {
+    MemoryStore other;
+    other.setInt("quedingkaishi", 1);
+    other.setInt("wuqixuanze", 2);
+    other.setInt("nandu", 1);
+    other.setInt("guanka", 12);
+    std::string error;
+    std::string code = savetransfer::makeCode(other, 1766700000000, nullptr, error);
+    ASSERT_FALSE(code.empty()) << error;
+
+    play(std::string(kConfirmed) + "store-int guanka 25\nload\nrun 1\n");
+    ASSERT_EQ(shot->overlay().records().values().bestStage, 25);
+    shot->saves().offer(code);
+    shot->saves().confirm();
+    play("frames 2\n");
+    EXPECT_EQ(luoji().guanka, 12);
+    EXPECT_EQ(store.getInt("jiluguanka", -1), 25);
+    for (const Hints::Hint& h : Hints::hints()) EXPECT_EQ(store.getInt(h.key, -1), 1) << h.key;
 }
 
 // The page is a layer of the menu: Esc closes it first, then the menu, and a menu opened
