@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "AdsFixture.h"
+#include "Must.h"
 #include "game/GameActions.h"
 #include "platform/native/AdCallbackThread.h"
 
@@ -601,7 +602,7 @@ TEST_F(AdsTest, EveryTestPanelButtonIsBoundToItsOperationAlone) {
     for (const Bound& b : table) {
         GameObject* o = scene().find(b.button);
         ASSERT_NE(o, nullptr) << b.button;
-        EXPECT_EQ(o->getComponent<Button>()->onClick.listenerCount(), 1u) << b.button;
+        EXPECT_EQ(must(o->getComponent<Button>()).onClick.listenerCount(), 1u) << b.button;
         press(b.button);
         EXPECT_TRUE(b.happened()) << b.button;
     }
