@@ -750,8 +750,8 @@ class DamagedSaveTest : public SqliteStoreTest, public ::testing::WithParamInter
 };
 
 TEST_P(DamagedSaveTest, GoesOnFromAHealthyBackup) {
-    makeHealthyBackup();
     damage();
+    makeHealthyBackup();
     const std::string backupBytes = readBytes(path_ + ".backup");
     auto r = SqliteStore::open(path_);
     ASSERT_TRUE(r.store) << r.error;
@@ -782,8 +782,8 @@ TEST_P(DamagedSaveTest, StartsEmptyWithoutABackup) {
 
 TEST_P(DamagedSaveTest, StartsEmptyWhenTheBackupIsDamagedToo) {
     const std::string backupBytes = garbage(4096, 'B');
-    writeBytes(path_ + ".backup", backupBytes);
     damage();
+    writeBytes(path_ + ".backup", backupBytes);
     auto r = SqliteStore::open(path_);
     ASSERT_TRUE(r.store) << r.error;
     expectKeptAside(r.notices);
