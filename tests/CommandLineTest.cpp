@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"--store :memory: --seconds 3", "--headless"},
                       BadCase{"--store :memory: --headless --seconds -1", "--seconds"},
                       BadCase{"--store :memory: --headless --seconds abc", "--seconds"},
-                      BadCase{"--store :memory: --script /nonexistent/x.qms",
-                              "/nonexistent/x.qms"}));
+                      BadCase{"--store :memory: --script /nonexistent/x.qms", "/nonexistent/x.qms"},
+                      BadCase{"--store '' --headless --seconds 1", "--store"}));
 
 TEST(CommandLineTest, AHeadlessRunOfAFirstLaunchReportsTheStartingRun) {
     Ran r = runGame("--store :memory: --headless --seconds 5");

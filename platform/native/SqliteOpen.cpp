@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -534,8 +535,10 @@ std::string plural(size_t n, const char* one, const char* many) {
 
 // A start that plays a new run says so when earlier saves are kept beside the file, and how
 // to play one of them instead.
-void mentionKeptCopies(const std::string& path, std::vector<std::string>& notices) {
-    const std::vector<std::string> copies = keptCopies(path);
+void mentionKeptCopies(const std::string& path, const std::string& named,
+                       std::vector<std::string>& notices) {
+    std::vector<std::string> copies = keptCopies(path);
+    copies.erase(std::remove(copies.begin(), copies.end(), named), copies.end());
     if (copies.empty()) return;
     std::string names;
     for (size_t i = 0; i < copies.size() && i < 3; ++i) names += (i ? ", " : "") + copies[i];
@@ -578,7 +581,8 @@ Check restoreMissing(const std::string& path, std::vector<std::string>& notices)
                           " is damaged (" + r.backupWhy + "); it was kept as " + keptBackup +
                           "; the game starts from an empty save");
     }
-    if (!r.fromBackup) mentionKeptCopies(path, notices);
+    // The damaged backup's new name was given already.
+    if (!r.fromBackup) mentionKeptCopies(path, keptBackup, notices);
     return inspectTwice(path);
 }
 
