@@ -195,6 +195,11 @@ Check inspect(const std::string& path) {
     // Closing must not checkpoint the log into a file that turns out to be damaged.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (sqlite3_db_readonly(db, "main") == 1) {
+        // SQLite falls back to reading only when opening for writing fails, as a failed open
+        // does too: that is worth another try when the file and its folder can be written.
+        const std::string folder = fs::path(path).parent_path().string();
+        if (::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0)
+            return unreadable("it opened for reading only");
         c.outcome = Outcome::Failed;
         c.reason = "it cannot be written (read-only file or folder), so nothing would be saved";
         return c;
@@ -261,13 +266,19 @@ Check inspect(const std::string& path) {
     return c;
 }
 
-// Damage is what reads back wrong: a failed read can look like it once, so a file is only
-// called damaged when a second look, on a connection of its own, finds it damaged too.
+// Damage is what reads back wrong. A read that fails can look just like it (SQLite takes an
+// EIO for a damaged page), so a file is only called damaged when a second look, on a
+// connection of its own, finds the very same damage.
 Check inspectTwice(const std::string& path) {
     Check c = inspect(path);
     if (c.outcome != Outcome::Damaged) return c;
+    const std::string first = c.reason;
     c = Check{};
-    return inspect(path);
+    c = inspect(path);
+    if (c.outcome == Outcome::Damaged && c.reason != first) {
+        return unreadable("two reads of it do not agree (" + first + "; then " + c.reason + ")");
+    }
+    return c;
 }
 
 // Makes a sound file ready for saving; from here on it may change.
@@ -333,7 +344,7 @@ struct Salvage {
 // Reads every row of a damaged file that is sound on its own and that its key index agrees
 // with. It reads a copy, so the file stays exactly as it was found; a log beside it comes
 // along only when it is the file's own.
-Salvage salvage(const std::string& damagedFile, const std::string& scratch) {
+Salvage salvageOnce(const std::string& damagedFile, const std::string& scratch) {
     Salvage s;
     std::optional<DatabaseHeader> header;
     if (int err = readDatabaseHeader(damagedFile, header)) {
@@ -413,6 +424,27 @@ Salvage salvage(const std::string& damagedFile, const std::string& scratch) {
     }
     removeWithCompanions(scratch);
     return s;
+}
+
+// A read that fails inside SQLite can pass for damage (a row missing, a count of 0), so what
+// is kept counts only when two reads of it agree.
+Salvage salvage(const std::string& damagedFile, const std::string& scratch) {
+    Salvage first = salvageOnce(damagedFile, scratch);
+    if (!first.ioError.empty()) return first;
+    Salvage second = salvageOnce(damagedFile, scratch);
+    if (!second.ioError.empty()) return second;
+    if (first.values.size() != second.values.size() || first.unreadable != second.unreadable ||
+        first.serial != second.serial ||
+        !std::equal(first.values.begin(), first.values.end(), second.values.begin(),
+                    [](const auto& a, const auto& b) {
+                        // By their bits: a NaN kept must agree with itself.
+                        return a.first == b.first && a.second.kind == b.second.kind &&
+                               a.second.i == b.second.i &&
+                               std::memcmp(&a.second.f, &b.second.f, sizeof a.second.f) == 0;
+                    })) {
+        second.ioError = "two reads of " + damagedFile + " do not agree";
+    }
+    return second;
 }
 
 // Writes values into db in one transaction that counts as a commit.
