@@ -502,7 +502,12 @@ int drive(int argc, char** argv) {
                      "and lost nothing\n";
         return 0;
     }
-    std::cout << "crash harness: " << h.failures.size() << " broken promises:\n";
+    std::map<std::string, int> byScenario;
+    for (const std::string& f : h.failures) ++byScenario[f.substr(0, f.find(','))];
+    std::cout << "crash harness: " << h.failures.size() << " broken promises (";
+    for (auto it = byScenario.begin(); it != byScenario.end(); ++it)
+        std::cout << (it == byScenario.begin() ? "" : ", ") << it->first << " " << it->second;
+    std::cout << "):\n";
     for (size_t i = 0; i < h.failures.size() && i < 40; ++i)
         std::cout << "  " << h.failures[i] << "\n";
     return 1;
