@@ -1,5 +1,7 @@
 #include "front/Settings.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -30,6 +32,18 @@ std::string Settings::load() {
     otherLines_.clear();
     damaged_ = false;
     if (path_.empty()) return "";
+    // Only a regular file of a settings file's size: a FIFO in its place must not hold the
+    // start, nor a device fill the memory. Either is left as it is.
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0) return "";  // none yet: the defaults hold
+    if (!S_ISREG(st.st_mode) || st.st_size > kMostBytes) {
+        damaged_ = true;
+        return path_ + " is not read: " +
+               (S_ISREG(st.st_mode)
+                    ? "it is larger than " + std::to_string(kMostBytes / 1024) + " KB"
+                    : std::string("it is not a regular file")) +
+               "; the file is left as it is";
+    }
     std::ifstream in(path_);
     if (!in) return "";  // none yet: the defaults hold
     std::string line;
@@ -46,6 +60,7 @@ std::string Settings::load() {
             }
             damaged_ = true;
             soundOn_ = true;
+            if (v.size() > 40) v = v.substr(0, 40) + "...";
             return path_ + " line " + std::to_string(number) +
                    ": sound is \"on\" or \"off\", not \"" + v + "\"; the file is left as it is";
         }

@@ -15,6 +15,9 @@ class Settings {
 
     explicit Settings(std::string path = "") : path_(std::move(path)) {}
 
+    // A settings file larger than this is not read at all.
+    static constexpr long kMostBytes = 64 * 1024;
+
     // Reads the file; a missing file is no error. Returns "" or what was wrong (then the
     // settings keep their defaults and the file is left as it is, unwritten).
     std::string load();
