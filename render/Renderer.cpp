@@ -693,16 +693,15 @@ void Renderer::drawWarning(const std::string& text) {
     box_ = letterbox();
     Rect band = box_.toOutput(Rect{16, 114, screen::kCanvasWidth - 32, 52});
     roundRect(band, 12 * box_.scale, glm::vec4(0.72f, 0.10f, 0.08f, 0.94f));
+    // Set and drawn as every other text: its own glyphs from the shared text pages.
+    const float pad = 12 * box_.scale;
+    Rect inner{band.x + pad, band.y, band.w - 2 * pad, band.h};
+    std::vector<TextRun> runs{TextRun{text, glm::vec4(1.0f)}};
+    TextLayout set =
+        TextLayout::fit(runs, glm::vec2(inner.w, inner.h), 28 * box_.scale,
+                        [this](const std::string& t, float h) { return text_.measure(t, h); });
+    drawText(set, inner, static_cast<int>(Label::Align::Center), 1.0f);
     flush();
-    TextCache::Rendered t = text_.render(text, 28 * box_.scale);
-    if (!t.texture) return;
-    SDL_FRect dst{std::round(band.x + (band.w - static_cast<float>(t.width)) * 0.5f),
-                  std::round(band.y + (band.h - static_cast<float>(t.height)) * 0.5f),
-                  static_cast<float>(t.width), static_cast<float>(t.height)};
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t.texture, 255);
-    SDL_RenderCopyF(sdl_, t.texture, nullptr, &dst);
-    ++stats_.drawCalls;
 }
 
 }  // namespace qm

@@ -76,7 +76,8 @@ class PixelTest : public DrawTest {
 
     // Draws the scene `times` frames running on one renderer; `between` runs before each
     // frame after the first, and every frame's stats are kept.
-    void draw(int width, int height, int times = 1, std::function<void()> between = {}) {
+    void draw(int width, int height, int times = 1, std::function<void()> between = {},
+              const char* warning = nullptr) {
         std::string font = TextCache::findFont();
         ASSERT_FALSE(font.empty()) << "the game's font is not installed";
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
@@ -91,6 +92,7 @@ class PixelTest : public DrawTest {
             for (int i = 0; i < times; ++i) {
                 if (i > 0 && between) between();
                 renderer.draw(engine.scene(), Renderer::Pointer{});
+                if (warning) renderer.drawWarning(warning);
                 SDL_RenderPresent(sdl);
                 stats.push_back(renderer.stats());
             }
@@ -205,6 +207,57 @@ TEST_F(PixelTest, ABarShowsItsFillFromTheLeftAndTextStaysInItsBox) {
         }
     EXPECT_GT(inside, 100);
     EXPECT_EQ(outside, 0);
+}
+
+// The red band while saving fails: its words are their own glyphs, set like every text, so
+// the same white pixels come out whatever else the text pages hold, centred in the band and
+// as large as the words.
+TEST_F(PixelTest, TheSaveWarningShowsItsOwnWordsOverAnyScene) {
+    // The band as the canvas has it, at 720 x 1280.
+    const int x0 = 16, y0 = 114, w = 720 - 32, h = 52;
+    auto words = [&] {
+        std::vector<bool> white;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                white.push_back(glm::all(glm::greaterThan(pixel(x, y), glm::ivec3(200))));
+        return white;
+    };
+    // First over a scene whose labels fill the text pages with other words.
+    build([](Scene& s) {
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        for (int i = 0; i < 24; ++i)
+            kit::label(
+                s, canvas, "text" + std::to_string(i), {0, -40.0f + 3.0f * static_cast<float>(i)},
+                {40, 3}, 2.0f,
+                "第" + std::to_string(i) + "行：金币不够了！游戏币 " + std::to_string(i * 37));
+    });
+    draw(720, 1280, 1, {}, kSaveFailedWarning);
+    const std::vector<bool> overLabels = words();
+    build([](Scene&) {});
+    draw(720, 1280, 1, {}, kSaveFailedWarning);
+    const std::vector<bool> alone = words();
+    EXPECT_TRUE(overLabels == alone) << "the band's words change with what else was drawn";
+    int left = w, right = -1, top = h, bottom = -1, lit = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (alone[static_cast<size_t>(y * w + x)]) {
+                ++lit;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(lit, 500) << "the band shows no words";
+    // Sixteen characters at a 28-pixel line: most of the band's width, in its middle.
+    EXPECT_GT(right - left, 300);
+    EXPECT_LT(std::abs((left + right) / 2 - w / 2), 6);
+    EXPECT_GT(bottom - top, 16);
+    EXPECT_LT(std::abs((top + bottom) / 2 - h / 2), 6);
+    // The band itself is red around the words.
+    EXPECT_TRUE(near(pixel(x0 + 6, y0 + h / 2), pixel(x0 + w - 6, y0 + h / 2)));
+    EXPECT_GT(pixel(x0 + 6, y0 + h / 2).r, 150);
+    EXPECT_LT(pixel(x0 + 6, y0 + h / 2).g, 60);
 }
 
 // Damage numbers over a crowd: a floating text mostly under a newer one is left out, one
