@@ -194,6 +194,30 @@ TEST_F(AdsTest, TheRefreshNeverDisposesTheAdvertOnScreen) {
     EXPECT_FALSE(ads::LocalAdNetwork::isDisposed(*guanggao()._rewardAd));
 }
 
+// Asked to play again while its video is on screen (the network refuses a second show of
+// it), the controller leaves that showing alone: the refresh must not dispose the video being
+// watched, and it still pays.
+TEST_F(AdsTest, AskingToPlayAgainWhileTheVideoIsOnScreenKeepsItAndItsReward) {
+    net().timing.videoSeconds = 8.0f;
+    startGame();
+    const float before = goldTime();
+    press("shuangbeijinbiBT");
+    ads::AdPtr watched = guanggao()._rewardAd;
+    seconds(3.0);  // four seconds in, before the refresh at five
+    ASSERT_EQ(gameActions().call("Guanggao.PlayRewardVideoAd"), "");
+    seconds(0.5);
+    EXPECT_TRUE(shown("adScreen"));
+    EXPECT_TRUE(guanggao().isOnScreen(watched));
+    seconds(1.0);
+    EXPECT_NE(guanggao()._rewardAd, watched) << "the refresh came";
+    EXPECT_FALSE(ads::LocalAdNetwork::isDisposed(*watched));
+    seconds(4.0);
+    EXPECT_NEAR(goldTime(), before + 1800.0f, 1.0f) << "the watched video pays";
+    press("adClose");
+    frames(1);
+    EXPECT_TRUE(ads::LocalAdNetwork::isDisposed(*watched));
+}
+
 TEST_F(AdsTest, ShipinsRequestAfterPlayKeepsTheShownAdvertUntilItCloses) {
     startGame(true);
     seconds(1.0);
