@@ -291,6 +291,31 @@ TEST(FullDisk, ANearlyFullDiskKeepsSavingCommitAfterCommit) {
     EXPECT_EQ(again->getInt(keyName(0), -1), saved);
 }
 
+// No room at all, not even for the log's index: the start is refused, says why, and the save
+// stays as it was.
+TEST(FullDisk, AStartWithNoRoomAtAllIsRefusedAndSaysTheDiskIsFull) {
+    Folder dir;
+    SmallDisk disk(dir.file("disk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot make a small file system here (" << disk.why() << ")";
+    const std::string path = dir.file("disk/prefs.sqlite3");
+    {
+        auto store = openClean(path);
+        ASSERT_TRUE(store);
+        store->setInt("guanka", 6);
+    }
+    const std::string bytes = qm::testing::readFile(path);
+    disk.fill();
+    auto r = SqliteStore::open(path);
+    EXPECT_FALSE(r.store);
+    EXPECT_TRUE(contains(r.error, "the disk holding it is full")) << r.error;
+    EXPECT_EQ(qm::testing::readFile(path), bytes);
+    disk.makeRoom();
+    auto again = openClean(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getInt("guanka", 0), 6);
+}
+
 TEST(ReadOnlySave, IsRefusedAtTheStartInsteadOfPlayingWithoutSaving) {
     Folder dir;
     SmallDisk disk(dir.file("disk"));

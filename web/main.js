@@ -99,6 +99,11 @@
       locks: navigator.locks,
       now: () => new Date(),
       onError: (text) => console.error('quellmark: ' + text),
+      // The game's red band shows that saving fails (it asks the store every frame); the
+      // page says why.
+      onProblem: (text) => {
+        if (text) showNotice('Quellmark: ' + text);
+      },
     });
     page.store = store;
     let opened;
@@ -171,8 +176,14 @@
       const hidden = document.visibilityState === 'hidden';
       if (page.module && !page.failed) page.module._qm_web_page_hidden(hidden ? 1 : 0);
       if (hidden) save();
+      // Back from the background, where timers sleep: is the save still this tab's?
+      else store.renew();
     });
-    window.addEventListener('pagehide', save);
+    window.addEventListener('pagehide', () => {
+      save();
+      // After the save's write, so the next tab finds it in place.
+      store.release();
+    });
   }
 
   // Texts the game hands out are the caller's to free.

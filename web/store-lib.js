@@ -12,4 +12,9 @@ mergeInto(LibraryManager.library, {
   qm_store_flush: function () {
     Module['qmStore'].flush();
   },
+  // Asked every frame: nothing is made while saving works.
+  qm_store_problem: function () {
+    var problem = Module['qmStore'].problem;
+    return problem ? allocateUTF8(problem) : 0;
+  },
 });

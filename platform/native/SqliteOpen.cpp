@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -816,8 +817,12 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& given) {
         if (c.outcome != Outcome::Unreadable) break;
     }
     if (c.outcome != Outcome::Healthy) {
+        // SQLite says "disk I/O error" when it cannot even make the log's index on a full disk.
+        struct statvfs disk;
+        const bool full = ::statvfs(folder.string().c_str(), &disk) == 0 && disk.f_bavail == 0;
         result.error =
             oneLine("cannot use the save file " + path + ": " + c.reason +
+                    (full ? "; the disk holding it is full" : "") +
                     (c.outcome == Outcome::Unreadable
                          ? " (tried " + std::to_string(kAttempts) + " times; nothing was moved)"
                          : ""));

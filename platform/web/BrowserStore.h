@@ -24,6 +24,10 @@ class BrowserStore : public Store {
     // Takes what the page read; fails when the page could not open the save.
     static OpenResult open();
 
+    // Why the page's newest write did not land (a full quota, the save taken by another tab),
+    // or "" while saving works: the window shows its warning band for it as for a full disk.
+    std::string saveProblem() const override;
+
   protected:
     void persist(Batch batch) override;
     // A page cannot wait: this starts the newest write at once.

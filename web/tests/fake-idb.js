@@ -33,6 +33,7 @@ class FakeTransaction {
     };
     return {
       get: (key) => add('get', key),
+      getAllKeys: () => add('keys'),
       put: (value, key) => add('put', key, value),
       delete: (key) => add('delete', key),
     };
@@ -40,6 +41,10 @@ class FakeTransaction {
 
   commit() {
     this.committed = true;
+  }
+
+  abort() {
+    this.aborted = true;
   }
 
   writes() {
@@ -53,6 +58,7 @@ class FakeIndexedDB {
     this.holdWrites = false;
     this.held = [];
     this.unreadable = new Set(); // keys whose get fails
+    this.full = false; // every transaction that writes fails as a full quota does
   }
 
   open() {
@@ -91,8 +97,20 @@ class FakeIndexedDB {
       return v === undefined ? undefined : structuredClone(v);
     };
     for (let i = 0; i < tx.ops.length; ++i) {
+      if (tx.aborted) {
+        fail = fail || Object.assign(new Error('the transaction was aborted'), { name: 'AbortError' });
+        break;
+      }
       const op = tx.ops[i];
       const k = op.name + '\0' + op.key;
+      if (op.kind === 'keys') {
+        const keys = new Set(this.stores.get(op.name).keys());
+        for (const sk of staged.keys()) keys.add(sk.split('\0')[1]);
+        for (const dk of deleted) keys.delete(dk.split('\0')[1]);
+        op.req.result = [...keys].sort();
+        if (op.req.onsuccess) op.req.onsuccess();
+        continue;
+      }
       if (op.kind === 'get' && this.unreadable.has(op.key)) {
         op.req.error = new Error('the record cannot be read');
         let prevented = false;
@@ -110,6 +128,12 @@ class FakeIndexedDB {
         deleted.add(k);
       }
       if (op.req.onsuccess) op.req.onsuccess();
+    }
+    if (!fail && tx.aborted) {
+      fail = Object.assign(new Error('the transaction was aborted'), { name: 'AbortError' });
+    }
+    if (!fail && this.full && tx.ops.some((op) => op.kind === 'put')) {
+      fail = Object.assign(new Error('the quota is used up'), { name: 'QuotaExceededError' });
     }
     if (fail) {
       tx.error = fail;

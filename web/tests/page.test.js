@@ -1,6 +1,7 @@
 // The page as a phone player meets it, in Debian's chromium: taps through the run setup and
-// the companion screen, the battle running, a reload, a second tab, a browser killed after a
-// save moment, a damaged save, no network, browsers that lack what the game needs, and the sound.
+// the companion screen, the battle running, a reload, a second tab (with and without Web
+// Locks), a browser killed after a save moment, a damaged save, no network, browsers that lack
+// what the game needs, and the sound.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -98,6 +99,31 @@ test('a second tab on the same save is refused with a clear message', async () =
   // The first tab plays on.
   const t0 = (await b.dump(game)).fields.zonggongtime;
   await b.waitFor(game, (x) => x.fields.zonggongtime > t0, 'the first tab to play on');
+});
+
+test('without Web Locks (plain http on a LAN) a lease keeps a second tab out', async () => {
+  const bare = await b.launch(b.profile());
+  const noLocks = () => Object.defineProperty(navigator, 'locks', { get: () => undefined });
+  const tab = async () => {
+    const page = await b.phonePage(bare);
+    await page.evaluateOnNewDocument(noLocks);
+    return page;
+  };
+  try {
+    const first = await tab();
+    assert.equal((await b.open(first, served.url)).failed, null);
+    const second = await tab();
+    assert.match(String((await b.open(second, served.url)).failed), /already open in another tab/);
+    await second.close();
+    // A tab that closes lets the next one in: at once when its goodbye reached the save, else
+    // once its lease runs out.
+    await first.close({ runBeforeUnload: true });
+    const third = await tab();
+    assert.equal((await b.open(third, served.url)).failed, null);
+    await third.close();
+  } finally {
+    await bare.close();
+  }
 });
 
 test('a browser killed right after a save moment reopens with that save', async () => {

@@ -156,3 +156,138 @@ test('a save already open in another tab, or no IndexedDB at all, is refused cle
         (e) => e instanceof StoreError && /IndexedDB is missing/.test(e.message));
     });
   });
+
+test('a write that failed never becomes the backup: the backup is the record read back healthy',
+  async () => {
+    const idb = new FakeIndexedDB();
+    const first = makeStore(idb);
+    await first.store.open();
+    first.store.write(save(1), true);
+    await first.store.whenSettled();
+
+    const { store, errors } = makeStore(idb);
+    await store.open();
+    idb.holdWrites = true;
+    store.write(save(2), false);
+    await tick();
+    idb.release(new Error('the disk is full'));
+    assert.equal(errors.length, 1);
+    store.write(save(3), false);
+    await new Promise((r) => setTimeout(r, 20));
+    idb.release();
+    assert.deepEqual(stored(idb.record('current')), save(3));
+    assert.deepEqual(stored(idb.record('backup')), save(1), 'the failed batch became the backup');
+  });
+
+test('a damaged record met by a write is kept aside, never made the backup', async () => {
+  const { idb, store } = makeStore();
+  await store.open();
+  store.write(save(1), false);
+  await store.whenSettled();
+  store.write(save(2), false);
+  await store.whenSettled();
+  idb.put('current', { format: 1, ints: { jinbi: 0.5 }, floats: {} });
+  store.write(save(3), false);
+  await store.whenSettled();
+  assert.deepEqual(stored(idb.record('current')), save(3));
+  assert.deepEqual(stored(idb.record('backup')), save(1));
+  assert.deepEqual(idb.record('damaged-20261224-083005'), { format: 1, ints: { jinbi: 0.5 }, floats: {} });
+});
+
+test('damaged records get names of their own and only the newest few are kept', async () => {
+  const { KEEP_DAMAGED } = require('../store.js');
+  const idb = new FakeIndexedDB();
+  const good = Object.assign({ format: 1, seq: 1 }, save(40));
+  const runs = KEEP_DAMAGED + 2;
+  for (let n = 1; n <= runs; ++n) {
+    idb.put('current', { format: 1, ints: { which: n }, floats: 'broken' });
+    idb.put('backup', good);
+    const { store } = makeStore(idb); // every one in the same second
+    const opened = await store.open();
+    assert.deepEqual(opened.record, save(40));
+  }
+  const kept = idb.keys().filter((k) => k.startsWith('damaged-'));
+  assert.equal(kept.length, KEEP_DAMAGED);
+  const which = kept.map((k) => idb.record(k).ints.which).sort((a, b) => a - b);
+  assert.deepEqual(which, [3, 4, 5, 6, 7], 'the oldest went, and none overwrote another');
+});
+
+test('a quota failure is shown, kept and tried again, and the warning goes once it is saved',
+  async () => {
+    const problems = [];
+    const { idb, store } = makeStore(undefined, { onProblem: (p) => problems.push(p) });
+    await store.open();
+    idb.full = true;
+    store.write(save(1), true);
+    await new Promise((r) => setTimeout(r, 2));
+    assert.equal(problems.length, 1);
+    assert.match(problems[0], /cannot write the save: the browser has no room left for it/);
+    assert.equal(store.problem, problems[0]);
+    idb.full = false;
+    await new Promise((r) => setTimeout(r, 30));
+    await store.whenSettled();
+    assert.deepEqual(stored(idb.record('current')), save(1));
+    assert.deepEqual(problems, [problems[0], '']);
+  });
+
+test('a damaged record on a full quota still plays from the backup and is kept aside later',
+  async () => {
+    const { idb, store } = makeStore();
+    const good = Object.assign({ format: 1, seq: 4 }, save(40));
+    const broken = { format: 1, ints: 'not a save', floats: {} };
+    idb.put('current', broken);
+    idb.put('backup', good);
+    idb.full = true;
+    const opened = await store.open();
+    assert.deepEqual(opened.record, save(40));
+    assert.match(opened.notices[0], /stays as it is until there is room to keep it aside, and the game goes on from the backup/);
+    assert.deepEqual(idb.record('current'), broken);
+    idb.full = false;
+    store.write(save(41), false);
+    await store.whenSettled();
+    assert.deepEqual(stored(idb.record('current')), save(41));
+    assert.deepEqual(idb.record('backup'), good);
+    assert.deepEqual(idb.record('damaged-20261224-083005'), broken);
+  });
+
+test('without Web Locks a lease keeps a second tab out, and a tab that lost it stops saving',
+  async (t) => {
+    // The page's clock, moved by the test; no timers renew the lease by themselves.
+    let now = Date.UTC(2026, 11, 24, 8, 30, 5);
+    const tab = (idb, extra = {}) => makeStore(idb, Object.assign({ locks: undefined,
+      now: () => new Date(now), leaseWaitMs: 20, setInterval: () => 0, clearInterval: () => {} },
+    extra));
+
+    await t.test('a second tab is refused while the first holds the lease', async () => {
+      const idb = new FakeIndexedDB();
+      const first = tab(idb);
+      await first.store.open();
+      await assert.rejects(tab(idb).store.open(),
+        (e) => e instanceof StoreError && /already open in another tab/.test(e.message));
+      // A page that goes away lets the next one in at once.
+      await first.store.release();
+      await tab(idb).store.open();
+    });
+
+    await t.test('a lease left to run out is taken, and the old tab stops saving', async () => {
+      const idb = new FakeIndexedDB();
+      const problems = [];
+      const first = tab(idb, { onProblem: (p) => problems.push(p) });
+      await first.store.open();
+      first.store.write(save(1), false);
+      await first.store.whenSettled();
+      now += 60000; // the first tab slept in the background
+      const second = tab(idb);
+      await second.store.open();
+      second.store.write(save(2), false);
+      await second.store.whenSettled();
+      first.store.write(save(99), false);
+      await first.store.whenSettled();
+      assert.deepEqual(stored(idb.record('current')), save(2), 'the old tab wrote over the new');
+      assert.equal(first.store.lost, true);
+      assert.match(problems[problems.length - 1], /another tab or window of this browser plays this save now/);
+      first.store.write(save(100), false);
+      await tick();
+      assert.deepEqual(stored(idb.record('current')), save(2));
+    });
+  });
