@@ -602,6 +602,58 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"NothingAtAll", false, false, false, false, -1, {}}),
     [](const ::testing::TestParamInfo<MissingCase>& c) { return std::string(c.param.name); });
 
+// A backup that is no copy of this file's run (another file's, or ahead of the file) would be
+// replaced by the next save moment: it is kept aside, named, and the file plays on.
+class OtherBackupTest : public SqliteStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OtherBackupTest, IsKeptAsideAndNamedInsteadOfReplaced) {
+    const bool another = GetParam();
+    const std::string backup = path_ + ".backup";
+    {
+        auto store = openHealthy(path_);
+        ASSERT_TRUE(store);
+        store->setInt("coins", 5);
+        store->markSaveMoment();
+    }
+    if (another) {
+        const std::string other = dir_ + "/other/prefs.sqlite3";
+        {
+            auto store = openHealthy(other);
+            ASSERT_TRUE(store);
+            store->setInt("coins", 900);
+            store->markSaveMoment();
+        }
+        fs::remove(backup);
+        fs::copy_file(other + ".backup", backup);
+    } else {
+        execSql(backup, "PRAGMA user_version = 1000");
+    }
+    const std::string bytes = readBytes(backup);
+    auto r = SqliteStore::open(path_);
+    ASSERT_TRUE(r.store) << r.error;
+    EXPECT_EQ(r.store->getInt("coins", 0), 5);
+    auto kept = names("prefs.sqlite3.backup.kept-", true);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(holds(dir_ + "/" + kept[0], bytes));
+    ASSERT_EQ(r.notices.size(), 1u);
+    EXPECT_TRUE(contains(r.notices[0], another ? "another save file" : "a later run"))
+        << r.notices[0];
+    EXPECT_TRUE(contains(r.notices[0], kept[0])) << r.notices[0];
+    EXPECT_TRUE(contains(r.notices[0], "rename it to prefs.sqlite3")) << r.notices[0];
+    // The file's own backup follows at its next save moment; the kept one stays.
+    r.store->setInt("coins", 6);
+    r.store->markSaveMoment();
+    r.store.reset();
+    EXPECT_EQ(entriesOfCopy(backup).at("coins").i, 6);
+    EXPECT_TRUE(holds(dir_ + "/" + kept[0], bytes));
+    EXPECT_EQ(entriesAfterReopen(path_).at("coins").i, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherBackupTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& c) {
+                             return std::string(c.param ? "AnotherFilesBackup" : "ABackupAhead");
+                         });
+
 // A recovery killed after the damaged file went aside left the replacement, ready, under its
 // own name: the next start puts it in place, and the damaged file's log, which the kill left
 // behind, joins the damaged file. One killed earlier is simply done again.

@@ -152,7 +152,7 @@ std::string localStamp() {
     return buf;
 }
 
-bool moveAside(const std::string& path, std::string& keptAs, std::string& error) {
+bool moveAside(const std::string& path, std::string& keptAs, std::string& error, const char* why) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
         error = errnoText();
@@ -162,7 +162,7 @@ bool moveAside(const std::string& path, std::string& keptAs, std::string& error)
         error = "it is " + kindOfFile(st.st_mode);
         return false;
     }
-    const std::string base = path + ".damaged-" + localStamp();
+    const std::string base = path + "." + why + "-" + localStamp();
     std::string target;
     for (int n = 1;; ++n) {
         target = n == 1 ? base : base + "-" + std::to_string(n);
@@ -209,12 +209,14 @@ std::vector<std::string> keptCopies(const std::string& path) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(p.parent_path(), ec)) {
         const std::string n = e.path().filename().string();
-        if (isKeptCopy(n, name + ".damaged-") || isKeptCopy(n, name + ".backup.damaged-"))
+        if (isKeptCopy(n, name + ".damaged-") || isKeptCopy(n, name + ".backup.damaged-") ||
+            isKeptCopy(n, name + ".backup.kept-"))
             found.push_back(e.path().string());
     }
-    // The stamp sorts by time; the save's own copies and the backup's are told apart by name.
+    // What follows ".damaged-" or ".kept-" is the stamp, which sorts by time.
     auto stamp = [&](const std::string& s) {
-        return s.substr(s.find(".damaged-") + std::strlen(".damaged-"));
+        const size_t kept = s.rfind(".kept-");
+        return s.substr(kept != std::string::npos ? kept + 6 : s.rfind(".damaged-") + 9);
     };
     std::sort(found.begin(), found.end(),
               [&](const std::string& a, const std::string& b) { return stamp(a) > stamp(b); });

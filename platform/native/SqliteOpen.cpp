@@ -679,6 +679,36 @@ Check recoverDamaged(const std::string& path, const std::string& why,
     return inspectTwice(path);
 }
 
+// A backup that is not this file's (another file's id) or is ahead of it (a later commit) is
+// no copy of this run: the next save moment would replace it with a run it does not come
+// from. It goes aside under a name of its own, and the player is told how to play it.
+Check keepOtherBackup(Check c, const std::string& path, std::vector<std::string>& notices) {
+    const std::string backup = path + ".backup";
+    std::string head;
+    if (!exists(backup) || readPrefix(backup, 100, head) != 0 || head.size() < 100) return c;
+    std::optional<DatabaseHeader> header;
+    if (readDatabaseHeader(backup, header) != 0 || !header) return c;  // damaged: as before
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    const uint32_t serial = bigEndian32(p + 60);
+    const uint32_t id = header->fileId;
+    const bool another = id != 0 && c.fileId != 0 && id != c.fileId;
+    const bool ahead =
+        (id == c.fileId || id == 0 || c.fileId == 0) && serialBefore(c.serial, serial);
+    if (!another && !ahead) return c;
+    std::string keptAs, error;
+    if (!moveAside(backup, keptAs, error, "kept"))
+        return refused("the backup " + backup +
+                       " holds another run and could "
+                       "not be moved aside: " +
+                       error);
+    notices.push_back(
+        "the backup " + backup + " holds " +
+        (another ? "the run of another save file" : "a later run than the save file") +
+        "; it was kept as " + keptAs + ": to play it instead, quit and rename it to " +
+        fs::path(path).filename().string());
+    return c;
+}
+
 // One attempt at opening; a failed read anywhere makes it Unreadable, and what it did before
 // leaves a state the next attempt takes up.
 Check openOnce(const std::string& path, std::vector<std::string>& notices) {
@@ -706,6 +736,8 @@ Check openOnce(const std::string& path, std::vector<std::string>& notices) {
         c = Check{};  // closed before it moves
         c = recoverDamaged(path, why, notices);
     }
+    if (c.outcome != Outcome::Healthy) return c;
+    c = keepOtherBackup(std::move(c), path, notices);
     if (c.outcome != Outcome::Healthy) return c;
     return prepareForSaving(std::move(c), path);
 }
