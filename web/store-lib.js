@@ -17,4 +17,8 @@ mergeInto(LibraryManager.library, {
     var problem = Module['qmStore'].problem;
     return problem ? allocateUTF8(problem) : 0;
   },
+  // An import: returns the name the replaced record is kept under ("" when there was none).
+  qm_store_replace: function (record) {
+    return allocateUTF8(Module['qmStore'].replace(JSON.parse(UTF8ToString(record))));
+  },
 });

@@ -102,6 +102,8 @@
       this.owner = null; // this tab's lease, when it plays by one
       this.renewer = null;
       this.lost = false; // another tab holds the save now: this one writes no more
+      this.asideBase = null; // the name of the last record an import kept aside, and how many
+      this.asideCount = 0; // imports that second kept one
     }
 
     // Takes the one-player lock and reads the save. Resolves to {record, notices}; rejects
@@ -324,10 +326,42 @@
     // that is on disk before it is reported complete.
     write(values, saveMoment) {
       if (this.lost) return;
-      this.pending = { record: { format: FORMAT, savedAt: this.env.now().getTime(),
-        ints: values.ints, floats: values.floats }, strict: !!saveMoment ||
-        (this.pending !== null && this.pending.strict) };
+      const waiting = this.pending;
+      this.pending = this.job(values, !!saveMoment || (waiting !== null && waiting.strict));
+      // An import's old record still waits to be kept aside, whichever batch lands first.
+      if (waiting && waiting.aside) this.pending.aside = waiting.aside;
       this.pump();
+    }
+
+    job(values, strict) {
+      return { record: { format: FORMAT, savedAt: this.env.now().getTime(), ints: values.ints,
+        floats: values.floats }, strict };
+    }
+
+    // An import: the whole save replaced by values, the record it replaces kept aside (like
+    // a damaged one) in the same transaction. Returns that record's name, or '' when the
+    // browser held no save yet.
+    replace(values) {
+      if (this.lost) return '';
+      this.flush();
+      const old = this.lastIssued;
+      const had = old && (Object.keys(old.ints || {}).length > 0 ||
+        Object.keys(old.floats || {}).length > 0);
+      let aside = '';
+      if (had) {
+        // Two imports in one second keep both.
+        const base = 'replaced-' + stamp(this.env.now());
+        this.asideCount = base === this.asideBase ? this.asideCount + 1 : 1;
+        this.asideBase = base;
+        aside = this.asideCount === 1 ? base : base + '-' + this.asideCount;
+      }
+      // Issued at once, behind the game's last batch. The run it replaces is read back in the
+      // write's own transaction and kept aside there, so a write tried again keeps the run
+      // that was in place, never one of its own.
+      this.pending = this.job(values, true);
+      if (aside) this.pending.aside = { name: aside };
+      this.issue();
+      return aside;
     }
 
     // Starts the newest write now, even behind one in flight: IndexedDB runs them in order.
@@ -379,6 +413,8 @@
         old.onsuccess = () => {
           if (job.leaseLost) return;
           const was = old.result;
+          // An import keeps the run it replaces, as IndexedDB holds it, whatever its health.
+          if (job.aside && was !== undefined) store.put(was, job.aside.name);
           if (was === undefined) {
             decided();
           } else if (checkRecord(was) === '') {
@@ -413,6 +449,7 @@
       if (this.inFlight === job) this.inFlight = null;
       // Nothing newer came: this batch is still the newest and is tried again.
       if (!this.pending) this.pending = job;
+      else if (job.aside && !this.pending.aside) this.pending.aside = job.aside;
       const why = error && error.name === 'QuotaExceededError'
         ? 'the browser has no room left for it (' + (error.message || error.name) + ')'
         : (error && error.message ? error.message : String(error));

@@ -210,13 +210,17 @@ std::vector<std::string> keptCopies(const std::string& path) {
     for (const auto& e : fs::directory_iterator(p.parent_path(), ec)) {
         const std::string n = e.path().filename().string();
         if (isKeptCopy(n, name + ".damaged-") || isKeptCopy(n, name + ".backup.damaged-") ||
-            isKeptCopy(n, name + ".backup.kept-"))
+            isKeptCopy(n, name + ".backup.kept-") || isKeptCopy(n, name + ".replaced-"))
             found.push_back(e.path().string());
     }
-    // What follows ".damaged-" or ".kept-" is the stamp, which sorts by time.
+    // What follows ".damaged-", ".kept-" or ".replaced-" is the stamp, which sorts by time.
     auto stamp = [&](const std::string& s) {
-        const size_t kept = s.rfind(".kept-");
-        return s.substr(kept != std::string::npos ? kept + 6 : s.rfind(".damaged-") + 9);
+        size_t at = 0;
+        for (const char* tag : {".damaged-", ".kept-", ".replaced-"}) {
+            const size_t where = s.rfind(tag);
+            if (where != std::string::npos) at = std::max(at, where + std::strlen(tag));
+        }
+        return s.substr(at);
     };
     std::sort(found.begin(), found.end(),
               [&](const std::string& a, const std::string& b) { return stamp(a) > stamp(b); });

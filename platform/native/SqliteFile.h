@@ -61,6 +61,8 @@ bool syncFile(const std::string& path, std::string& error);
 // A durable copy (synced) of a regular file, removed again when any step fails.
 bool copyFile(const std::string& from, const std::string& to, std::string& error);
 void removeWithCompanions(const std::string& path);
+// The local time as YYYYMMDD-HHMMSS, for the names of copies kept aside.
+std::string localStamp();
 // Renames a damaged file and its companions to PATH.damaged-STAMP[-N] (or PATH.WHY-STAMP),
 // bytes untouched. Only a regular file is ever moved.
 bool moveAside(const std::string& path, std::string& keptAs, std::string& error,
@@ -69,8 +71,8 @@ bool moveAside(const std::string& path, std::string& keptAs, std::string& error,
 // moveAside) join the newest damaged copy that lacks them, or go aside under a name of their
 // own: replayed into whatever takes the name next, a log would spoil it.
 bool moveStrayCompanions(const std::string& path, std::string& error);
-// The copies kept beside a save and its backup (damaged ones, a backup of another run), newest
-// first.
+// The copies kept beside a save and its backup (damaged ones, a backup of another run, a run
+// an import replaced), newest first.
 std::vector<std::string> keptCopies(const std::string& path);
 // Renames and syncs the folder, so the new name is there after a power cut too.
 bool renameDurably(const std::string& from, const std::string& to, std::string& error);

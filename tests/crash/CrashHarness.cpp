@@ -1,6 +1,6 @@
 // The save's promise, step by step: for a save, a backup refresh, a recovery of a damaged file,
-// a start without the file and a first start, a process runs the store under the fault shim
-// (FaultShim.c) once to count its file operations, then once for every step in turn, killed
+// a start without the file, a first start and an import, a process runs the store under the fault
+// shim (FaultShim.c) once to count its file operations, then once for every step in turn, killed
 // there or with that one operation failing. After each, the store is opened again and must come
 // back at one of the runs that were committed, whole, never older than the last commit that
 // reported success, with every healthy copy (the backup) and every damaged file's bytes still
@@ -128,6 +128,8 @@ struct Scenario {
     bool emptyAllowed;
     std::optional<std::pair<int, int>> backup;  // the runs the backup may hold, when it must exist
     bool damaged;                               // the start state holds a damaged file to keep
+    // An import: once it reported success, a copy kept aside must hold the run it replaced.
+    std::optional<int> replaced;
 };
 
 const Scenario kScenarios[] = {
@@ -136,14 +138,14 @@ const Scenario kScenarios[] = {
          auto store = openOrExit(path);
          for (int run = 2; run <= 5; ++run) commit(*store, run, false, run == 4);
      },
-     1, 5, false, std::make_pair(1, 1), false},
+     1, 5, false, std::make_pair(1, 1), false, std::nullopt},
     {"backup", [](const std::string& dir) { healthySave(dir, 1); },
      [](const std::string& path) {
          auto store = openOrExit(path);
          commit(*store, 2, true);
          commit(*store, 3, false);
      },
-     1, 3, false, std::make_pair(1, 3), false},
+     1, 3, false, std::make_pair(1, 3), false, std::nullopt},
     {"recovery",
      [](const std::string& dir) {
          // The backup holds run 1; the file, newer, holds run 7 in every slot and one row that
@@ -165,7 +167,7 @@ const Scenario kScenarios[] = {
          auto store = openOrExit(path);
          commit(*store, 8, false);
      },
-     7, 8, false, std::make_pair(1, 1), true},
+     7, 8, false, std::make_pair(1, 1), true, std::nullopt},
     {"missing",
      [](const std::string& dir) {
          healthySave(dir, 5);
@@ -175,13 +177,26 @@ const Scenario kScenarios[] = {
          auto store = openOrExit(path);
          commit(*store, 6, true);
      },
-     5, 6, false, std::make_pair(5, 6), false},
+     5, 6, false, std::make_pair(5, 6), false, std::nullopt},
     {"fresh", [](const std::string&) {},
      [](const std::string& path) {
          auto store = openOrExit(path);
          commit(*store, 1, true);
      },
-     0, 1, true, std::nullopt, false},
+     0, 1, true, std::nullopt, false, std::nullopt},
+    {"import", [](const std::string& dir) { healthySave(dir, 1); },
+     [](const std::string& path) {
+         auto store = openOrExit(path);
+         std::map<std::string, Store::Value> run;
+         for (int k = 0; k < kSlots; ++k) run[slot(k)] = Store::Value{Store::Kind::Int, 9, 0.0f};
+         std::string keptAs;
+         if (store->replaceAll(run, keptAs).empty()) {
+             const int done = 9;
+             if (write(kReportFd, &done, sizeof done) != static_cast<ssize_t>(sizeof done))
+                 std::exit(3);
+         }
+     },
+     1, 9, false, std::make_pair(1, 1), false, 1},
 };
 
 const Scenario* scenario(const std::string& name) {
@@ -359,6 +374,16 @@ void verify(Harness& h, const Job& j, int status, int reported) {
         if (!run) return fail("the backup no longer opens healthy: " + why);
         if (*run < s.backup->first || *run > s.backup->second)
             return fail("the backup holds run " + std::to_string(*run));
+    }
+    if (s.replaced && reported > *s.replaced) {
+        bool found = false;
+        for (const auto& e : fs::directory_iterator(j.dir)) {
+            const std::string name = e.path().filename().string();
+            if (name.find(".replaced-") == std::string::npos) continue;
+            std::string why;
+            found = found || runOfCopy(e.path().string(), j.dir + ".probe", why) == *s.replaced;
+        }
+        if (!found) return fail("the run the import replaced is not kept");
     }
     std::vector<std::string> kept;
     for (const auto& e : fs::directory_iterator(j.dir)) {
