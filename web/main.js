@@ -185,6 +185,8 @@
   // The dump the headless runner prints, and where a button lies on the 720 x 1280 canvas:
   // for tests.
   page.dump = () => (page.module ? taken(page.module._qm_web_dump()) : null);
+  // The game's own work in each frame since the last call: {frames, ms: [...]}.
+  page.frameWork = () => (page.module ? taken(page.module._qm_web_frame_work()) : null);
   page.button = (name) =>
     page.module ? taken(page.module.ccall('qm_web_button', 'number', ['string'], [name])) : null;
 

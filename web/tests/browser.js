@@ -27,12 +27,15 @@ function profile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'quellmark-browser-'));
 }
 
-async function launch(userDataDir) {
+// gpu: SwiftShader composites the page as a phone's GPU would, rather than the page being read
+// back for a software compositor on the page's own thread every frame (the benchmark's view).
+async function launch(userDataDir, { gpu = false } = {}) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
     userDataDir,
-    args: ['--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
+    args: ['--no-sandbox', '--enable-unsafe-swiftshader',
+      ...(gpu ? ['--use-angle=swiftshader', '--ignore-gpu-blocklist'] : ['--use-gl=swiftshader']),
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
   });
 }
