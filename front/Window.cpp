@@ -163,10 +163,11 @@ bool Window::step() {
     // A still screen costs nothing but the check: the picture is drawn only when it changes.
     // Play goes on while saving fails, but the player must see that it does.
     bool warn = !session_.store().saveProblem().empty();
-    std::uint64_t showing =
-        renderer_->digest(session_.engine().scene(), pointer) ^ (warn ? 1u : 0u);
+    // One look at the scene serves the digest and the drawing.
+    renderer_->gather(session_.engine().scene());
+    std::uint64_t showing = renderer_->digestGathered(pointer) ^ (warn ? 1u : 0u);
     if (stale_ || showing != shown_) {
-        renderer_->draw(session_.engine().scene(), pointer);
+        renderer_->drawGathered(pointer);
         if (warn) renderer_->drawWarning(kSaveFailedWarning);
         SDL_RenderPresent(sdl_);
         shown_ = showing;

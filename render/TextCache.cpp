@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -16,8 +18,15 @@ constexpr long kKeepFrames = 180;
 constexpr int kPage = 1024;
 constexpr size_t kPages = 4;
 
-std::string key(const std::string& text, int points, int outline = 0) {
-    return std::to_string(points) + (outline ? "o" + std::to_string(outline) : "") + '\x1f' + text;
+// Written into a buffer kept for it: every text of every frame is looked up by its key.
+const std::string& key(std::string& into, const std::string& text, int points, int outline = 0) {
+    into.clear();
+    char head[32];
+    int n = outline ? std::snprintf(head, sizeof head, "%do%d\x1f", points, outline)
+                    : std::snprintf(head, sizeof head, "%d\x1f", points);
+    into.append(head, static_cast<size_t>(n));
+    into += text;
+    return into;
 }
 
 }  // namespace
@@ -96,7 +105,7 @@ TTF_Font* TextCache::font(int points, int outline) {
 float TextCache::measure(const std::string& text, float lineHeight) {
     if (text.empty() || !error_.empty()) return 0.0f;
     int points = pointSize(lineHeight);
-    std::string k = key(text, points);
+    const std::string& k = key(key_, text, points);
     auto it = widths_.find(k);
     if (it != widths_.end()) return it->second;
     int w = 0, h = 0;
@@ -110,7 +119,7 @@ float TextCache::measure(const std::string& text, float lineHeight) {
 TextCache::Rendered TextCache::render(const std::string& text, float lineHeight, int outline) {
     if (text.empty() || !error_.empty()) return {};
     int points = pointSize(lineHeight);
-    std::string k = key(text, points, outline);
+    const std::string& k = key(key_, text, points, outline);
     auto it = textures_.find(k);
     if (it != textures_.end()) {
         it->second.lastUsed = frame_;
@@ -132,7 +141,16 @@ TextCache::Rendered TextCache::render(const std::string& text, float lineHeight,
                                 : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
         if (argb && place(surface->w, surface->h, page, at)) {
             Page& p = pages_[static_cast<size_t>(page)];
-            SDL_UpdateTexture(p.texture, &at, argb->pixels, argb->pitch);
+            // The text goes up with a clear frame of one pixel: a page taken over from texts
+            // gone by is never cleared, and the frame keeps them out of this one's edges.
+            const int w = surface->w, h = surface->h;
+            framed_.assign(static_cast<size_t>(w + 2) * static_cast<size_t>(h + 2), 0u);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(&framed_[static_cast<size_t>(y + 1) * static_cast<size_t>(w + 2) + 1],
+                            static_cast<const Uint8*>(argb->pixels) + y * argb->pitch,
+                            static_cast<size_t>(w) * 4);
+            SDL_Rect cell{at.x - 1, at.y - 1, w + 2, h + 2};
+            SDL_UpdateTexture(p.texture, &cell, framed_.data(), (w + 2) * 4);
             entry.page = page;
             entry.rendered.texture = p.texture;
             entry.rendered.uv =
@@ -195,9 +213,8 @@ bool TextCache::place(int w, int h, int& page, SDL_Rect& at) {
 void TextCache::emptyPage(int page) {
     for (auto it = textures_.begin(); it != textures_.end();)
         it = it->second.page == page ? textures_.erase(it) : std::next(it);
+    // Nothing is cleared: each text brings its own clear frame.
     Page& p = pages_[static_cast<size_t>(page)];
-    std::vector<Uint32> clear(static_cast<size_t>(kPage) * kPage, 0u);
-    SDL_UpdateTexture(p.texture, nullptr, clear.data(), kPage * 4);
     p.x = p.y = p.shelf = 0;
 }
 

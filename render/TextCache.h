@@ -74,6 +74,8 @@ class TextCache {
     std::unordered_map<std::string, Entry> textures_;
     std::unordered_map<std::string, float> widths_;
     std::vector<Page> pages_;
+    std::string key_;             // the key being looked up
+    std::vector<Uint32> framed_;  // a text with its clear frame, on its way to a page
     int current_ = -1;
     long frame_ = 0;
     bool ttfStarted_ = false;
