@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's tests: the headless wasm under node plays every recorded scenario to
 # the native binary's dumps, the site stays within its size budget, the save store keeps its
-# promises under node, and Debian's chromium plays the page at a phone's viewport.
+# promises under node, Debian's chromium plays the page at a phone's viewport, and WebKit
+# (WebKitGTK under Xvfb) and Firefox ESR keep the play through a reload and a closed tab.
 set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 "$QM_ROOT/scripts/web-build.sh"
@@ -32,6 +33,6 @@ check_size "the wasm" "$(stat -c %s "$site/quellmark.wasm")" $((2500 * 1024))
 check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((800 * 1024))
 check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
 
-echo "== the store and the page"
+echo "== the store and the page (chromium, WebKit, Firefox)"
 QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \
   node --test "$QM_ROOT/web/tests/"

@@ -84,6 +84,15 @@
     });
   }
 
+  // Some private modes throw on the mere access.
+  function storage() {
+    try {
+      return window.localStorage || null;
+    } catch (e) {
+      return null;
+    }
+  }
+
   async function start() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
       return fail('This browser cannot run Quellmark: it has no WebAssembly. A current Chrome, ' +
@@ -97,6 +106,7 @@
     const store = new QuellmarkStore.SaveStore({
       indexedDB: idb,
       locks: navigator.locks,
+      localStorage: storage(),
       now: () => new Date(),
       onError: (text) => console.error('quellmark: ' + text),
     });
