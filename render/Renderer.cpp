@@ -30,6 +30,11 @@ constexpr float kBattleBottom = -20.0f;
 constexpr float kMuzzleTime = 0.06f;
 constexpr float kHitTime = 0.15f;
 
+bool software(SDL_Renderer* sdl) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 SDL_Color toSdl(glm::vec4 c) {
     return SDL_Color{colorByte(c.r), colorByte(c.g), colorByte(c.b), colorByte(c.a)};
 }
@@ -101,11 +106,18 @@ struct Digest {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* sdl, TextCache& text)
-    : sdl_(sdl), text_(text), art_(std::make_unique<ArtBook>(sdl)) {
+    : sdl_(sdl),
+      text_(text),
+      art_(std::make_unique<ArtBook>(sdl, TextCache::kSharedRows)),
+      accelerated_(!software(sdl)) {
+    // The texts' pages lie in the atlas: a label over a button is the same draw call.
+    if (art_->texture() && art_->size().x >= TextCache::kSharedWidth)
+        text_.sharePages(art_->texture(), art_->size(), art_->spare());
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
 Renderer::~Renderer() {
+    text_.sharePages(nullptr, SDL_Point{0, 0}, SDL_Rect{});
     for (Ground& g : grounds_)
         if (g.texture) SDL_DestroyTexture(g.texture);
 }
@@ -378,7 +390,8 @@ void Renderer::clip(const SDL_Rect* r) {
 
 void Renderer::rect(const Rect& r, glm::vec4 color) {
     if (color.a <= 0.0f || r.w <= 0.0f || r.h <= 0.0f) return;
-    if (r.w * r.h >= kFillArea) {
+    // A GPU fills a quad of the atlas as fast, and it stays in the batch.
+    if (!accelerated_ && r.w * r.h >= kFillArea) {
         flush();
         SDL_Color c = toSdl(color);
         SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -883,13 +896,13 @@ void Renderer::drawWarning(const std::string& text) {
     flush();
     TextCache::Rendered t = text_.render(text, 28 * warningUnit_);
     if (!t.texture) return;
-    SDL_FRect dst{std::round(band.x + (band.w - static_cast<float>(t.width)) * 0.5f),
-                  std::round(band.y + (band.h - static_cast<float>(t.height)) * 0.5f),
-                  static_cast<float>(t.width), static_cast<float>(t.height)};
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t.texture, 255);
-    SDL_RenderCopyF(sdl_, t.texture, nullptr, &dst);
-    ++stats_.drawCalls;
+    // Only the text's own place on its page.
+    float x0 = std::round(band.x + (band.w - static_cast<float>(t.width)) * 0.5f);
+    float y0 = std::round(band.y + (band.h - static_cast<float>(t.height)) * 0.5f);
+    float x1 = x0 + static_cast<float>(t.width), y1 = y0 + static_cast<float>(t.height);
+    const glm::vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    quad(corners, t.uv, SDL_Color{255, 255, 255, 255}, t.texture);
+    flush();
 }
 
 }  // namespace qm

@@ -162,6 +162,8 @@ class Renderer {
     std::vector<bool> covered_;
     std::vector<Rect> shownTexts_;
     std::unique_ptr<ArtBook> art_;
+    // Not a software renderer: flat areas go into the batch as quads.
+    bool accelerated_ = false;
     // The layout of the frame being drawn (the last one after it), and its output pixels per
     // unit.
     ScreenLayout letterbox_;

@@ -15,7 +15,6 @@ namespace {
 constexpr int kMinPoints = 4;
 constexpr int kMaxPoints = 400;
 constexpr long kKeepFrames = 180;
-constexpr int kPage = 1024;
 constexpr size_t kPages = 4;
 
 // Written into a buffer kept for it: every text of every frame is looked up by its key.
@@ -78,8 +77,9 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontPath)
 TextCache::~TextCache() {
     for (auto& [k, e] : textures_)
         if (e.rendered.texture && e.page < 0) SDL_DestroyTexture(e.rendered.texture);
-    for (Page& p : pages_)
-        if (p.texture) SDL_DestroyTexture(p.texture);
+    if (!shared_)
+        for (Page& p : pages_)
+            if (p.texture) SDL_DestroyTexture(p.texture);
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (ttfStarted_) TTF_Quit();
 }
@@ -149,13 +149,15 @@ TextCache::Rendered TextCache::render(const std::string& text, float lineHeight,
                 std::memcpy(&framed_[static_cast<size_t>(y + 1) * static_cast<size_t>(w + 2) + 1],
                             static_cast<const Uint8*>(argb->pixels) + y * argb->pitch,
                             static_cast<size_t>(w) * 4);
-            SDL_Rect cell{at.x - 1, at.y - 1, w + 2, h + 2};
+            SDL_Rect cell{p.origin.x + at.x - 1, p.origin.y + at.y - 1, w + 2, h + 2};
             SDL_UpdateTexture(p.texture, &cell, framed_.data(), (w + 2) * 4);
             entry.page = page;
             entry.rendered.texture = p.texture;
+            const float tw = static_cast<float>(p.size.x), th = static_cast<float>(p.size.y);
             entry.rendered.uv =
-                SDL_FRect{static_cast<float>(at.x) / kPage, static_cast<float>(at.y) / kPage,
-                          static_cast<float>(at.w) / kPage, static_cast<float>(at.h) / kPage};
+                SDL_FRect{static_cast<float>(p.origin.x + at.x) / tw,
+                          static_cast<float>(p.origin.y + at.y) / th, static_cast<float>(at.w) / tw,
+                          static_cast<float>(at.h) / th};
         } else {
             entry.rendered.texture = SDL_CreateTextureFromSurface(renderer_, surface);
             if (entry.rendered.texture)
@@ -182,7 +184,9 @@ bool TextCache::place(int w, int h, int& page, SDL_Rect& at) {
         // A fresh page while there is room for one, else the page drawn least lately;
         // never one drawn this frame, whose texts may still be waiting to go out.
         int reuse = -1;
-        if (pages_.size() >= kPages)
+        for (size_t i = 0; i < pages_.size() && reuse < 0; ++i)
+            if (!pages_[i].used) reuse = static_cast<int>(i);
+        if (reuse < 0 && (shared_ || pages_.size() >= kPages))
             for (size_t i = 0; i < pages_.size(); ++i)
                 if (pages_[i].lastUsed < frame_ &&
                     (reuse < 0 || pages_[i].lastUsed < pages_[static_cast<size_t>(reuse)].lastUsed))
@@ -190,6 +194,8 @@ bool TextCache::place(int w, int h, int& page, SDL_Rect& at) {
         if (reuse >= 0) {
             emptyPage(reuse);
             current_ = reuse;
+        } else if (shared_) {
+            return false;  // every page holds texts of this frame
         } else {
             Page p;
             p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -206,6 +212,7 @@ bool TextCache::place(int w, int h, int& page, SDL_Rect& at) {
     p.x += w + 2;
     p.shelf = std::max(p.shelf, h);
     p.lastUsed = frame_;
+    p.used = true;
     page = current_;
     return true;
 }
@@ -216,6 +223,30 @@ void TextCache::emptyPage(int page) {
     // Nothing is cleared: each text brings its own clear frame.
     Page& p = pages_[static_cast<size_t>(page)];
     p.x = p.y = p.shelf = 0;
+}
+
+void TextCache::dropPages() {
+    for (auto it = textures_.begin(); it != textures_.end();)
+        it = it->second.page >= 0 ? textures_.erase(it) : std::next(it);
+    if (!shared_)
+        for (Page& p : pages_)
+            if (p.texture) SDL_DestroyTexture(p.texture);
+    pages_.clear();
+    current_ = -1;
+}
+
+void TextCache::sharePages(SDL_Texture* texture, SDL_Point size, SDL_Rect area) {
+    dropPages();
+    shared_ = texture != nullptr;
+    if (!shared_) return;
+    for (int y = area.y; y + kPage <= area.y + area.h; y += kPage)
+        for (int x = area.x; x + kPage <= area.x + area.w; x += kPage) {
+            Page p;
+            p.texture = texture;
+            p.origin = SDL_Point{x, y};
+            p.size = size;
+            pages_.push_back(p);
+        }
 }
 
 void TextCache::endFrame() {

@@ -394,6 +394,47 @@ TEST_F(DrawTest, TheDigestChangesWithWhatAFrameShowsAndOnlyThen) {
     SDL_FreeSurface(surface);
 }
 
+// The band that says saving fails shows its own text, set across the band, and nothing else
+// of the page the text lies on (other texts share it).
+TEST_F(PixelTest, TheSaveWarningShowsItsTextAcrossTheBand) {
+    build([](Scene& s) {
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        for (int i = 0; i < 6; ++i)
+            kit::label(s, canvas, "text" + std::to_string(i),
+                       {0, -30.0f + 4.0f * static_cast<float>(i)}, {40, 3}, 2.5f,
+                       "金币:" + std::to_string(1000 * i));
+    });
+    std::string font = TextCache::findFont();
+    ASSERT_FALSE(font.empty());
+    surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888));
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface.get());
+    ASSERT_TRUE(sdl);
+    float textWidth = 0;
+    {
+        TextCache text(sdl, font);
+        Renderer renderer(sdl, text);
+        renderer.draw(engine.scene(), Renderer::Pointer{});
+        renderer.drawWarning(kSaveFailedWarning);
+        SDL_RenderPresent(sdl);
+        textWidth = text.measure(kSaveFailedWarning, 28.0f);
+    }
+    SDL_DestroyRenderer(sdl);
+    // The band: 16..704 wide, 114..166 high on the 720 x 1280 canvas. Its text is white.
+    int left = 720, right = -1;
+    for (int y = 116; y < 164; ++y)
+        for (int x = 20; x < 700; ++x)
+            if (glm::all(glm::greaterThan(pixel(x, y), glm::ivec3(200)))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left) << "no text in the band";
+    EXPECT_GT(static_cast<float>(right - left), 0.8f * textWidth);
+    EXPECT_LT(static_cast<float>(right - left), 1.05f * textWidth);
+    // Centred in the band.
+    EXPECT_NEAR(static_cast<float>(left + right) * 0.5f, 360.0f, 8.0f);
+}
+
 // Texts share pages; once every page is full the one drawn least lately is taken over, with
 // its old texts still on it (clearing a page would send a whole page to the screen mid-game).
 // A text set there must not show any of them at its edges: it brings its own clear frame.
