@@ -57,7 +57,7 @@ void DrawList::visit(const GameObject& o, const Pose* parent, bool inCanvas) {
             if (inCanvas)
                 canvas_.push_back(Item{nullptr, s, false, WidgetKind::Other, pose});
             else
-                world_.push_back(Placed{s, pose});
+                world_.push_back(Placed{s, pose, static_cast<std::uint32_t>(world_.size())});
             continue;
         }
         WidgetKind widget = WidgetKind::Other;
@@ -90,8 +90,10 @@ void DrawList::gather(const Scene& scene) {
     overlay_.clear();
     canvas_.clear();
     for (const GameObject* root : scene.roots()) visit(*root, nullptr, false);
-    std::stable_sort(world_.begin(), world_.end(), [](const Placed& a, const Placed& b) {
-        return a.sprite->order < b.sprite->order;
+    // By order, then scene order: a stable sort, without the buffer std::stable_sort asks for.
+    std::sort(world_.begin(), world_.end(), [](const Placed& a, const Placed& b) {
+        return a.sprite->order != b.sprite->order ? a.sprite->order < b.sprite->order
+                                                  : a.seq < b.seq;
     });
     // Floating world texts first, then the canvas: the same order clicks see.
     overlay_.insert(overlay_.end(), canvas_.begin(), canvas_.end());

@@ -31,6 +31,7 @@ class DrawList {
     struct Placed {
         const Sprite* sprite = nullptr;
         Pose pose;
+        std::uint32_t seq = 0;  // its place in scene order
     };
     // The kind of widget, so drawing it needs no type test.
     enum class WidgetKind : std::uint8_t { Other, Button, InputField, Label, Image };

@@ -212,7 +212,8 @@ void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout) 
                     drawInputField(static_cast<const InputField&>(*item.widget), pointer);
                     break;
                 case DrawList::WidgetKind::Label:
-                    drawLabel(static_cast<const Label&>(*item.widget), item.floating);
+                    drawLabel(static_cast<const Label&>(*item.widget), item.floating,
+                              item.floating ? &floatingTexts_[k] : nullptr);
                     break;
                 case DrawList::WidgetKind::Image:
                     drawImage(static_cast<const Image&>(*item.widget));
@@ -786,9 +787,7 @@ const TextLayout* Renderer::labelLayout(const Label& label, bool floating, Rect&
     return &layout(label, glm::vec2(box.w, box.h), lineHeight, least);
 }
 
-Rect Renderer::textRect(const Label& label, bool floating) {
-    Rect r;
-    const TextLayout* l = labelLayout(label, floating, r);
+Rect Renderer::textRect(const Label& label, const TextLayout* l, const Rect& r) {
     if (!l) return Rect{};
     float w = l->width(), h = l->height();
     float x = r.x;
@@ -804,11 +803,15 @@ void Renderer::coverTexts(const std::vector<DrawList::Item>& items) {
     std::vector<Rect>& shown = shownTexts_;
     covered.assign(items.size(), false);
     shown.clear();
+    floatingTexts_.assign(items.size(), SetText{});
     for (size_t i = items.size(); i-- > 0;) {
         const DrawList::Item& item = items[i];
         if (!item.floating || item.kind != DrawList::WidgetKind::Label) continue;
         auto* label = static_cast<const Label*>(item.widget);
-        Rect r = textRect(*label, true);
+        // Set once here, drawn from the same below.
+        SetText& set = floatingTexts_[i];
+        set.layout = labelLayout(*label, true, set.box);
+        Rect r = textRect(*label, set.layout, set.box);
         float area = r.w * r.h;
         if (area <= 0) continue;
         for (const Rect& s : shown) {
@@ -823,9 +826,10 @@ void Renderer::coverTexts(const std::vector<DrawList::Item>& items) {
     }
 }
 
-void Renderer::drawLabel(const Label& label, bool floating) {
+void Renderer::drawLabel(const Label& label, bool floating, const SetText* set) {
     Rect r;
-    const TextLayout* l = labelLayout(label, floating, r);
+    const TextLayout* l = set ? set->layout : labelLayout(label, floating, r);
+    if (set) r = set->box;
     if (!l) return;
     record(label, r, floating, l);
     // Texts that float over the battle get a dark outline, so they read over bars, units

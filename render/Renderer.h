@@ -124,11 +124,17 @@ class Renderer {
     void drawImage(const Image& image);
     void drawButton(const Button& button, const Pointer& pointer);
     void drawInputField(const InputField& field, const Pointer& pointer);
-    void drawLabel(const Label& label, bool floating);
+    // A label's text as set for this frame: its layout (null when it draws nothing) and box.
+    struct SetText {
+        const TextLayout* layout = nullptr;
+        Rect box;
+    };
+    // set: the floating text as coverTexts set it, else it is set here.
+    void drawLabel(const Label& label, bool floating, const SetText* set = nullptr);
     // A label's box in output pixels and its text set into it; null when it draws nothing.
     const TextLayout* labelLayout(const Label& label, bool floating, Rect& box);
     // Where a label's text lands in output pixels (empty when it draws nothing).
-    Rect textRect(const Label& label, bool floating);
+    Rect textRect(const Label& label, const TextLayout* layout, const Rect& box);
     void record(const Widget& widget, const Rect& output, bool floating,
                 const TextLayout* text = nullptr);
     // Which floating texts of the overlay are mostly under a newer one, and left out.
@@ -160,6 +166,7 @@ class Renderer {
     // floating texts are covered, and the places of those shown.
     std::vector<DrawList::Placed> still_;
     std::vector<bool> covered_;
+    std::vector<SetText> floatingTexts_;  // by overlay item
     std::vector<Rect> shownTexts_;
     std::unique_ptr<ArtBook> art_;
     // Not a software renderer: flat areas go into the batch as quads.
