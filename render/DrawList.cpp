@@ -1,6 +1,7 @@
 #include "render/DrawList.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -11,8 +12,14 @@ namespace qm {
 
 DrawList::Kind DrawList::kindOf(const Component& c) {
     const std::type_info* type = &typeid(c);
+    // Objects of a kind come in runs (a crowd of tanks, their bars, their shells).
+    if (type == lastType_) return lastKind_;
     auto it = kinds_.find(type);
-    if (it != kinds_.end()) return it->second;
+    if (it != kinds_.end()) {
+        lastType_ = type;
+        lastKind_ = it->second;
+        return lastKind_;
+    }
     Kind kind = Kind::Other;
     if (dynamic_cast<const Sprite*>(&c))
         kind = Kind::Sprite;
@@ -29,6 +36,8 @@ DrawList::Kind DrawList::kindOf(const Component& c) {
     else if (dynamic_cast<const Widget*>(&c))
         kind = Kind::Widget;
     kinds_.emplace(type, kind);
+    lastType_ = type;
+    lastKind_ = kind;
     return kind;
 }
 
@@ -46,12 +55,20 @@ void DrawList::visit(const GameObject& o, const Pose* parent, bool inCanvas) {
         pose.rotation = parent->rotation * t.localRotation;
         pose.scale = parent->scale * t.localScale;
     }
-    if (!inCanvas)
-        for (auto& c : o.components())
-            if (kindOf(*c) == Kind::Canvas) inCanvas = true;
-    for (auto& c : o.components()) {
-        const Component* component = c.get();
-        Kind kind = kindOf(*component);
+    // The kinds first (a canvas puts its own object's widgets on the canvas), kept for the
+    // pass that sorts them; an object has a few components.
+    const auto& components = o.components();
+    Kind kinds[8];
+    const size_t known = std::min(components.size(), std::size(kinds));
+    for (size_t i = 0; i < known; ++i) {
+        kinds[i] = kindOf(*components[i]);
+        inCanvas = inCanvas || kinds[i] == Kind::Canvas;
+    }
+    for (size_t i = known; i < components.size(); ++i)
+        inCanvas = inCanvas || kindOf(*components[i]) == Kind::Canvas;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const Component* component = components[i].get();
+        Kind kind = i < known ? kinds[i] : kindOf(*component);
         if (kind == Kind::Sprite) {
             auto* s = static_cast<const Sprite*>(component);
             if (inCanvas)

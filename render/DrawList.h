@@ -73,6 +73,8 @@ class DrawList {
 
     // Each component class's kind, found with one dynamic_cast the first time it is met.
     std::unordered_map<const std::type_info*, Kind> kinds_;
+    const std::type_info* lastType_ = nullptr;
+    Kind lastKind_ = Kind::Other;
     std::vector<Placed> world_;
     std::vector<Item> overlay_;
     std::vector<Item> canvas_;  // the canvas's part of the overlay, while gathering

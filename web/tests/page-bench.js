@@ -144,6 +144,7 @@ async function run(served, name, rate, o) {
 
 async function main() {
   const o = options(process.argv.slice(2));
+  const loadBefore = require('os').loadavg()[0];
   const served = await b.site();
   const rows = [];
   try {
@@ -164,7 +165,9 @@ async function main() {
       String(r.heroes).padStart(6));
   console.log('(the game\'s own work a frame, simulation and drawing calls, and the frames a ' +
     'second the page drew; 390 x 844 at a pixel ratio of 3 in headless chromium, the CPU slowed ' +
-    'from the first frame; tanks: on the field when the window began and ended)');
+    'from the first frame; tanks: on the field when the window began and ended; the machine\'s ' +
+    'load average ' + loadBefore.toFixed(1) + ' at the start, ' +
+    require('os').loadavg()[0].toFixed(1) + ' at the end)');
 }
 
 main().catch((e) => {
