@@ -139,6 +139,15 @@
   window.addEventListener('resize', sendSafeArea);
   window.addEventListener('orientationchange', sendSafeArea);
 
+  // Some private modes throw on the mere access.
+  function storage() {
+    try {
+      return window.localStorage || null;
+    } catch (e) {
+      return null;
+    }
+  }
+
   async function start() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
       return fail('This browser cannot run Quellmark: it has no WebAssembly. A current Chrome, ' +
@@ -152,6 +161,7 @@
     const store = new QuellmarkStore.SaveStore({
       indexedDB: idb,
       locks: navigator.locks,
+      localStorage: storage(),
       now: () => new Date(),
       onError: (text) => console.error('quellmark: ' + text),
       // The game's red band shows that saving fails (it asks the store every frame); the
@@ -276,6 +286,8 @@
   // corner) and every control and text the screen shows with its size: for tests.
   page.dump = () => (page.module ? taken(page.module._qm_web_dump()) : null);
   page.layout = () => (page.module ? taken(page.module._qm_web_layout()) : null);
+  // The game's own work in each frame since the last call: {frames, ms: [...]}.
+  page.frameWork = () => (page.module ? taken(page.module._qm_web_frame_work()) : null);
   page.button = (name) =>
     page.module ? taken(page.module.ccall('qm_web_button', 'number', ['string'], [name])) : null;
 

@@ -5,6 +5,12 @@
 // batch waits, older ones are dropped. A record that cannot be read at the start is kept aside
 // and the game goes on from the backup. One tab at a time plays a save: Web Locks where the
 // browser has them, else a lease record that the playing tab renews and every write checks.
+//
+// A page that goes away (a reload, a closed tab, a phone app swiped off) may never see its
+// last write land: some engines drop an IndexedDB transaction still running as the page
+// unloads. So the newest record is also kept synchronously in localStorage as the page goes,
+// sealed with a checksum and numbered by the commit count, and at the next start it takes the
+// place of the IndexedDB record when it is healthy and newer (see "The newest record" below).
 (function (root) {
   'use strict';
 
@@ -24,6 +30,7 @@
   const LEASE_POLL_MS = 250;
   // Damaged records beyond this many, the oldest go.
   const KEEP_DAMAGED = 5;
+  const NEWEST = 'quellmark-newest';
 
   class StoreError extends Error {}
 
@@ -53,7 +60,7 @@
 
   // A damaged record's name: its time, whether it was the backup, and a count when the same
   // second already has one. Sorted by when they were kept.
-  const DAMAGED = /^damaged-(\d{8}-\d{6})(-backup)?(?:-(\d+))?$/;
+  const DAMAGED = /^damaged-(\d{8}-\d{6})(-backup|-newest)?(?:-(\d+))?$/;
   function damagedOrder(a, b) {
     const x = DAMAGED.exec(a), y = DAMAGED.exec(b);
     if (x[1] !== y[1]) return x[1] < y[1] ? -1 : 1;
@@ -85,9 +92,9 @@
   const leaseAlive = (lease, now) => lease && typeof lease === 'object' && lease.until >= now;
 
   class SaveStore {
-    // env: {indexedDB, locks (may be absent), now () => Date, onError (message) => void,
-    //      onProblem (message or '') => void (optional), retryMs, lockWaitMs, leaseWaitMs,
-    //      setInterval/clearInterval (optional, for tests)}
+    // env: {indexedDB, locks (may be absent), localStorage (may be absent), now () => Date,
+    //      onError (message) => void, onProblem (message or '') => void (optional), retryMs,
+    //      lockWaitMs, leaseWaitMs, setInterval/clearInterval (optional, for tests)}
     constructor(env) {
       this.env = env;
       this.db = null;
@@ -104,6 +111,7 @@
       this.lost = false; // another tab holds the save now: this one writes no more
       this.asideBase = null; // the name of the last record an import kept aside, and how many
       this.asideCount = 0; // imports that second kept one
+      this.commits = 0; // records numbered so far, counted on from the save read
     }
 
     // Takes the one-player lock and reads the save. Resolves to {record, notices}; rejects
@@ -125,7 +133,7 @@
       }
       // Without Web Locks (a page served over plain http) a lease record keeps one tab alone.
       if (!locks && !(await this.takeLease())) throw busy;
-      return this.readSave();
+      return this.takeNewest(await this.readSave());
     }
 
     // The lock of a page being reloaded may outlive it by a moment: wait that long for it.
@@ -334,8 +342,8 @@
     }
 
     job(values, strict) {
-      return { record: { format: FORMAT, savedAt: this.env.now().getTime(), ints: values.ints,
-        floats: values.floats }, strict };
+      return { record: { format: FORMAT, commit: ++this.commits, savedAt: this.env.now().getTime(),
+        ints: values.ints, floats: values.floats }, strict };
     }
 
     // An import: the whole save replaced by values, the record it replaces kept aside (like
@@ -479,9 +487,127 @@
       this.waiters = [];
       for (const w of waiters) w();
     }
+
+    // ---- The newest record, kept synchronously for a page that goes away ----
+
+    // Keeps the newest record handed over in localStorage, at once: called as the page goes
+    // (after the last write was handed over), when nothing asynchronous may finish.
+    keepNewest() {
+      // A tab whose save another one plays keeps nothing: its record would pass for newer.
+      if (this.lost) return;
+      const storage = this.storage();
+      const newest = (this.pending && this.pending.record) || this.lastIssued;
+      if (!storage || !newest || !Number.isInteger(newest.commit)) return;
+      try {
+        storage.setItem(NEWEST, seal(newest));
+      } catch (e) {
+        this.env.onError('cannot keep the newest save in localStorage: ' +
+          (e && e.message ? e.message : e));
+      }
+    }
+
+    // After the save is read: the record kept as the last page went takes the place of the
+    // IndexedDB one when it is healthy and has the higher commit count, and is written there
+    // as a save (the record it replaces becomes the backup). Once IndexedDB holds it, or
+    // something newer, it is let go; a damaged one is kept aside in IndexedDB and reported.
+    async takeNewest(opened) {
+      const chosen = this.lastIssued;
+      this.commits = chosen && Number.isInteger(chosen.commit) ? chosen.commit : 0;
+      const storage = this.storage();
+      let text = null;
+      try {
+        text = storage ? storage.getItem(NEWEST) : null;
+      } catch (e) {
+        text = null; // no storage: nothing was kept
+      }
+      if (text === null) return opened;
+      const kept = unseal(text);
+      if (typeof kept === 'string') {
+        const aside = await this.putAside(text, '-newest');
+        if (aside) storage.removeItem(NEWEST);
+        opened.notices.push('The newest save kept as the page closed could not be read (' +
+          kept + ')' + (aside ? '; it is kept aside as "' + aside + '"' : '') +
+          ', and the game goes on from the save before it.');
+        return opened;
+      }
+      if (kept.commit <= this.commits) {
+        storage.removeItem(NEWEST);
+        return opened;
+      }
+      this.commits = kept.commit;
+      this.pending = { record: kept, strict: true };
+      this.issue();
+      // Let go once IndexedDB holds it and whatever came after it (a failed write is tried
+      // again, and the copy stays for the next start meanwhile).
+      this.whenSettled().then(() => {
+        if (this.settled()) storage.removeItem(NEWEST);
+      });
+      // What was said of a damaged record holds, but the game goes on from this copy instead.
+      if (opened.notices.length)
+        opened.notices.push('A newer copy of the save, kept as the page last closed, is ' +
+          'healthy: the game goes on from that copy.');
+      return { record: { ints: kept.ints, floats: kept.floats }, notices: opened.notices };
+    }
+
+    storage() {
+      try {
+        return this.env.localStorage || null;
+      } catch (e) {
+        return null;
+      }
+    }
+
+    // Keeps value as a damaged record of its own name; resolves to that name, or '' when it
+    // could not be written.
+    putAside(value, suffix) {
+      return new Promise((resolve) => {
+        try {
+          const tx = this.db.transaction(STORE, 'readwrite');
+          let name = '';
+          keepAside(tx.objectStore(STORE), value, this.env.now(), suffix, (n) => (name = n));
+          tx.oncomplete = () => resolve(name);
+          tx.onabort = () => resolve('');
+        } catch (e) {
+          resolve('');
+        }
+      });
+    }
   }
 
-  const api = { SaveStore, StoreError, checkRecord, DB_NAME, STORE, KEEP_DAMAGED, LEASE_MS };
+  // FNV-1a over the text's UTF-16 units, as 8 hex digits.
+  function checksum(text) {
+    let h = 0x811c9dc5;
+    for (let i = 0; i < text.length; ++i) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
+    return (h >>> 0).toString(16).padStart(8, '0');
+  }
+
+  // The record as a line of its checksum, then the record.
+  function seal(record) {
+    const body = JSON.stringify({ format: record.format, commit: record.commit,
+      savedAt: record.savedAt, ints: record.ints, floats: record.floats });
+    return checksum(body) + '\n' + body;
+  }
+
+  // The sealed record, or why it cannot be played.
+  function unseal(text) {
+    const at = typeof text === 'string' ? text.indexOf('\n') : -1;
+    if (at !== 8) return 'it is not a sealed record';
+    const body = text.slice(at + 1);
+    if (checksum(body) !== text.slice(0, at)) return 'its checksum does not match';
+    let record;
+    try {
+      record = JSON.parse(body);
+    } catch (e) {
+      return 'it is not JSON';
+    }
+    const why = checkRecord(record);
+    if (why) return why;
+    if (!Number.isInteger(record.commit) || record.commit < 1) return 'it has no commit count';
+    return record;
+  }
+
+  const api = { SaveStore, StoreError, checkRecord, seal, unseal, DB_NAME, STORE, NEWEST,
+    KEEP_DAMAGED, LEASE_MS };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else root.QuellmarkStore = api;
 })(typeof self !== 'undefined' ? self : this);
