@@ -108,6 +108,7 @@ struct Digest {
 Renderer::Renderer(SDL_Renderer* sdl, TextCache& text)
     : sdl_(sdl),
       text_(text),
+      measure_([this](const std::string& t, float h) { return text_.measure(t, h); }),
       art_(std::make_unique<ArtBook>(sdl, TextCache::kSharedRows)),
       accelerated_(!software(sdl)) {
     // The texts' pages lie in the atlas: a label over a button is the same draw call.
@@ -724,8 +725,7 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
     float pad = r.h * 0.25f;
     Rect inner{r.x + pad, r.y, std::max(1.0f, r.w - 2 * pad), r.h};
     std::vector<TextRun> runs{TextRun{field.text, field.textColor}};
-    TextLayout single = TextLayout::wrap(
-        runs, 0, lineHeight, [this](const std::string& t, float h) { return text_.measure(t, h); });
+    TextLayout single = TextLayout::wrap(runs, 0, lineHeight, measure_);
     // Long text keeps its end in view, as typing needs.
     float overflow = std::max(0.0f, single.width() - inner.w);
     Rect shifted{inner.x - overflow, inner.y, inner.w + overflow, inner.h};
@@ -763,9 +763,8 @@ const TextLayout& Renderer::layout(const Label& label, glm::vec2 box, float line
     if (it == to) {
         // Marked-up runs are read only for a text not set before.
         std::vector<TextRun> runs = label.runs();
-        auto measure = [this](const std::string& t, float h) { return text_.measure(t, h); };
         // Never smaller than the screen's least size: wrapped at it instead.
-        TextLayout made = TextLayout::fit(runs, box, lineHeight, measure, minLineHeight);
+        TextLayout made = TextLayout::fit(runs, box, lineHeight, measure_, minLineHeight);
         it = layouts_.emplace(hash, CachedLayout{k, label.text, std::move(made), 0});
     }
     it->second.lastUsed = frame_;
@@ -907,8 +906,7 @@ void Renderer::drawWarning(const std::string& text) {
     Rect inner{band.x + pad, band.y, band.w - 2 * pad, band.h};
     std::vector<TextRun> runs{TextRun{text, glm::vec4(1.0f)}};
     TextLayout set =
-        TextLayout::fit(runs, glm::vec2(inner.w, inner.h), 28 * warningUnit_,
-                        [this](const std::string& t, float h) { return text_.measure(t, h); });
+        TextLayout::fit(runs, glm::vec2(inner.w, inner.h), 28 * warningUnit_, measure_);
     drawText(set, inner, static_cast<int>(Label::Align::Center), 1.0f, warningUnit_);
     flush();
 }

@@ -161,6 +161,8 @@ class Renderer {
 
     SDL_Renderer* sdl_;
     TextCache& text_;
+    // Text widths for the layouts: one function for every text the renderer sets.
+    TextLayout::Measure measure_;
     // What the scene shows this frame, and the scene it was gathered from.
     DrawList list_;
     const Scene* scene_ = nullptr;
