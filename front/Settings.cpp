@@ -77,6 +77,7 @@ Settings::Moved Settings::moveIn(const std::string& from, const std::string& to)
         result.problem = "the settings stay in " + from + ": " + why;
         return result;
     };
+    if (std::string why = unreadable(from); !why.empty()) return keepOld(why);
     std::ifstream in(from, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -108,10 +109,25 @@ std::string Settings::pathBeside(const std::string& savePath) {
     return folder + "settings.ini";
 }
 
+// Only a regular file of a settings file's size: a FIFO in its place must not hold the start,
+// nor a device fill the memory. "" when it may be read, else why not.
+std::string Settings::unreadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_size > kMostBytes)
+        return "it is larger than " + std::to_string(kMostBytes / 1024) + " KB";
+    return "";
+}
+
 std::string Settings::load() {
     otherLines_.clear();
     damaged_ = false;
     if (path_.empty()) return "";
+    if (std::string why = unreadable(path_); !why.empty()) {
+        damaged_ = true;  // left as it is
+        return path_ + " is not read: " + why + "; the file is left as it is";
+    }
     std::ifstream in(path_);
     if (!in) return "";  // none yet: the defaults hold
     std::string line;
@@ -128,6 +144,7 @@ std::string Settings::load() {
             }
             damaged_ = true;
             soundOn_ = true;
+            if (v.size() > 40) v = v.substr(0, 40) + "...";
             return path_ + " line " + std::to_string(number) +
                    ": sound is \"on\" or \"off\", not \"" + v + "\"; the file is left as it is";
         }

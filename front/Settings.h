@@ -27,6 +27,12 @@ class Settings {
 
     explicit Settings(std::string path = "") : path_(std::move(path)) {}
 
+    // A settings file larger than this is not read at all.
+    static constexpr long kMostBytes = 64 * 1024;
+    // "" when the file at path may be read (or is missing), else why not: a FIFO, a device,
+    // a file past kMostBytes.
+    static std::string unreadable(const std::string& path);
+
     // Reads the file; a missing file is no error. Returns "" or what was wrong (then the
     // settings keep their defaults and the file is left as it is, unwritten).
     std::string load();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -405,7 +406,8 @@ TEST(OverlayKeys, NoKeyCollidesWithAnyOfTheGame) {
 
 class CompanionLookTest : public OverlayTest, public ::testing::WithParamInterface<int> {};
 
-// The companion on the field wears the picture of the one chosen; none chosen, none's.
+// The companion on the field wears the picture of the one chosen; none chosen, none's. A
+// stored choice beyond the six is brought to the last by the load, and wears its picture.
 TEST_P(CompanionLookTest, TheCompanionWearsItsOwnPicture) {
     int choice = GetParam();
     play(
@@ -413,8 +415,8 @@ TEST_P(CompanionLookTest, TheCompanionWearsItsOwnPicture) {
         "store-int fujixuanze " +
         std::to_string(choice) + "\nload\nframes 2\n");
     const Sprite& sprite = must(must(FuJi::_fuji.get()).gameObject().getComponent<Sprite>());
-    EXPECT_EQ(sprite.art, companionArtOf(choice));
-    EXPECT_EQ(sprite.art == Art::Companion, choice < 1 || choice > 6);
+    EXPECT_EQ(sprite.art, companionArtOf(std::min(choice, 6)));
+    EXPECT_EQ(sprite.art == Art::Companion, choice == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, CompanionLookTest, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7));

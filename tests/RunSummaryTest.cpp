@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "Must.h"
 #include "core/RunSummary.h"
 #include "platform/Ui.h"
 
@@ -22,8 +23,7 @@ class RunSummaryTest : public GameTest {
   protected:
     std::string text(const std::string& name) {
         GameObject* o = scene().findIncludingHidden(name);
-        const Label* label = o ? o->getComponent<Label>() : nullptr;
-        return label ? label->text : "<none>";
+        return o ? qm::testing::must(o->getComponent<Label>()).text : "<none>";
     }
 };
 
