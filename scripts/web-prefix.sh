@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 qm_web_packages
 
-stamp=$QM_WEB_PREFIX/.complete-1
+stamp=$QM_WEB_PREFIX/.complete-2
 if [ -e "$stamp" ]; then
   exit 0
 fi
@@ -74,6 +74,16 @@ build() {  # build NAME SRC CMAKE-ARGS...
 mkdir -p "$QM_WEB_DIR/libs"
 build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
   -DSDL_THREADS=OFF -DSDL_AUDIO=ON -DSDL_EMSCRIPTEN_AUDIO=ON
+# The page draws one TrueType font: FreeType keeps only what that takes (the TrueType driver,
+# its tables, the auto-hinter and the smooth renderer); the other formats' drivers are left
+# out of the wasm, 80 KB less to download.
+cat >"$freetype/include/freetype/config/ftmodule.h" <<'H'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+H
 build freetype "$freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build sdl2_ttf "$ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \

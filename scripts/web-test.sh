@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's tests: the headless wasm under node plays every recorded scenario to
 # the native binary's dumps, the site stays within its size budget, the save store keeps its
-# promises under node, and Debian's chromium plays the page at a phone's viewport.
+# promises under node, the site's server sends what it should, and Debian's chromium plays the
+# page at a phone's viewport and loads, installs and updates the site.
 set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 "$QM_ROOT/scripts/web-build.sh"
@@ -28,9 +29,12 @@ check_size() {  # check_size WHAT BYTES LIMIT
   fi
   echo "ok $1: $2 bytes (at most $3)"
 }
-check_size "the wasm" "$(stat -c %s "$site/quellmark.wasm")" $((2500 * 1024))
-check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((800 * 1024))
-check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
+wasm=$(ls "$site"/quellmark.*.wasm)
+check_size "the wasm" "$(stat -c %s "$wasm")" $((2500 * 1024))
+# What a browser downloads: on a slow phone line (1.4 Mbit/s) every 180 KB is a second.
+check_size "the wasm with brotli" "$(stat -c %s "$wasm.br")" $((600 * 1024))
+check_size "the wasm with gzip" "$(stat -c %s "$wasm.gz")" $((800 * 1024))
+check_size "the font" "$(stat -c %s "$(ls "$site"/quellmark.*.ttf)")" $((200 * 1024))
 
 echo "== the store and the page"
 QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \

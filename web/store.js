@@ -22,18 +22,18 @@
 
   // "" when the record is a save this game can play, else what is wrong with it.
   function checkRecord(record) {
-    if (record === null || typeof record !== 'object') return 'it is not a record';
-    if (record.format !== FORMAT) return 'it has format ' + String(record.format);
+    if (record === null || typeof record !== 'object') return '它不是一条存档记录';
+    if (record.format !== FORMAT) return '它的格式是 ' + String(record.format);
     for (const [part, ok] of [['ints', isInt32], ['floats', isUint32]]) {
       const values = record[part];
       if (values === null || typeof values !== 'object' || Array.isArray(values))
-        return '"' + part + '" is missing';
+        return '缺少 "' + part + '"';
       for (const [key, v] of Object.entries(values))
-        if (!ok(v)) return 'the value of ' + key + ' is not a 32-bit number';
+        if (!ok(v)) return key + ' 的值不是 32 位的数';
     }
     for (const key of Object.keys(record.ints))
       if (Object.prototype.hasOwnProperty.call(record.floats, key))
-        return key + ' is both an int and a float';
+        return key + ' 既是整数又是浮点数';
     return '';
   }
 
@@ -43,6 +43,7 @@
 
   class SaveStore {
     // env: {indexedDB, locks (may be absent), now () => Date, onError (message) => void,
+    //      onWritten () => void (optional: a record reached IndexedDB),
     //      retryMs, lockWaitMs (optional, for tests)}
     constructor(env) {
       this.env = env;
@@ -61,17 +62,16 @@
     async open() {
       const { indexedDB, locks } = this.env;
       if (!indexedDB)
-        throw new StoreError('This browser keeps no saves (IndexedDB is missing or turned off, ' +
-          'as in some private windows), so Quellmark cannot keep your run. Open it in a ' +
-          'normal window of a current browser.');
+        throw new StoreError('此浏览器不能保存存档（IndexedDB 不存在或已被关闭，某些隐私窗口' +
+          '就是这样），所以 Quellmark 无法保留你的进度。请在最新版浏览器的普通窗口中打开。');
       if (locks && !(await this.takeLock(locks)))
-        throw new StoreError('Quellmark is already open in another tab or window of this ' +
-          'browser. Play on there, or close it and reload this page.');
+        throw new StoreError('Quellmark 已经在此浏览器的另一个标签页或窗口中打开。请在那里' +
+          '继续玩，或者把它关掉，再重新加载此页面。');
       try {
         this.db = await this.openDb(indexedDB);
       } catch (e) {
-        throw new StoreError('Quellmark cannot open its save in this browser (' +
-          (e && e.message ? e.message : String(e)) + '). Nothing was changed.');
+        throw new StoreError('Quellmark 无法在此浏览器中打开存档（' +
+          (e && e.message ? e.message : String(e)) + '）。存档没有任何改动。');
       }
       return this.readSave();
     }
@@ -100,7 +100,7 @@
         request.onupgradeneeded = () => request.result.createObjectStore(STORE);
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
-        request.onblocked = () => reject(new Error('an older copy of the game holds the save'));
+        request.onblocked = () => reject(new Error('游戏的旧版本仍占用着存档'));
       });
     }
 
@@ -125,22 +125,22 @@
           } else if (curWhy !== null) {
             const aside = 'damaged-' + stamp(this.env.now());
             if (cur.ok) store.put(cur.value, aside);
-            let text = 'The save in this browser could not be read (' + curWhy + ')';
-            text += cur.ok ? '; it is kept aside as "' + aside + '"' : '';
+            let text = '此浏览器中的存档无法读取（' + curWhy + '）';
+            text += cur.ok ? '，已另存为“' + aside + '”' : '';
             if (backupGood) {
               store.put(bak.value, CURRENT);
               chosen = bak.value;
-              text += ', and the game goes on from the backup.';
+              text += '，游戏从备份继续。';
             } else {
               store.delete(CURRENT);
-              text += ', and there is no healthy backup: a new run starts.';
+              text += '，也没有完好的备份：开始新的一局。';
             }
             notices.push(text);
           } else if (backupGood) {
             // The backup alone survived (the current record was removed by hand).
             store.put(bak.value, CURRENT);
             chosen = bak.value;
-            notices.push('The save in this browser was missing; the game goes on from the backup.');
+            notices.push('此浏览器中的存档不见了，游戏从备份继续。');
           }
           if (bakWhy) {
             if (bak.ok) store.put(bak.value, 'damaged-' + stamp(this.env.now()) + '-backup');
@@ -155,7 +155,7 @@
           };
           r.onerror = (event) => {
             event.preventDefault(); // an unreadable record must not abort the rest
-            results[key] = { ok: false, why: r.error ? r.error.message : 'it cannot be read' };
+            results[key] = { ok: false, why: r.error ? r.error.message : '无法读取' };
             if (results[CURRENT] && results[BACKUP]) decide();
           };
         }
@@ -163,9 +163,8 @@
           this.lastIssued = chosen;
           resolve({ record: chosen ? { ints: chosen.ints, floats: chosen.floats } : null, notices });
         };
-        tx.onabort = () => reject(new StoreError('Quellmark cannot read its save in this ' +
-          'browser (' + (tx.error ? tx.error.message : 'the read was aborted') + '). Nothing ' +
-          'was changed.'));
+        tx.onabort = () => reject(new StoreError('Quellmark 无法读取此浏览器中的存档（' +
+          (tx.error ? tx.error.message : '读取被中止') + '）。存档没有任何改动。'));
       });
     }
 
@@ -213,6 +212,7 @@
       tx.oncomplete = () => {
         this.written = Math.max(this.written, seq);
         if (this.inFlight === job) this.inFlight = null;
+        if (this.env.onWritten) this.env.onWritten();
         this.pump();
         this.wake();
       };

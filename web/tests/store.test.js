@@ -60,19 +60,24 @@ test('flush sends the newest batch at once, queued behind the one in flight', as
 });
 
 test('a failed write is reported and tried again with the newest batch', async () => {
-  const { idb, store, errors } = makeStore();
+  // The page hears of a record only once it is in IndexedDB (it asks the browser to keep the
+  // save after the first).
+  let written = 0;
+  const { idb, store, errors } = makeStore(undefined, { onWritten: () => ++written });
   await store.open();
   idb.holdWrites = true;
   store.write(save(1), false);
   await tick();
   idb.release(new Error('the disk is full'));
   assert.match(errors[0], /cannot write the save: the disk is full/);
+  assert.equal(written, 0);
   store.write(save(2), false); // arrives while waiting to try again: it is the one tried
   await new Promise((r) => setTimeout(r, 20));
   assert.equal(idb.held.length, 1);
   idb.release();
   assert.deepEqual(stored(idb.record('current')), save(2));
   assert.equal(store.settled(), true);
+  assert.equal(written, 1);
 });
 
 test('a reopened store plays the last record and turns it into the backup on its next write',
@@ -113,7 +118,7 @@ test('a record that cannot be read is kept aside, reported, and play goes on fro
         assert.deepEqual(opened.record, save(40));
         assert.equal(opened.notices.length, 1);
         assert.match(opened.notices[0],
-          /could not be read \(.+\); it is kept aside as "damaged-20261224-083005", and the game goes on from the backup\./);
+          /^此浏览器中的存档无法读取（.+），已另存为“damaged-20261224-083005”，游戏从备份继续。$/);
         assert.deepEqual(idb.record('damaged-20261224-083005'), c.current);
         assert.deepEqual(idb.record('current'), good);
       });
@@ -125,7 +130,7 @@ test('a record that cannot be read is kept aside, reported, and play goes on fro
       idb.put('backup', { format: 1 });
       const opened = await store.open();
       assert.equal(opened.record, null);
-      assert.match(opened.notices[0], /no healthy backup: a new run starts/);
+      assert.match(opened.notices[0], /也没有完好的备份：开始新的一局。$/);
       assert.deepEqual(idb.keys(), ['damaged-20261224-083005', 'damaged-20261224-083005-backup']);
     });
 
@@ -136,7 +141,8 @@ test('a record that cannot be read is kept aside, reported, and play goes on fro
       idb.unreadable.add('current');
       const opened = await store.open();
       assert.deepEqual(opened.record, save(39));
-      assert.match(opened.notices[0], /could not be read \(the record cannot be read\), and the game goes on from the backup/);
+      assert.equal(opened.notices[0],
+        '此浏览器中的存档无法读取（the record cannot be read），游戏从备份继续。');
     });
   });
 
@@ -148,11 +154,11 @@ test('a save already open in another tab, or no IndexedDB at all, is refused cle
       await makeStore(idb, { locks }).store.open();
       const second = makeStore(idb, { locks });
       await assert.rejects(second.store.open(),
-        (e) => e instanceof StoreError && /already open in another tab/.test(e.message));
+        (e) => e instanceof StoreError && /已经在此浏览器的另一个标签页或窗口中打开/.test(e.message));
     });
     await t.test('no IndexedDB', async () => {
       const { store } = makeStore(null, { indexedDB: null });
       await assert.rejects(store.open(),
-        (e) => e instanceof StoreError && /IndexedDB is missing/.test(e.message));
+        (e) => e instanceof StoreError && /不能保存存档（IndexedDB 不存在/.test(e.message));
     });
   });
