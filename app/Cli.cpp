@@ -42,6 +42,8 @@ struct Options {
     std::optional<uint32_t> seed;
     std::string script;
     std::string screenshot;
+    std::string layout;
+    int layoutWidth = 0, layoutHeight = 0;  // from layout
     bool autoplay = false;
     std::string report;
     bool windowed = false;
@@ -168,8 +170,9 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     StoreMessages messages(session, opened);
     AutoPlayer player(session, o.seed.value_or(1));
     if (o.autoplay) player.attach();
-    // The picture shows the front end's feedback as the window would.
+    // The picture shows the front end's feedback and controls as the window would.
     Presentation presentation;
+    Screenshot shot(session);
     session.setWatcher([&] {
         presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
     });
@@ -180,9 +183,14 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     if (!session.loaded()) session.load();
     playSeconds(session, o.seconds.value_or(0.0), signals::stopRequested);
     std::string error;
-    if (!signals::stopRequested())
-        error = Screenshot::save(session, o.screenshot, o.width ? o.width : 720,
-                                 o.height ? o.height : 1280);
+    if (!signals::stopRequested() && !o.layout.empty()) {
+        nlohmann::json report;
+        error = shot.layout(Screenshot::viewport(o.layoutWidth, o.layoutHeight), report);
+        if (error.empty()) std::cout << report.dump() << "\n";
+    } else if (!signals::stopRequested()) {
+        error = shot.save(o.screenshot, Screenshot::viewport(o.width ? o.width : 720,
+                                                             o.height ? o.height : 1280));
+    }
     const int code = error.empty() ? stoppedCode() : fail(error, 1);
     return endSession(session, code);
 }
@@ -233,6 +241,9 @@ int runCli(int argc, char** argv) {
                    "Seed of the random source (headless and scripts default to 1)");
     app.add_option("--script", o.script, "Run a scenario script headless; \"-\" reads stdin");
     app.add_option("--screenshot", o.screenshot, "Draw one frame after --seconds N to a PNG");
+    app.add_option("--layout", o.layout,
+                   "Print, as JSON, every control and text a screen of WxH (CSS pixels or points) "
+                   "shows after --script and --seconds N");
     app.add_flag("--autoplay", o.autoplay,
                  "Let a simple player play the game (in the window, --headless or --screenshot)");
     app.add_option("--report", o.report,
@@ -253,12 +264,17 @@ int runCli(int argc, char** argv) {
         return fail(std::string(e.what()) + " (see --help)");
     }
 
+    if (!o.layout.empty() && !parseSize(o.layout, o.layoutWidth, o.layoutHeight))
+        return fail("--layout expects WIDTHxHEIGHT, each 16 to 8192 (e.g. 360x640), not \"" +
+                    o.layout + "\"");
+    if (!o.layout.empty() && !o.screenshot.empty())
+        return fail("--layout and --screenshot exclude each other");
     if (!o.size.empty() && !parseSize(o.size, o.width, o.height))
         return fail(
             "--size expects WIDTHxHEIGHT in pixels, each 16 to 8192 (e.g. 720x1280), not \"" +
             o.size + "\"");
     if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
-    bool shot = !o.screenshot.empty();
+    bool shot = !o.screenshot.empty() || !o.layout.empty();
     bool window = !shot && !o.headless && o.script.empty();
     if (shot && o.headless)
         return fail("--screenshot runs headless already; it takes no --headless");

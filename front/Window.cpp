@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "front/LayoutReport.h"
 #include "platform/Engine.h"
 #include "run/Session.h"
 
@@ -52,6 +53,7 @@ Window::Window(Session& session, Options options)
         return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     };
     menu_ = std::make_unique<Menu>(std::move(actions));
+    plan_ = std::make_unique<ScreenPlan>();
 }
 
 Window::~Window() {
@@ -109,6 +111,7 @@ std::string Window::open() {
     text_ = std::make_unique<TextCache>(sdl_, font);
     if (!text_->error().empty()) return text_->error();
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
+    plan_ = std::make_unique<ScreenPlan>(text_->lineHeightPerEm());
     SDL_StopTextInput();  // only a focused input field takes typing
     frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
     if (std::string bad = settings_.load(); !bad.empty()) session_.log().error(bad);
@@ -147,37 +150,127 @@ bool Window::step() {
     double real =
         lastCounter_ ? static_cast<double>(now - lastCounter_) / frequency_ : kTargetFrame;
     lastCounter_ = now;
-    if (Scene* scene = session_.engine().scene()) menu_->attach(*scene);
+    if (Scene* scene = session_.engine().scene()) {
+        menu_->attach(*scene);
+        plan_->attach(*scene);
+    }
     // With the menu open the game stands still: no frame runs, so nothing in it moves.
     if (!menu_->isOpen()) {
         // The engine's clock caps a long stall itself.
         session_.frames(1, real);
         presentation_->afterFrame(session_.engine().scene(), static_cast<float>(real));
     }
-
-    Renderer::Pointer pointer;
-    pointer.hovered = hovered_.get();
-    pointer.pressed = pressed_.get();
-    pointer.focused = focused_.get();
-    pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
-    // A still screen costs nothing but the check: the picture is drawn only when it changes.
-    // Play goes on while saving fails, but the player must see that it does.
-    bool warn = !session_.store().saveProblem().empty();
-    std::uint64_t showing =
-        renderer_->digest(session_.engine().scene(), pointer) ^ (warn ? 1u : 0u);
-    if (stale_ || showing != shown_) {
-        renderer_->draw(session_.engine().scene(), pointer);
-        if (warn) renderer_->drawWarning(kSaveFailedWarning);
-        SDL_RenderPresent(sdl_);
-        shown_ = showing;
-        stale_ = false;
-    }
+    draw(false);
     // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
     // A page is paced by the browser instead and must never wait.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
     if (paced_ && spent < kTargetFrame)
         SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
     return true;
+}
+
+void Window::setSafeArea(float top, float right, float bottom, float left) {
+    safe_[0] = top;
+    safe_[1] = right;
+    safe_[2] = bottom;
+    safe_[3] = left;
+    stale_ = true;
+}
+
+Viewport Window::viewport() const {
+    Viewport v;
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    // Output pixels per window unit (a high-density display), times what the display's
+    // density asks for on top where the window's units are its pixels.
+    float ratio = static_cast<float>(ow) / static_cast<float>(std::max(1, ww));
+    float dpi = 0;
+#ifndef __EMSCRIPTEN__
+    if (window_) {
+        int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0) dpi = 0;
+    }
+#endif
+    float density = dpi > 0 ? std::clamp(std::round(dpi / 96.0f * 4.0f) / 4.0f, 1.0f, 3.0f) : 1.0f;
+    v.pixelRatio = std::max(0.25f, ratio * density);
+    v.width = static_cast<float>(ow) / v.pixelRatio;
+    v.height = static_cast<float>(oh) / v.pixelRatio;
+    v.safeTop = safe_[0];
+    v.safeRight = safe_[1];
+    v.safeBottom = safe_[2];
+    v.safeLeft = safe_[3];
+    return v;
+}
+
+const ScreenLayout& Window::layOut() {
+    Scene* scene = session_.engine().scene();
+    Viewport v = viewport();
+    if (!scene) {
+        fallback_ = ScreenLayout::letterbox(v.width, v.height);
+        fallback_.viewport = v;
+        layout_ = &fallback_;
+    } else {
+        layout_ = &plan_->layout(*scene, v);
+    }
+    return *layout_;
+}
+
+nlohmann::json Window::layoutReport() const {
+    Scene* scene = session_.engine().scene();
+    if (!scene || !renderer_) return nlohmann::json::object();
+    return qm::layoutReport(*scene, *layout_, renderer_->drawn());
+}
+
+void Window::redraw() {
+    draw(true);
+}
+
+void Window::draw(bool force) {
+    Scene* scene = session_.engine().scene();
+    const ScreenLayout& layout = layOut();
+    Renderer::Pointer pointer;
+    pointer.hovered = hovered_.get();
+    pointer.pressed = pressed_.get();
+    pointer.focused = focused_.get();
+    pointer.keyFocus = keyFocus_.get();
+    pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+    // A still screen costs nothing but the check: the picture is drawn only when it changes.
+    // Play goes on while saving fails, but the player must see that it does.
+    bool warn = !session_.store().saveProblem().empty();
+    std::uint64_t showing = renderer_->digest(scene, pointer, layout) ^ (warn ? 1u : 0u);
+    if (force || stale_ || showing != shown_) {
+        renderer_->draw(scene, pointer, layout);
+        if (warn) renderer_->drawWarning(kSaveFailedWarning);
+        SDL_RenderPresent(sdl_);
+        shown_ = showing;
+        stale_ = false;
+    }
+}
+
+void Window::moveKeyFocus(int step) {
+    Scene* scene = session_.engine().scene();
+    if (!scene) return;
+    // The controls a tap reaches now, in reading order.
+    std::vector<Widget*> controls;
+    for (const Renderer::Drawn& d : renderer_->drawn()) {
+        auto* b = dynamic_cast<const Button*>(d.widget);
+        if (!b || layout_->hit(*scene, d.rect.center()) != d.widget) continue;
+        controls.push_back(const_cast<Widget*>(d.widget));
+    }
+    if (controls.empty()) {
+        keyFocus_.reset();
+        return;
+    }
+    std::stable_sort(controls.begin(), controls.end(), [this](Widget* a, Widget* b) {
+        Rect ra = layout_->rectOf(*a), rb = layout_->rectOf(*b);
+        if (std::abs(ra.y - rb.y) > 8) return ra.y < rb.y;
+        return ra.x < rb.x;
+    });
+    auto at = std::find(controls.begin(), controls.end(), keyFocus_.get());
+    long n = static_cast<long>(controls.size());
+    long i = at == controls.end() ? (step > 0 ? -1 : 0) : at - controls.begin();
+    keyFocus_ = controls[static_cast<size_t>(((i + step) % n + n) % n)];
 }
 
 glm::vec2 Window::windowToOutput(float x, float y) const {
@@ -191,7 +284,7 @@ glm::vec2 Window::windowToOutput(float x, float y) const {
 Widget* Window::hit(glm::vec2 output) const {
     Scene* scene = session_.engine().scene();
     if (!scene) return nullptr;
-    return ui::raycast(*scene, renderer_->letterbox().toCanvas(output));
+    return layout_->hit(*scene, output / layout_->viewport.pixelRatio);
 }
 
 void Window::focus(InputField* field) {
@@ -216,8 +309,8 @@ void Window::release(glm::vec2 output) {
         return;
     }
     focus(nullptr);
-    Scene* scene = session_.engine().scene();
-    if (scene && ui::clickAt(*scene, renderer_->letterbox().toCanvas(output))) {
+    if (auto* button = dynamic_cast<Button*>(now)) {
+        button->click();
         sound_->play(Effect::Click);
         session_.settle();
     }
@@ -273,6 +366,20 @@ void Window::handle(const SDL_Event& e) {
                 menu_->refresh();
             } else if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) {
                 menu_->toggle();
+                keyFocus_.reset();
+            } else if (e.key.keysym.sym == SDLK_TAB) {
+                moveKeyFocus((e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+            } else if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_SPACE ||
+                        e.key.keysym.sym == SDLK_KP_ENTER) &&
+                       e.key.repeat == 0) {
+                auto* button = dynamic_cast<Button*>(keyFocus_.get());
+                Scene* scene = session_.engine().scene();
+                if (button && scene && button->gameObject().activeInHierarchy() &&
+                    layout_->hit(*scene, layout_->rectOf(*button).center()) == button) {
+                    button->click();
+                    sound_->play(Effect::Click);
+                    session_.settle();
+                }
             }
             break;
         default:

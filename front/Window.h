@@ -6,9 +6,11 @@
 #include <string>
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
 #include "front/Menu.h"
 #include "front/Presentation.h"
+#include "front/ScreenPlan.h"
 #include "front/Settings.h"
 #include "front/Sound.h"
 #include "platform/Ref.h"
@@ -51,9 +53,28 @@ class Window {
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
     Sound& sound() { return *sound_; }
+    ScreenPlan& plan() { return *plan_; }
+    // The edges a notch, a rounded corner or the home bar takes, in the screen's units (the
+    // page hands them in from CSS's safe-area insets).
+    void setSafeArea(float top, float right, float bottom, float left);
+    // The screen as the layout sees it now: its size in points (CSS pixels in a page), how
+    // many output pixels make one, and the safe insets.
+    Viewport viewport() const;
+    // The layout of the last frame drawn, and what it showed (see LayoutReport).
+    const ScreenLayout& layout() const { return *layout_; }
+    nlohmann::json layoutReport() const;
+    // Draws the current frame again at once (a page that was resized, a test that looks).
+    void redraw();
+    // The control the keyboard's focus is on (Tab moves it, Enter or Space presses it).
+    const Widget* keyFocus() const { return keyFocus_.get(); }
 
   private:
     void handle(const SDL_Event& event);
+    // Lays the current scene out for the window as it is now.
+    const ScreenLayout& layOut();
+    void draw(bool force);
+    // Moves the keyboard's focus to the next (or previous) control a tap would reach.
+    void moveKeyFocus(int step);
     // A press and a release at output pixels; the release clicks what the press began on.
     void press(glm::vec2 output);
     void release(glm::vec2 output);
@@ -78,12 +99,16 @@ class Window {
     bool stale_ = true;
     bool quit_ = false;
     bool videoStarted_ = false;
-    Ref<Widget> hovered_, pressed_;
+    Ref<Widget> hovered_, pressed_, keyFocus_;
+    float safe_[4] = {0, 0, 0, 0};
+    ScreenLayout fallback_;
+    const ScreenLayout* layout_ = &fallback_;
     Ref<InputField> focused_;
     Settings settings_;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Presentation> presentation_;
     std::unique_ptr<Menu> menu_;
+    std::unique_ptr<ScreenPlan> plan_;
 };
 
 }  // namespace qm

@@ -47,6 +47,10 @@ SDL_Rect outerPixels(const Rect& r) {
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+Rect scaled(const Rect& r, float k) {
+    return Rect{r.x * k, r.y * k, r.w * k, r.h * k};
+}
+
 bool unturned(const glm::quat& q) {
     return std::abs(q.x) < 1e-6f && std::abs(q.y) < 1e-6f && std::abs(q.z) < 1e-6f;
 }
@@ -94,7 +98,8 @@ Renderer::Renderer(SDL_Renderer* sdl, TextCache& text)
 }
 
 Renderer::~Renderer() {
-    if (ground_) SDL_DestroyTexture(ground_);
+    for (Ground& g : grounds_)
+        if (g.texture) SDL_DestroyTexture(g.texture);
 }
 
 screen::Letterbox Renderer::letterbox() const {
@@ -110,33 +115,60 @@ Rect Renderer::battlefield() {
 }
 
 void Renderer::draw(const Scene* scene, const Pointer& pointer) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    letterbox_ = ScreenLayout::letterbox(static_cast<float>(w), static_cast<float>(h));
+    draw(scene, pointer, letterbox_);
+}
+
+void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayout& layout) {
     ++frame_;
     stats_ = Stats{};
-    box_ = letterbox();
+    drawn_.clear();
+    layout_ = &layout;
+    ratio_ = layout.viewport.pixelRatio > 0 ? layout.viewport.pixelRatio : 1.0f;
+    warning_ = scaled(layout.warning, ratio_);
+    warningUnit_ = layout.warning.h > 0 ? warning_.h / 52.0f : ratio_;
     now_ = scene ? scene->engine().clock().time() : 0.0;
     SDL_RenderSetClipRect(sdl_, nullptr);
-    Rect view = box_.viewport();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-    SDL_Rect viewClip = outerPixels(view);
-    // Only the bars beside a canvas that does not fill the output need clearing.
-    if (viewClip.x > 0 || viewClip.y > 0 || viewClip.w < ow || viewClip.h < oh) {
+    Rect first = layout.views.empty() ? Rect{} : scaled(layout.views.front().screenRect(), ratio_);
+    SDL_Rect firstClip = outerPixels(first);
+    // Only what no view covers needs clearing.
+    if (layout.views.size() != 1 || firstClip.x > 0 || firstClip.y > 0 || firstClip.w < ow ||
+        firstClip.h < oh) {
         SDL_Color bars = toSdl(kBars);
         SDL_SetRenderDrawColor(sdl_, bars.r, bars.g, bars.b, 255);
         SDL_RenderClear(sdl_);
         ++stats_.drawCalls;
     }
-    clip(&viewClip);
+    drawBackdrops(false);
     if (scene) {
-        drawWorld(*scene);
+        for (size_t i = 0; i < layout.views.size(); ++i) drawWorld(*scene, layout.views[i], i);
+    } else {
+        for (const WorldView& v : layout.views) rect(scaled(v.screenRect(), ratio_), kVoid);
+    }
+    drawBackdrops(true);
+    // Today's picture keeps its UI to the canvas, as the world is.
+    if (layout.letterboxed)
+        clip(&firstClip);
+    else
+        clip(nullptr);
+    if (scene) {
         std::vector<DrawList::Item> items = DrawList::overlay(*scene);
         std::vector<bool> covered = coveredTexts(items);
         for (size_t k = 0; k < items.size(); ++k) {
             const DrawList::Item& item = items[k];
             if (covered[k]) continue;
             if (item.sprite) {
-                drawSprite(*item.sprite);
-            } else if (auto* b = dynamic_cast<const Button*>(item.widget)) {
+                if (layout.isHidden(item.sprite->gameObject())) continue;
+                const Placement& p = layout.placementOf(item.sprite->gameObject());
+                drawSprite(*item.sprite, Map{p.scale * ratio_, p.offset * ratio_});
+                continue;
+            }
+            if (layout.isHidden(item.widget->gameObject())) continue;
+            if (auto* b = dynamic_cast<const Button*>(item.widget)) {
                 drawButton(*b, pointer);
             } else if (auto* f = dynamic_cast<const InputField*>(item.widget)) {
                 drawInputField(*f, pointer);
@@ -146,8 +178,6 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer) {
                 drawImage(*i);
             }
         }
-    } else {
-        rect(view, kVoid);
     }
     flush();
     SDL_RenderSetClipRect(sdl_, nullptr);
@@ -157,16 +187,60 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer) {
             it = frame_ - it->second.lastUsed > 180 ? layouts_.erase(it) : std::next(it);
 }
 
+void Renderer::drawBackdrops(bool overWorld) {
+    for (const ScreenLayout::Backdrop& b : layout_->backdrops) {
+        if (b.overWorld != overWorld) continue;
+        Rect r = scaled(b.rect, ratio_);
+        if (b.radius > 0)
+            roundRect(r, b.radius * ratio_, b.color);
+        else
+            rect(r, b.color);
+    }
+    flush();
+}
+
+Renderer::Map Renderer::viewMap(const WorldView& v) const {
+    // The view's own origin against the canvas's, so a view of the whole world is the canvas.
+    glm::vec2 shift((v.min.x + screen::kHalfWidth) * screen::kPixelsPerUnit,
+                    (screen::kHalfHeight - v.max.y) * screen::kPixelsPerUnit);
+    return Map{glm::vec2(v.scale * ratio_), (v.offset - shift * v.scale) * ratio_};
+}
+
+Renderer::Map Renderer::mapOf(const Widget& widget, bool floating) const {
+    if (floating) {
+        const WorldView* v = layout_->viewOf(widget.gameObject().transform().position());
+        return v ? viewMap(*v) : Map{};
+    }
+    const Placement& p = layout_->placementOf(widget.gameObject());
+    return Map{p.scale * ratio_, p.offset * ratio_};
+}
+
+float Renderer::unitOf(const Widget& widget, bool floating) const {
+    if (floating) {
+        const WorldView* v = layout_->viewOf(widget.gameObject().transform().position());
+        return (v ? v->scale : 1.0f) * ratio_;
+    }
+    return layout_->placementOf(widget.gameObject()).textScale * ratio_;
+}
+
 std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer) const {
+    return digest(scene, pointer, letterbox_);
+}
+
+std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
+                               const ScreenLayout& layout) const {
     Digest d;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
     d.add(ow);
     d.add(oh);
+    d.add(layout.key);
+    d.add(layout.viewport.pixelRatio);
     d.add(pointer.hovered);
     d.add(pointer.pressed);
     d.add(pointer.focused);
     d.add(pointer.caretOn);
+    d.add(pointer.keyFocus);
     if (!scene) return d.h;
     double now = scene->engine().clock().time();
     auto sprite = [&](const Sprite& s) {
@@ -287,35 +361,48 @@ void Renderer::roundRect(const Rect& r, float radius, glm::vec4 color) {
 
 // ---- World ----
 
-void Renderer::drawWorld(const Scene& scene) {
+void Renderer::drawWorld(const Scene& scene, const WorldView& view, size_t index) {
+    world_ = viewMap(view);
+    SDL_Rect viewPixels = outerPixels(scaled(view.screenRect(), ratio_));
+    clip(&viewPixels);
     std::vector<const Sprite*> sprites = DrawList::world(scene);
     std::vector<const Sprite*> still;
     for (const Sprite* s : sprites)
         if (s->still) still.push_back(s);
-    drawGround(still);
+    drawGround(still, view, index);
     auto battle = [](const Sprite& s) {
         return s.art != Art::None && !ArtBook::look(s.art).economy;
     };
+    // What lies wholly outside the view is not sent at all (the clip would hide it anyway).
+    auto seen = [&view](const Sprite& s) {
+        glm::vec3 p = s.gameObject().transform().position();
+        glm::vec2 size = ArtBook::drawnSize(s) * ArtBook::look(s.art).pad;
+        float reach = std::max(size.x, size.y) + 1.0f;
+        return p.x + reach >= view.min.x && p.x - reach <= view.max.x &&
+               p.y + reach >= view.min.y && p.y - reach <= view.max.y;
+    };
     for (const Sprite* s : sprites)
-        if (!s->still && !battle(*s)) drawSprite(*s);
+        if (!s->still && !battle(*s) && seen(*s)) drawSprite(*s, world_);
     // Shots and units stay on the battlefield: the heads-up band and the economy's
     // controls never have a shot across them.
-    SDL_Rect view = outerPixels(box_.viewport());
-    SDL_Rect field = outerPixels(box_.toOutput(battlefield()));
+    SDL_Rect field = outerPixels(world_.apply(battlefield()));
     SDL_Rect inside;
-    if (!SDL_IntersectRect(&view, &field, &inside)) inside = SDL_Rect{0, 0, 0, 0};
+    if (!SDL_IntersectRect(&viewPixels, &field, &inside)) inside = SDL_Rect{0, 0, 0, 0};
     clip(&inside);
     for (const Sprite* s : sprites)
-        if (!s->still && battle(*s)) drawSprite(*s);
-    clip(&view);
+        if (!s->still && battle(*s) && seen(*s)) drawSprite(*s, world_);
+    clip(&viewPixels);
 }
 
-void Renderer::drawGround(const std::vector<const Sprite*>& still) {
-    Rect view = box_.viewport();
-    SDL_Rect viewPixels = outerPixels(view);
+void Renderer::drawGround(const std::vector<const Sprite*>& still, const WorldView& view,
+                          size_t index) {
+    Rect area = scaled(view.screenRect(), ratio_);
+    SDL_Rect viewPixels = outerPixels(area);
     Digest key;
     key.add(viewPixels);
-    key.add(box_.scale);
+    key.add(world_.scale.x);
+    key.add(view.min);
+    key.add(view.max);
     for (const Sprite* s : still) {
         const Transform& t = s->gameObject().transform();
         key.add(t.position());
@@ -329,22 +416,22 @@ void Renderer::drawGround(const std::vector<const Sprite*>& still) {
         key.add(s->order);
     }
     auto paint = [&] {
-        rect(view, kVoid);
+        rect(area, kVoid);
         for (const Sprite* s : still) {
             if (s->art != Art::Field) {
-                drawSprite(*s);
+                drawSprite(*s, world_);
                 continue;
             }
             // The ground is painted a pixel at a time, for the output's own size.
             const Transform& t = s->gameObject().transform();
             glm::vec2 size = s->size * glm::abs(glm::vec2(t.lossyScale()));
-            glm::vec2 center = box_.toOutput(screen::toCanvas(t.position()));
-            glm::vec2 half = size * 0.5f * screen::kPixelsPerUnit * box_.scale;
-            Rect area{center.x - half.x, center.y - half.y, half.x * 2, half.y * 2};
-            SDL_Rect px = outerPixels(area);
+            glm::vec2 center = world_.apply(screen::toCanvas(t.position()));
+            glm::vec2 half = size * 0.5f * screen::kPixelsPerUnit * world_.scale.x;
+            Rect field{center.x - half.x, center.y - half.y, half.x * 2, half.y * 2};
+            SDL_Rect px = outerPixels(field);
             if (px.w <= 0 || px.h <= 0) continue;
             std::vector<Uint32> argb;
-            ArtBook::paintGround(argb, px.w, px.h, box_.scale, s->drawnColor());
+            ArtBook::paintGround(argb, px.w, px.h, world_.scale.x, s->drawnColor());
             SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
                                                  SDL_TEXTUREACCESS_STATIC, px.w, px.h);
             if (!tex) continue;
@@ -361,40 +448,42 @@ void Renderer::drawGround(const std::vector<const Sprite*>& still) {
         paint();
         return;
     }
+    if (grounds_.size() <= index) grounds_.resize(index + 1);
+    Ground& ground = grounds_[index];
     glm::ivec2 size(viewPixels.w, viewPixels.h);
-    if (!ground_ || size != groundSize_) {
-        if (ground_) SDL_DestroyTexture(ground_);
-        ground_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    std::max(1, size.x), std::max(1, size.y));
-        groundSize_ = size;
-        groundKey_ = 0;
-        if (!ground_) {
+    if (!ground.texture || size != ground.size) {
+        if (ground.texture) SDL_DestroyTexture(ground.texture);
+        ground.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           std::max(1, size.x), std::max(1, size.y));
+        ground.size = size;
+        ground.key = 0;
+        if (!ground.texture) {
             paint();
             return;
         }
-        SDL_SetTextureBlendMode(ground_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureBlendMode(ground.texture, SDL_BLENDMODE_NONE);
     }
-    if (key.h != groundKey_) {
+    if (key.h != ground.key) {
         flush();
-        screen::Letterbox shown = box_;
-        // Drawn as if the canvas began at the texture's corner.
-        box_.offset -=
+        Map shown = world_;
+        // Drawn as if the view began at the texture's corner.
+        world_.offset -=
             glm::vec2(static_cast<float>(viewPixels.x), static_cast<float>(viewPixels.y));
-        SDL_SetRenderTarget(sdl_, ground_);
+        SDL_SetRenderTarget(sdl_, ground.texture);
         SDL_RenderSetClipRect(sdl_, nullptr);
         paint();
         ++stats_.groundPaints;
         SDL_SetRenderTarget(sdl_, nullptr);
-        box_ = shown;
+        world_ = shown;
         SDL_RenderSetClipRect(sdl_, &viewPixels);
-        groundKey_ = key.h;
+        ground.key = key.h;
     }
-    SDL_RenderCopy(sdl_, ground_, nullptr, &viewPixels);
+    SDL_RenderCopy(sdl_, ground.texture, nullptr, &viewPixels);
     ++stats_.drawCalls;
 }
 
-void Renderer::picture(Art art, int frame, glm::vec2 center, glm::vec2 size, glm::quat turn,
-                       glm::vec2 mirror, glm::vec4 color) {
+void Renderer::picture(const Map& m, Art art, int frame, glm::vec2 center, glm::vec2 size,
+                       glm::quat turn, glm::vec2 mirror, glm::vec4 color) {
     // center is a world point; size in world units, before the picture's reach.
     const ArtBook::Look& look = ArtBook::look(art);
     glm::vec2 half = size * look.pad * 0.5f;
@@ -405,20 +494,20 @@ void Renderer::picture(Art art, int frame, glm::vec2 center, glm::vec2 size, glm
         {-half.x, half.y}, {half.x, half.y}, {half.x, -half.y}, {-half.x, -half.y}};
     if (unturned(turn)) {
         // Upright: the corners come out exactly square, which the software path copies fast.
-        glm::vec2 c = box_.toOutput(screen::toCanvas(glm::vec3(center, 0)));
-        float k = screen::kPixelsPerUnit * box_.scale;
+        glm::vec2 c = m.apply(screen::toCanvas(glm::vec3(center, 0)));
+        glm::vec2 k = screen::kPixelsPerUnit * m.scale;
         for (int i = 0; i < 4; ++i)
             corners[i] = c + glm::vec2(local[i].x * mirror.x, -local[i].y * mirror.y) * k;
     } else {
         for (int i = 0; i < 4; ++i) {
             glm::vec3 w = glm::vec3(center, 0) + turn * glm::vec3(local[i] * mirror, 0.0f);
-            corners[i] = box_.toOutput(screen::toCanvas(w));
+            corners[i] = m.apply(screen::toCanvas(w));
         }
     }
     quad(corners, uv, toSdl(color));
 }
 
-void Renderer::drawSprite(const Sprite& s) {
+void Renderer::drawSprite(const Sprite& s, const Map& m) {
     glm::vec4 color = s.drawnColor();
     if (color.a <= 0.0f) return;
     const Transform& t = s.gameObject().transform();
@@ -426,8 +515,8 @@ void Renderer::drawSprite(const Sprite& s) {
     glm::quat rotation = t.rotation();
     glm::vec3 scale = t.lossyScale();
     glm::vec2 size = ArtBook::drawnSize(s);
-    float pixels = screen::kPixelsPerUnit * box_.scale;
-    if (std::max(size.x, size.y) * pixels < 0.5f) return;
+    glm::vec2 pixels = screen::kPixelsPerUnit * m.scale;
+    if (std::max(size.x * pixels.x, size.y * pixels.y) < 0.5f) return;
     // Mirrored by flipX or a negative scale on that axis, then turned by the world rotation.
     glm::vec2 mirror((s.flipX ? -1.0f : 1.0f) * (scale.x < 0 ? -1.0f : 1.0f),
                      scale.y < 0 ? -1.0f : 1.0f);
@@ -435,8 +524,8 @@ void Renderer::drawSprite(const Sprite& s) {
 
     if (s.art == Art::None) {
         if (s.shape == Sprite::Shape::Rect && unturned(rotation) && color.a >= 1.0f &&
-            size.x * size.y * pixels * pixels >= kFillArea) {
-            glm::vec2 c = box_.toOutput(screen::toCanvas(glm::vec3(position, 0)));
+            size.x * size.y * pixels.x * pixels.y >= kFillArea) {
+            glm::vec2 c = m.apply(screen::toCanvas(glm::vec3(position, 0)));
             glm::vec2 h = size * 0.5f * pixels;
             rect(Rect{c.x - h.x, c.y - h.y, h.x * 2, h.y * 2}, color);
             return;
@@ -448,7 +537,7 @@ void Renderer::drawSprite(const Sprite& s) {
             {-half.x, half.y}, {half.x, half.y}, {half.x, -half.y}, {-half.x, -half.y}};
         for (int i = 0; i < 4; ++i) {
             glm::vec3 w = glm::vec3(position, 0) + rotation * glm::vec3(local[i] * mirror, 0.0f);
-            corners[i] = box_.toOutput(screen::toCanvas(w));
+            corners[i] = m.apply(screen::toCanvas(w));
         }
         quad(corners, uv, toSdl(color));
         return;
@@ -458,7 +547,7 @@ void Renderer::drawSprite(const Sprite& s) {
         case Art::HitFlash: {
             if (age >= kHitTime) return;
             float k = static_cast<float>(age / kHitTime);
-            picture(s.art, 0, position, size * (0.7f + 0.8f * k), rotation, mirror,
+            picture(m, s.art, 0, position, size * (0.7f + 0.8f * k), rotation, mirror,
                     color * glm::vec4(1, 1, 1, 1.0f - k * k));
             return;
         }
@@ -466,7 +555,7 @@ void Renderer::drawSprite(const Sprite& s) {
             // It spins as it lies there, and fades before it goes.
             float turn = std::abs(std::cos(static_cast<float>(age) * 5.0f));
             float fade = std::clamp(static_cast<float>(2.0 - age) / 0.4f, 0.0f, 1.0f);
-            picture(s.art, 0,
+            picture(m, s.art, 0,
                     position + glm::vec2(0, static_cast<float>(std::min(age, 0.4)) * 2.0f),
                     size * glm::vec2(0.25f + 0.75f * turn, 1.0f), glm::quat(1, 0, 0, 0), mirror,
                     color * glm::vec4(1, 1, 1, fade));
@@ -474,7 +563,7 @@ void Renderer::drawSprite(const Sprite& s) {
         }
         case Art::Explosion: {
             int frame = ArtBook::frameAt(s.art, age);
-            picture(s.art, frame, position, size, rotation, mirror, color);
+            picture(m, s.art, frame, position, size, rotation, mirror, color);
             // A few sparks fly out and die with it.
             float k = std::clamp(static_cast<float>(age / 0.5), 0.0f, 1.0f);
             if (k >= 1.0f) return;
@@ -484,7 +573,7 @@ void Renderer::drawSprite(const Sprite& s) {
                 float a = static_cast<float>(seed >> 8) / 16777216.0f * 6.2831853f;
                 float reach = (0.6f + 0.5f * static_cast<float>((seed >> 4) & 15) / 15.0f) * size.x;
                 glm::vec2 p = position + glm::vec2(std::cos(a), std::sin(a)) * reach * std::sqrt(k);
-                picture(Art::Spark, 0, p, glm::vec2(size.x * 0.16f * (1.0f - k)),
+                picture(m, Art::Spark, 0, p, glm::vec2(size.x * 0.16f * (1.0f - k)),
                         glm::quat(1, 0, 0, 0), glm::vec2(1), glm::vec4(1, 1, 1, 1.0f - k));
             }
             return;
@@ -494,22 +583,24 @@ void Renderer::drawSprite(const Sprite& s) {
     }
     if (fired(s.art) && age < kMuzzleTime) {
         float flash = s.art == Art::TankShell ? 1.4f : 2.0f;
-        picture(Art::MuzzleFlash, 0, glm::vec2(s.bornAt), glm::vec2(flash), s.bornTurn,
+        picture(m, Art::MuzzleFlash, 0, glm::vec2(s.bornAt), glm::vec2(flash), s.bornTurn,
                 glm::vec2(1), glm::vec4(1, 1, 1, 1.0f - static_cast<float>(age / kMuzzleTime)));
     }
-    picture(s.art, ArtBook::frameAt(s.art, age), position, size, rotation, mirror, color);
+    picture(m, s.art, ArtBook::frameAt(s.art, age), position, size, rotation, mirror, color);
 }
 
 // ---- UI ----
 
 void Renderer::drawImage(const Image& image) {
-    Rect r = box_.toOutput(image.screenRect());
+    Rect r = mapOf(image, false).apply(image.screenRect());
+    float unit = unitOf(image, false);
+    record(image, r, false);
     if (image.filled) r.w *= image.fillAmount();
     if (r.w <= 0 || r.h <= 0) return;
     rect(r, image.color);
     // A panel's opaque backdrop gets a light frame to set it off from the battle behind.
-    if (image.raycastTarget && !image.filled && image.color.a >= 0.9f && r.w > 120 * box_.scale) {
-        float f = std::max(1.0f, 2.0f * box_.scale);
+    if (image.raycastTarget && !image.filled && image.color.a >= 0.9f && r.w > 120 * unit) {
+        float f = std::max(1.0f, 2.0f * unit);
         glm::vec4 edge = towards(image.color, glm::vec3(0.75f, 0.8f, 0.9f), 0.35f);
         rect(Rect{r.x, r.y, r.w, f}, edge);
         rect(Rect{r.x, r.y + r.h - f, r.w, f}, edge);
@@ -519,8 +610,10 @@ void Renderer::drawImage(const Image& image) {
 }
 
 void Renderer::drawButton(const Button& button, const Pointer& pointer) {
-    Rect r = box_.toOutput(button.screenRect());
+    Rect r = mapOf(button, false).apply(button.screenRect());
+    float unit = unitOf(button, false);
     if (r.w <= 0 || r.h <= 0) return;
+    record(button, r, false);
     glm::vec4 face = button.color;
     bool pressed = pointer.pressed == &button && pointer.hovered == &button;
     if (!button.interactable)
@@ -529,13 +622,18 @@ void Renderer::drawButton(const Button& button, const Pointer& pointer) {
         face = shade(face, 0.75f);
     else if (pointer.hovered == &button)
         face = towards(face, glm::vec3(1.0f), 0.18f);
-    float radius = std::min(r.h * 0.28f, 14.0f * box_.scale);
-    float lift = std::max(1.0f, 3.0f * box_.scale);
+    float radius = std::min(r.h * 0.28f, 14.0f * unit);
+    float lift = std::max(1.0f, 3.0f * unit);
     Rect top = r;
     if (pressed)
         top.y += lift * 0.5f;  // pushed down onto its shadow
     else
         roundRect(Rect{r.x, r.y + lift, r.w, r.h}, radius, shade(face, 0.45f));
+    if (pointer.keyFocus == &button) {
+        float ring = std::max(2.0f, 2.5f * unit);
+        roundRect(Rect{top.x - ring, top.y - ring, top.w + 2 * ring, top.h + 2 * ring},
+                  radius + ring, glm::vec4(1.0f, 0.85f, 0.35f, 1.0f));
+    }
     roundRect(top, radius, face);
     // A lighter top edge gives the face some body.
     roundRect(Rect{top.x + radius * 0.5f, top.y + 1, top.w - radius, std::max(1.0f, r.h * 0.08f)},
@@ -543,13 +641,15 @@ void Renderer::drawButton(const Button& button, const Pointer& pointer) {
 }
 
 void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
-    Rect r = box_.toOutput(field.screenRect());
+    Rect r = mapOf(field, false).apply(field.screenRect());
+    float unit = unitOf(field, false);
     if (r.w <= 0 || r.h <= 0) return;
+    record(field, r, false);
     bool focused = pointer.focused == &field;
-    float f = std::max(1.0f, (focused ? 3.0f : 1.5f) * box_.scale);
+    float f = std::max(1.0f, (focused ? 3.0f : 1.5f) * unit);
     rect(r, focused ? glm::vec4(0.98f, 0.80f, 0.30f, 1.0f) : shade(field.color, 0.55f));
     rect(Rect{r.x + f, r.y + f, r.w - 2 * f, r.h - 2 * f}, field.color);
-    float lineHeight = std::min(r.h * 0.6f, 1.6f * screen::kPixelsPerUnit * box_.scale);
+    float lineHeight = std::min(r.h * 0.6f, 1.6f * screen::kPixelsPerUnit * unit);
     float pad = r.h * 0.25f;
     Rect inner{r.x + pad, r.y, std::max(1.0f, r.w - 2 * pad), r.h};
     std::vector<TextRun> runs{TextRun{field.text, field.textColor}};
@@ -564,46 +664,57 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
     SDL_Rect old;
     SDL_RenderGetClipRect(sdl_, &old);
     SDL_RenderSetClipRect(sdl_, &clip);
-    drawText(single, shifted, static_cast<int>(Label::Align::Left), field.textColor.a);
+    drawText(single, shifted, static_cast<int>(Label::Align::Left), field.textColor.a, unit);
     if (focused && pointer.caretOn) {
         float x = shifted.x + single.width() + 1;
-        rect(
-            Rect{x, r.y + (r.h - lineHeight) * 0.5f, std::max(1.0f, 2.0f * box_.scale), lineHeight},
-            field.textColor);
+        rect(Rect{x, r.y + (r.h - lineHeight) * 0.5f, std::max(1.0f, 2.0f * unit), lineHeight},
+             field.textColor);
         flush();
     }
     SDL_RenderSetClipRect(sdl_, SDL_RectEmpty(&old) ? nullptr : &old);
 }
 
 const TextLayout& Renderer::layout(const Label& label, const std::vector<TextRun>& runs,
-                                   glm::vec2 box, float lineHeight) {
-    std::string k =
-        fmt::format("{:.1f}|{:.1f}|{:.2f}|{:.3f},{:.3f},{:.3f},{:.3f}|", box.x, box.y, lineHeight,
-                    label.color.r, label.color.g, label.color.b, label.color.a) +
-        label.text;
+                                   glm::vec2 box, float lineHeight, float minLineHeight) {
+    std::string k = fmt::format("{:.1f}|{:.1f}|{:.2f}|{:.2f}|{:.3f},{:.3f},{:.3f},{:.3f}|", box.x,
+                                box.y, lineHeight, minLineHeight, label.color.r, label.color.g,
+                                label.color.b, label.color.a) +
+                    label.text;
     auto it = layouts_.find(k);
     if (it == layouts_.end()) {
-        TextLayout made =
-            TextLayout::fit(runs, box, lineHeight,
-                            [this](const std::string& t, float h) { return text_.measure(t, h); });
+        auto measure = [this](const std::string& t, float h) { return text_.measure(t, h); };
+        TextLayout made = TextLayout::fit(runs, box, lineHeight, measure);
+        // Never smaller than the screen's least size: wrapped at it instead.
+        if (minLineHeight > 0 && made.lineHeight < minLineHeight)
+            made = TextLayout::wrap(runs, box.x, minLineHeight, measure);
         it = layouts_.emplace(std::move(k), CachedLayout{std::move(made), 0}).first;
     }
     it->second.lastUsed = frame_;
     return it->second.layout;
 }
 
-const TextLayout* Renderer::labelLayout(const Label& label, Rect& box) {
+const TextLayout* Renderer::labelLayout(const Label& label, bool floating, Rect& box) {
     if (label.text.empty()) return nullptr;
-    box = box_.toOutput(label.screenRect());
+    box = mapOf(label, floating).apply(label.screenRect());
     float lineHeight = label.fontSize * std::abs(label.gameObject().transform().lossyScale().y) *
-                       screen::kPixelsPerUnit * box_.scale;
+                       screen::kPixelsPerUnit * unitOf(label, floating);
     if (lineHeight < 2.0f) return nullptr;
-    return &layout(label, label.runs(), glm::vec2(box.w, box.h), lineHeight);
+    float least = layout_->minLineHeight;
+    if (!floating) least = std::max(least, layout_->placementOf(label.gameObject()).minLineHeight);
+    least *= ratio_;
+    if (floating && lineHeight < least) {
+        // A number over the battle grows about its middle to the least size.
+        float grow = least / lineHeight;
+        box = Rect{box.x - box.w * (grow - 1) * 0.5f, box.y - box.h * (grow - 1) * 0.5f,
+                   box.w * grow, box.h * grow};
+        lineHeight = least;
+    }
+    return &layout(label, label.runs(), glm::vec2(box.w, box.h), lineHeight, least);
 }
 
-Rect Renderer::textRect(const Label& label) {
+Rect Renderer::textRect(const Label& label, bool floating) {
     Rect r;
-    const TextLayout* l = labelLayout(label, r);
+    const TextLayout* l = labelLayout(label, floating, r);
     if (!l) return Rect{};
     float w = l->width(), h = l->height();
     float x = r.x;
@@ -622,7 +733,7 @@ std::vector<bool> Renderer::coveredTexts(const std::vector<DrawList::Item>& item
         if (!item.floating) continue;
         auto* label = dynamic_cast<const Label*>(item.widget);
         if (!label) continue;
-        Rect r = textRect(*label);
+        Rect r = textRect(*label, true);
         float area = r.w * r.h;
         if (area <= 0) continue;
         for (const Rect& s : shown) {
@@ -640,18 +751,35 @@ std::vector<bool> Renderer::coveredTexts(const std::vector<DrawList::Item>& item
 
 void Renderer::drawLabel(const Label& label, bool floating) {
     Rect r;
-    const TextLayout* l = labelLayout(label, r);
+    const TextLayout* l = labelLayout(label, floating, r);
     if (!l) return;
+    record(label, r, floating, l);
     // Texts that float over the battle get a dark outline, so they read over bars, units
     // and each other.
-    drawText(*l, r, static_cast<int>(label.align), 1.0f, floating);
+    drawText(*l, r, static_cast<int>(label.align), 1.0f, unitOf(label, floating), floating);
+}
+
+void Renderer::record(const Widget& widget, const Rect& output, bool floating,
+                      const TextLayout* text) {
+    Drawn d;
+    d.widget = &widget;
+    d.rect = scaled(output, 1.0f / ratio_);
+    d.floating = floating;
+    if (text) {
+        for (size_t i = 0; i < text->lines.size(); ++i)
+            d.text += (i ? "\n" : "") + text->lineText(i);
+        d.lineHeight = text->lineHeight / ratio_;
+        d.lines = static_cast<int>(text->lines.size());
+        d.fontSize = text_.emSize(text->lineHeight) / ratio_;
+    }
+    drawn_.push_back(std::move(d));
 }
 
 void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, float alpha,
-                        bool outlined) {
+                        float unit, bool outlined) {
     if (layout.lines.empty()) return;
     float y = box.y + (box.h - layout.height()) * 0.5f;
-    float shadowOffset = std::max(1.0f, 1.5f * box_.scale);
+    float shadowOffset = std::max(1.0f, 1.5f * unit);
     int outline =
         outlined ? std::max(1, static_cast<int>(std::lround(layout.lineHeight / 12.0f))) : 0;
     auto copy = [this](const TextCache::Rendered& t, float x0, float y0, SDL_Color c) {
@@ -690,11 +818,10 @@ void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, fl
 }
 
 void Renderer::drawWarning(const std::string& text) {
-    box_ = letterbox();
-    Rect band = box_.toOutput(Rect{16, 114, screen::kCanvasWidth - 32, 52});
-    roundRect(band, 12 * box_.scale, glm::vec4(0.72f, 0.10f, 0.08f, 0.94f));
+    Rect band = warning_;
+    roundRect(band, 12 * warningUnit_, glm::vec4(0.72f, 0.10f, 0.08f, 0.94f));
     flush();
-    TextCache::Rendered t = text_.render(text, 28 * box_.scale);
+    TextCache::Rendered t = text_.render(text, 28 * warningUnit_);
     if (!t.texture) return;
     SDL_FRect dst{std::round(band.x + (band.w - static_cast<float>(t.width)) * 0.5f),
                   std::round(band.y + (band.h - static_cast<float>(t.height)) * 0.5f),

@@ -13,6 +13,7 @@
 #include "platform/Screen.h"
 #include "render/ArtBook.h"
 #include "render/DrawList.h"
+#include "render/ScreenLayout.h"
 #include "render/TextCache.h"
 #include "render/TextLayout.h"
 
@@ -29,10 +30,10 @@ class Widget;
 // Shown while the game cannot save: play goes on and saving is retried.
 inline constexpr const char* kSaveFailedWarning = "无法存档：进度暂未保存，正在重试";
 
-// Draws a scene onto an SDL renderer of any output size: the canvas letterboxed into the
-// output, the ground with everything that lies still on it (drawn once, then copied), the
-// world's sprites from one picture atlas in as few calls as the order allows, kept to the
-// battlefield where they fly, then the UI.
+// Draws a scene onto an SDL renderer of any output size, as a screen layout places it: the
+// world through each of its views (the ground with everything that lies still on it drawn
+// once, then copied; the sprites from one picture atlas in as few calls as the order allows,
+// kept to the battlefield where they fly), the screen's own backdrops, then the UI.
 class Renderer {
   public:
     // What the pointer is doing, for the hover, press and focus looks.
@@ -41,6 +42,7 @@ class Renderer {
         const Widget* pressed = nullptr;
         const InputField* focused = nullptr;
         bool caretOn = false;
+        const Widget* keyFocus = nullptr;  // ringed: where Enter would press
     };
 
     Renderer(SDL_Renderer* sdl, TextCache& text);
@@ -48,13 +50,29 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears the output and draws one frame; the caller presents it.
+    // Clears the output and draws one frame as the layout places it (the layout's units
+    // times its pixel ratio are output pixels); the caller presents it.
+    void draw(const Scene* scene, const Pointer& pointer, const ScreenLayout& layout);
+    // The same with the whole canvas fitted into the output, bars beside it.
     void draw(const Scene* scene, const Pointer& pointer);
     // The letterbox of the current output size.
     screen::Letterbox letterbox() const;
     // A band over the top of the field for what the player must know at once (saving fails);
-    // drawn after draw(), before presenting.
+    // drawn after draw(), before presenting, where the last layout puts the field.
     void drawWarning(const std::string& text);
+
+    // What the last frame showed of the UI, in the layout's units: every control and every
+    // text with the size it was set at.
+    struct Drawn {
+        const Widget* widget = nullptr;
+        Rect rect;
+        std::string text;    // a label's text as shown
+        float fontSize = 0;  // a label's font size (em), in the layout's units
+        float lineHeight = 0;
+        int lines = 0;
+        bool floating = false;
+    };
+    const std::vector<Drawn>& drawn() const { return drawn_; }
 
     // What the last frame sent to the SDL renderer, for the benchmark.
     struct Stats {
@@ -67,26 +85,47 @@ class Renderer {
     // A digest of everything a frame would show: the same digest twice means the same
     // picture, so a window can skip drawing it again.
     std::uint64_t digest(const Scene* scene, const Pointer& pointer) const;
+    std::uint64_t digest(const Scene* scene, const Pointer& pointer,
+                         const ScreenLayout& layout) const;
 
     // Where the battle is drawn, in canvas pixels: shots and units stay inside it, clear
     // of the heads-up band and the economy.
     static Rect battlefield();
 
+    // Design canvas pixels to output pixels: out = canvas * scale + offset.
+    struct Map {
+        glm::vec2 scale{1.0f};
+        glm::vec2 offset{0.0f};
+        glm::vec2 apply(glm::vec2 canvas) const { return canvas * scale + offset; }
+        Rect apply(const Rect& r) const {
+            return Rect{r.x * scale.x + offset.x, r.y * scale.y + offset.y, r.w * scale.x,
+                        r.h * scale.y};
+        }
+    };
+
   private:
-    void drawWorld(const Scene& scene);
-    void drawGround(const std::vector<const Sprite*>& still);
-    void drawSprite(const Sprite& sprite);
+    void drawWorld(const Scene& scene, const WorldView& view, size_t index);
+    void drawGround(const std::vector<const Sprite*>& still, const WorldView& view, size_t index);
+    void drawSprite(const Sprite& sprite, const Map& map);
+    void drawBackdrops(bool overWorld);
+    // Output pixels per design pixel of what the widget's placement holds (for edges, radii,
+    // shadows), and the map of its rect.
+    Map mapOf(const Widget& widget, bool floating) const;
+    Map viewMap(const WorldView& view) const;
+    float unitOf(const Widget& widget, bool floating) const;
     void drawImage(const Image& image);
     void drawButton(const Button& button, const Pointer& pointer);
     void drawInputField(const InputField& field, const Pointer& pointer);
     void drawLabel(const Label& label, bool floating);
     // A label's box in output pixels and its text set into it; null when it draws nothing.
-    const TextLayout* labelLayout(const Label& label, Rect& box);
+    const TextLayout* labelLayout(const Label& label, bool floating, Rect& box);
     // Where a label's text lands in output pixels (empty when it draws nothing).
-    Rect textRect(const Label& label);
+    Rect textRect(const Label& label, bool floating);
+    void record(const Widget& widget, const Rect& output, bool floating,
+                const TextLayout* text = nullptr);
     // Which floating texts of the overlay are mostly under a newer one, and left out.
     std::vector<bool> coveredTexts(const std::vector<DrawList::Item>& items);
-    void drawText(const TextLayout& layout, const Rect& box, int align, float alpha,
+    void drawText(const TextLayout& layout, const Rect& box, int align, float alpha, float unit,
                   bool outlined = false);
 
     // Pictures and flat colour go into one batch over the atlas; anything else flushes it
@@ -94,29 +133,41 @@ class Renderer {
     // A quad of the atlas, or of another texture (a page of texts).
     void quad(const glm::vec2 corners[4], const SDL_FRect& uv, SDL_Color color,
               SDL_Texture* texture = nullptr);
-    void picture(Art art, int frame, glm::vec2 center, glm::vec2 size, glm::quat turn,
-                 glm::vec2 mirror, glm::vec4 color);
+    void picture(const Map& map, Art art, int frame, glm::vec2 center, glm::vec2 size,
+                 glm::quat turn, glm::vec2 mirror, glm::vec4 color);
     void rect(const Rect& outputRect, glm::vec4 color);
     void roundRect(const Rect& outputRect, float radius, glm::vec4 color);
     void flush();
     void clip(const SDL_Rect* rect);
 
     const TextLayout& layout(const Label& label, const std::vector<TextRun>& runs, glm::vec2 box,
-                             float lineHeight);
+                             float lineHeight, float minLineHeight);
 
     SDL_Renderer* sdl_;
     TextCache& text_;
     std::unique_ptr<ArtBook> art_;
-    screen::Letterbox box_;
+    // The layout of the frame being drawn (the last one after it), and its output pixels per
+    // unit.
+    ScreenLayout letterbox_;
+    const ScreenLayout* layout_ = &letterbox_;
+    float ratio_ = 1.0f;
+    // The world view being drawn, in output pixels.
+    Map world_;
+    std::vector<Drawn> drawn_;
+    Rect warning_;
+    float warningUnit_ = 1.0f;
     double now_ = 0.0;
     SDL_Texture* batch_ = nullptr;  // the texture of the quads gathered so far
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<glm::vec2> scratch_;
-    // The ground with the still sprites on it, and what it was drawn from.
-    SDL_Texture* ground_ = nullptr;
-    std::uint64_t groundKey_ = 0;
-    glm::ivec2 groundSize_{0};
+    // The ground with the still sprites on it, and what it was drawn from, for each view.
+    struct Ground {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t key = 0;
+        glm::ivec2 size{0};
+    };
+    std::vector<Ground> grounds_;
     struct CachedLayout {
         TextLayout layout;
         long lastUsed = 0;

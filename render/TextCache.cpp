@@ -49,6 +49,18 @@ std::string TextCache::findFont(std::string* why) {
     return "";
 }
 
+float TextCache::lineHeightPerEm(const std::string& fontPath) {
+    float perEm = 1.25f;
+    if (fontPath.empty() || TTF_Init() != 0) return perEm;
+    const int probe = 100;
+    if (TTF_Font* f = TTF_OpenFontIndex(fontPath.c_str(), probe, 0)) {
+        if (TTF_FontHeight(f) > 0) perEm = static_cast<float>(TTF_FontHeight(f)) / probe;
+        TTF_CloseFont(f);
+    }
+    TTF_Quit();
+    return perEm;
+}
+
 TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontPath)
     : renderer_(renderer), path_(fontPath) {
     if (TTF_Init() != 0) {

@@ -27,6 +27,13 @@ class TextCache {
 
     // Width in pixels of the text set at the given line height.
     float measure(const std::string& text, float lineHeight);
+    // The font size (em, in pixels, as CSS counts a font's size) a line height is set at.
+    float emSize(float lineHeight) const { return static_cast<float>(pointSize(lineHeight)); }
+    // The line height a font size (em, in pixels) makes.
+    float lineHeightFor(float emPixels) const { return emPixels * heightPerPoint_; }
+    float lineHeightPerEm() const { return heightPerPoint_; }
+    // The same for the font at that path, without a renderer (1.25 when it does not open).
+    static float lineHeightPerEm(const std::string& fontPath);
 
     // Texts share a few page textures, so a frame's texts go out in few draw calls.
     struct Rendered {

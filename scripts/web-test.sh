@@ -33,7 +33,8 @@ wasm=$(ls "$site"/quellmark.*.wasm)
 check_size "the wasm" "$(stat -c %s "$wasm")" $((2500 * 1024))
 # What a browser downloads: on a slow phone line (1.4 Mbit/s) every 180 KB is a second.
 check_size "the wasm with brotli" "$(stat -c %s "$wasm.br")" $((600 * 1024))
-check_size "the wasm with gzip" "$(stat -c %s "$wasm.gz")" $((800 * 1024))
+# The phone layout and its report came with 32 KB.
+check_size "the wasm with gzip" "$(stat -c %s "$wasm.gz")" $((850 * 1024))
 check_size "the font" "$(stat -c %s "$(ls "$site"/quellmark.*.ttf)")" $((200 * 1024))
 
 echo "== the store and the page"

@@ -80,8 +80,8 @@ class WindowLoopTest : public GameTest {
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
     }
-    // A running game in a window wider than the portrait canvas, so the canvas sits between
-    // bars 360 pixels wide.
+    // A running game in a window nearly square, so the battle stands between bands of its
+    // ground's colour and the controls are laid out around it.
     void open(const std::string& settings = "") {
         confirmedRun();
         load();
@@ -90,10 +90,12 @@ class WindowLoopTest : public GameTest {
         ASSERT_EQ(window->open(), "");
         ASSERT_TRUE(window->step());
     }
-    glm::vec2 speedButton() {
-        return scene().find("Jiasu")->getComponent<Button>()->screenRect().center() +
-               glm::vec2(360, 0);
+    // Where the window shows a control, in its pixels (the display-less driver's output is
+    // the window's size).
+    glm::vec2 onScreen(const Button& b) {
+        return window->layout().rectOf(b).center() * window->layout().viewport.pixelRatio;
     }
+    glm::vec2 speedButton() { return onScreen(*scene().find("Jiasu")->getComponent<Button>()); }
     void mouse(Uint32 type, glm::vec2 at, Uint32 which = 0) {
         SDL_Event e{};
         e.type = type;
@@ -103,13 +105,13 @@ class WindowLoopTest : public GameTest {
         e.button.y = static_cast<int>(at.y);
         SDL_PushEvent(&e);
     }
-    // A click on a shown button, through the letterbox.
+    // A click on a shown button, where the window shows it.
     void click(const std::string& name) {
         Button* b = nullptr;
         for (GameObject* o : scene().findAllIncludingHidden(name))
             if (o->activeInHierarchy()) b = o->getComponent<Button>();
         ASSERT_TRUE(b) << name << " is not shown";
-        glm::vec2 at = b->screenRect().center() + glm::vec2(360, 0);
+        glm::vec2 at = onScreen(*b);
         mouse(SDL_MOUSEBUTTONDOWN, at);
         mouse(SDL_MOUSEBUTTONUP, at);
     }
@@ -128,16 +130,18 @@ class WindowLoopTest : public GameTest {
     }
 };
 
-TEST_F(WindowLoopTest, AClickThroughTheLetterboxPressesTheButtonUnderThePointer) {
+TEST_F(WindowLoopTest, AClickPressesTheButtonWhereTheScreenShowsIt) {
     open();
     mouse(SDL_MOUSEBUTTONDOWN, speedButton());
     mouse(SDL_MOUSEBUTTONUP, speedButton());
     ASSERT_TRUE(window->step());
     EXPECT_EQ(engine().clock().timeScale(), 1.5f);
-    // The same spot of the window without the letterbox offset is off the button.
-    glm::vec2 unshifted = speedButton() - glm::vec2(360, 0);
-    mouse(SDL_MOUSEBUTTONDOWN, unshifted);
-    mouse(SDL_MOUSEBUTTONUP, unshifted);
+    // Where the whole canvas would have had it, nothing takes the click now.
+    glm::vec2 canvas = scene().find("Jiasu")->getComponent<Button>()->screenRect().center();
+    ASSERT_FALSE(
+        window->layout().rectOf(*scene().find("Jiasu")->getComponent<Button>()).contains(canvas));
+    mouse(SDL_MOUSEBUTTONDOWN, canvas);
+    mouse(SDL_MOUSEBUTTONUP, canvas);
     ASSERT_TRUE(window->step());
     EXPECT_EQ(engine().clock().timeScale(), 1.5f);
 }

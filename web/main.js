@@ -109,6 +109,37 @@
     return (await WebAssembly.instantiate(await bytesOf(response), imports)).instance;
   }
 
+  function hasWebGL() {
+    try {
+      const c = document.createElement('canvas');
+      return !!(c.getContext('webgl2') || c.getContext('webgl'));
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The edges a notch, a rounded corner or the home bar take, as CSS gives them: the game
+  // keeps its controls inside. A test can set its own.
+  const probe = document.createElement('div');
+  probe.style.cssText = 'position:fixed;left:0;top:0;visibility:hidden;pointer-events:none;' +
+    'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) ' +
+    'env(safe-area-inset-left)';
+  document.body.appendChild(probe);
+  let safeOverride = null;
+  function sendSafeArea() {
+    if (!page.module || page.failed) return;
+    const s = getComputedStyle(probe);
+    const edges = safeOverride ||
+      [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft].map((v) => parseFloat(v) || 0);
+    page.module._qm_web_set_safe_area(edges[0], edges[1], edges[2], edges[3]);
+  }
+  page.setSafeArea = (top, right, bottom, left) => {
+    safeOverride = [top, right, bottom, left];
+    sendSafeArea();
+  };
+  window.addEventListener('resize', sendSafeArea);
+  window.addEventListener('orientationchange', sendSafeArea);
+
   function openSave() {
     let idb = null;
     try {
@@ -162,7 +193,9 @@
     const module = {
       canvas,
       qmStore: page.store,
-      qmMaxPixelRatio: 2,
+      // Without WebGL the game draws in software at the canvas's CSS size; a larger canvas
+      // would show the picture in its corner while taps follow the whole.
+      qmMaxPixelRatio: hasWebGL() ? 2 : 1,
       instantiateWasm: (imports, receive) => {
         const compiled = instantiate(wasm, imports);
         // Marks for the load benchmark: when the game was compiled and when it could start.
@@ -215,6 +248,8 @@
       return fail('Quellmark 启动时出错：' + reason(e));
     }
 
+    sendSafeArea();
+
     // The phone's "app goes to the background", a reload, a closed tab: save now.
     const save = () => {
       if (page.module && !page.failed && !page.quit) page.module._qm_web_save();
@@ -256,6 +291,8 @@
     if (!page.quit || !page.saved || page.failed) return;
     page.saved = false;
     page.module._qm_web_restart();
+    // The new window lays its screen out inside the same edges.
+    sendSafeArea();
   });
 
   // --- Keeping the screen on while a run plays
@@ -342,9 +379,10 @@
     page.module._free(ptr);
     return JSON.parse(text);
   };
-  // The dump the headless runner prints, and where a button lies on the 720 x 1280 canvas:
-  // for tests.
+  // The dump the headless runner prints, where a button lies (CSS pixels from the canvas's
+  // corner) and every control and text the screen shows with its size: for tests.
   page.dump = () => (page.module ? taken(page.module._qm_web_dump()) : null);
+  page.layout = () => (page.module ? taken(page.module._qm_web_layout()) : null);
   page.button = (name) =>
     page.module ? taken(page.module.ccall('qm_web_button', 'number', ['string'], [name])) : null;
 

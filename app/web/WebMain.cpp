@@ -139,20 +139,36 @@ EMSCRIPTEN_KEEPALIVE char* qm_web_dump() {
         game->session->dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// Where the button NAME that a tap would press lies on the 720 x 1280 canvas, as JSON
-// {"x","y","w","h"}, or null: lets the page's tests tap it as a player would. Freed by the
-// caller.
+// Where the button NAME that a tap would press lies on the page, in CSS pixels from the
+// canvas's corner, as JSON {"x","y","w","h"}, or null: lets the page's tests tap it as a
+// player would. Freed by the caller.
 EMSCRIPTEN_KEEPALIVE char* qm_web_button(const char* name) {
     qm::Scene* scene = game && game->session ? game->session->engine().scene() : nullptr;
-    if (!scene || !name) return copyOut("null");
+    if (!scene || !name || !game->window) return copyOut("null");
+    const qm::ScreenLayout& layout = game->window->layout();
     for (qm::GameObject* o : scene->findAllIncludingHidden(name)) {
         auto* button = o->getComponent<qm::Button>();
-        if (!button || !qm::ui::whyNotPressable(*scene, *button).empty()) continue;
-        qm::Rect r = button->screenRect();
+        if (!button || !layout.shows(*button)) continue;
+        qm::Rect r = layout.rectOf(*button);
+        if (layout.hit(*scene, r.center()) != button) continue;
         nlohmann::json out = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
         return copyOut(out.dump());
     }
     return copyOut("null");
+}
+
+// What the screen shows now: every control a tap reaches and every text with its size, in
+// CSS pixels (window.quellmark.layout()). Freed by the caller.
+EMSCRIPTEN_KEEPALIVE char* qm_web_layout() {
+    if (!game || !game->window) return copyOut("null");
+    return copyOut(game->window->layoutReport().dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::replace));
+}
+
+// The edges a notch, a rounded corner or the home bar take (CSS's safe-area insets), in CSS
+// pixels: the layout keeps every control inside them.
+EMSCRIPTEN_KEEPALIVE void qm_web_set_safe_area(float top, float right, float bottom, float left) {
+    if (game && game->window) game->window->setSafeArea(top, right, bottom, left);
 }
 }
 
