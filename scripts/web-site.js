@@ -76,5 +76,3 @@ if (require.main === module) {
     process.exit(1);
   }
 }
-
-module.exports = { writeWorker, PAGES };

@@ -1,7 +1,8 @@
 // The site as a browser meets it, each case in a fresh browser profile of Debian's chromium: a
 // first visit that downloads every file once and compressed, a page that installs as a phone
-// app, a new version fetched in the background and used at the next start, and the page on a
-// network address over plain http and over https.
+// app, and the page on a network address over plain http and over https. (How a new version
+// is installed is tested under node in sw.test.js: chromium holds back its check for one for
+// about a minute after it starts.)
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -11,7 +12,6 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const b = require('./browser.js');
-const { writeWorker } = require('../../scripts/web-site.js');
 
 // Every file the site serves, as the server names its requests ("/" for the page).
 function siteFiles(dir) {
@@ -111,66 +111,6 @@ test('a first visit downloads each file once, compressed; the page is Chinese an
       await page.waitForFunction(() => window.quellmark.firstFrameMs !== null, { timeout: 30000 });
       await new Promise((r) => setTimeout(r, 1000));
       assert.deepEqual([...seen.requests.keys()].filter((k) => k !== '/sw.js 200'), []);
-      assert.deepEqual(page.errors, []);
-    } finally {
-      await browser.close();
-      served.server.close();
-    }
-  });
-
-// A copy of the site, to be changed under the server.
-function copyOfSite() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quellmark-site-'));
-  for (const name of fs.readdirSync(b.SITE))
-    fs.copyFileSync(path.join(b.SITE, name), path.join(dir, name));
-  return dir;
-}
-
-// Turns the site in DIR into what the next build would make: the page changed, and so its
-// hash, the worker's list and its version. Returns the version.
-function nextVersion(dir) {
-  for (const name of ['index.html.br', 'index.html.gz', 'sw.js.br', 'sw.js.gz'])
-    fs.rmSync(path.join(dir, name), { force: true });
-  const page = path.join(dir, 'index.html');
-  fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<head>',
-    '<head>\n<meta name="quellmark-build" content="next">'));
-  return writeWorker(dir, fs.readFileSync(path.join(__dirname, '../sw.js'), 'utf8'));
-}
-
-test('a new version is fetched in the background, announced, and used at the next start',
-  async () => {
-    const dir = copyOfSite();
-    const served = await b.site(0, { root: dir });
-    const seen = b.countServed(served.server);
-    const browser = await b.launch(b.profile());
-    try {
-      const page = await b.phonePage(browser);
-      assert.equal((await b.open(page, served.url)).failed, null);
-      const before = await offlineCopy(page);
-      assert.equal(before.names.length, 1);
-
-      // The server now has the next version. The next start comes from the copy; the browser
-      // looks for a new version in the background meanwhile.
-      const version = nextVersion(dir);
-      seen.requests.clear();
-      await page.reload();
-      await page.waitForFunction(() => window.quellmark.firstFrameMs !== null, { timeout: 30000 });
-      await page.evaluate(() => { window.qmSamePage = true; });
-      await page.waitForFunction(() => window.quellmark.updateReady, { timeout: 30000 });
-      assert.ok((await b.notices(page)).includes('新版本已下载，下次启动时使用。'));
-      // Only what changed came down: the worker and the page.
-      assert.deepEqual([...seen.requests.keys()].sort(), ['/ 200', '/sw.js 200']);
-      // The run goes on in the page it began in, with the old page.
-      const t0 = (await b.dump(page)).fields.zonggongtime;
-      await b.waitFor(page, (d) => d.fields.zonggongtime > t0, 'the game to play on');
-      assert.equal(await page.evaluate(() => window.qmSamePage &&
-        !document.querySelector('meta[name=quellmark-build]')), true);
-
-      await page.reload();
-      await page.waitForFunction(() => window.quellmark.firstFrameMs !== null, { timeout: 30000 });
-      assert.equal(await page.evaluate(() =>
-        document.querySelector('meta[name=quellmark-build]').content), 'next');
-      assert.deepEqual((await offlineCopy(page)).names, ['quellmark-' + version]);
       assert.deepEqual(page.errors, []);
     } finally {
       await browser.close();
