@@ -284,15 +284,20 @@
     page.store.whenSettled().then(() => {
       saved.querySelector('h1').textContent = '已保存';
       page.saved = true;
+      saved.focus();
     });
   }
 
-  saved.addEventListener('click', () => {
+  function playOn() {
     if (!page.quit || !page.saved || page.failed) return;
     page.saved = false;
     page.module._qm_web_restart();
     // The new window lays its screen out inside the same edges.
     sendSafeArea();
+  }
+  saved.addEventListener('click', playOn);
+  saved.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' || e.key === ' ') playOn();
   });
 
   // --- Keeping the screen on while a run plays

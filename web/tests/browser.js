@@ -6,7 +6,9 @@ const os = require('os');
 const path = require('path');
 const { serve } = require('../serve.js');
 
-const puppeteer = require(process.env.QM_PUPPETEER || 'puppeteer-core');
+// scripts/web-test.sh installs puppeteer-core under build/web/node.
+const puppeteer = require(process.env.QM_PUPPETEER ||
+  path.join(__dirname, '../../build/web/node/node_modules/puppeteer-core'));
 const SITE = process.env.QM_SITE || path.join(__dirname, '../../build/web/site');
 const CHROMIUM = process.env.QM_CHROMIUM || '/usr/bin/chromium';
 
