@@ -12,7 +12,8 @@ namespace qm {
 
 namespace {
 
-nlohmann::json rectJson(const Rect& r) {
+nlohmann::json rectJson(Rect r, float k = 1.0f) {
+    r = Rect{r.x * k, r.y * k, r.w * k, r.h * k};
     auto round = [](float v) { return std::round(v * 10.0f) / 10.0f; };
     return {{"x", round(r.x)}, {"y", round(r.y)}, {"w", round(r.w)}, {"h", round(r.h)}};
 }
@@ -64,19 +65,21 @@ nlohmann::json layoutReport(const Scene& scene, const ScreenLayout& layout,
                             const std::vector<Renderer::Drawn>& drawn) {
     (void)scene;
     const Viewport& v = layout.viewport;
+    const float k = layout.uiScale;  // the layout's units to the screen's
     nlohmann::json out;
-    out["viewport"] = {{"width", v.width},
-                       {"height", v.height},
-                       {"pixelRatio", v.pixelRatio},
+    out["viewport"] = {{"width", std::round(v.width * k * 10.0f) / 10.0f},
+                       {"height", std::round(v.height * k * 10.0f) / 10.0f},
+                       {"pixelRatio", v.pixelRatio / k},
+                       {"uiScale", k},
                        {"safe",
-                        {{"top", v.safeTop},
-                         {"right", v.safeRight},
-                         {"bottom", v.safeBottom},
-                         {"left", v.safeLeft}}}};
+                        {{"top", v.safeTop * k},
+                         {"right", v.safeRight * k},
+                         {"bottom", v.safeBottom * k},
+                         {"left", v.safeLeft * k}}}};
     out["orientation"] = v.landscape() ? "landscape" : "portrait";
     nlohmann::json views = nlohmann::json::array();
     for (const WorldView& view : layout.views) {
-        nlohmann::json j = rectJson(view.screenRect());
+        nlohmann::json j = rectJson(view.screenRect(), k);
         j["world"] = {{"left", view.min.x},
                       {"bottom", view.min.y},
                       {"right", view.max.x},
@@ -98,7 +101,7 @@ nlohmann::json layoutReport(const Scene& scene, const ScreenLayout& layout,
             if (auto* b = dynamic_cast<const Button*>(&w))
                 if (Label* l = kit::caption(const_cast<Button&>(*b))) caption = l->plainText();
             c["caption"] = caption;
-            c["tap"] = rectJson(d.rect);
+            c["tap"] = rectJson(d.rect, k);
             // A control inside another (a button on an advert's strip) names it.
             for (const GameObject* o = w.gameObject().transform().parent(); o;
                  o = o->transform().parent())
@@ -115,9 +118,9 @@ nlohmann::json layoutReport(const Scene& scene, const ScreenLayout& layout,
             nlohmann::json t;
             t["name"] = w.gameObject().name();
             t["text"] = d.text;
-            t["fontSize"] = std::round(d.fontSize * 10.0f) / 10.0f;
-            t["lineHeight"] = std::round(d.lineHeight * 10.0f) / 10.0f;
-            t["box"] = rectJson(d.rect);
+            t["fontSize"] = std::round(d.fontSize * k * 10.0f) / 10.0f;
+            t["lineHeight"] = std::round(d.lineHeight * k * 10.0f) / 10.0f;
+            t["box"] = rectJson(d.rect, k);
             t["lines"] = d.lines;
             t["fits"] = d.lineHeight * static_cast<float>(d.lines) <= d.rect.h + 1.0f;
             t["floating"] = d.floating;

@@ -437,17 +437,21 @@ void placeTech(Ctx& c, const Rect& area) {
 void placeEnd(Ctx& c, const char* panelName, const char* headline, const Rect& area) {
     GameObject* panel = c.find(panelName);
     if (!c.shown(panel)) return;
-    bool side = ScreenPlan::sideways(c.viewport());
-    Rect box = centred(area, std::min(area.w, 460.0f), std::min(area.h, side ? 360.0f : 420.0f));
+    // As tall as its words: the headline, the summary's four lines, the hint and the restart.
+    float summary = 4 * c.lineHeight(ScreenPlan::kCaption + 1) + 8;
+    float hint = 2 * c.lineHeight(ScreenPlan::kText) + 6;
+    float height = 4 * kMargin + 2 * c.lineHeight(ScreenPlan::kTitle) + 6 + summary + hint + kRow +
+                   6 + 3 * kGap;
+    Rect box = centred(area, std::min(area.w, 460.0f), std::min(area.h, height));
     c.place(panel, box);
     Rect in = inset(box, 2 * kMargin);
     cell(c, headline, takeTop(in, 2 * c.lineHeight(ScreenPlan::kTitle) + 6), ScreenPlan::kTitle);
     Rect restart = takeBottom(in, kRow + 6);
-    cell(c, "ChongxinKaishi", centred(restart, std::min(restart.w, 200.0f), restart.h));
+    c.place(c.under(panel, "ChongxinKaishi"),
+            centred(restart, std::min(restart.w, 200.0f), restart.h));
     std::string name = panelName;
-    Rect hint = takeBottom(in, 2 * c.lineHeight(ScreenPlan::kText) + 6);
-    c.place(c.under(panel, name + "tishi"), hint, ScreenPlan::kText);
-    c.place(c.under(panel, name + "zongjie"), in, ScreenPlan::kText);
+    c.place(c.under(panel, name + "tishi"), takeBottom(in, hint), ScreenPlan::kText);
+    c.place(c.under(panel, name + "zongjie"), in, ScreenPlan::kCaption + 1);
 }
 
 // The window's pause menu, a column of its controls on a card.
@@ -476,6 +480,42 @@ void placeMenu(Ctx& c, const Rect& area) {
         std::vector<Rect> slots = rows(col, std::max(1, perColumn), kGap);
         Rect slot = slots[i % static_cast<size_t>(std::max(1, perColumn))];
         c.place(controls[i], centred(slot, slot.w, std::min(slot.h, kRow + 10)));
+    }
+}
+
+// The menu's save panels: what an export did, and the run a code would bring in, asked
+// before it replaces the run.
+void placeSavePanels(Ctx& c, const Rect& area) {
+    struct Panel {
+        const char *name, *box, *title, *text;
+        std::vector<const char*> buttons;
+    };
+    const Panel panels[] = {
+        {"savePanel", "savePanelBox", "savePanelTitle", "savePanelText", {"savePanelClose"}},
+        {"importPanel",
+         "importPanelBox",
+         "importPanelTitle",
+         "importPanelText",
+         {"importConfirm", "importCancel"}},
+    };
+    for (const Panel& p : panels) {
+        GameObject* panel = c.find(p.name);
+        if (!c.shown(panel)) continue;
+        c.place(panel, Rect{0, 0, c.viewport().width, c.viewport().height});
+        // Seven lines of words at most: the run, where it went, a long path.
+        float words = 7 * c.lineHeight(ScreenPlan::kText) + 8;
+        float height = 4 * kMargin + 34 + words + kRow + 8 + 2 * kGap;
+        Rect box = centred(area, std::min(area.w, 480.0f), std::min(area.h, height));
+        c.place(c.under(panel, p.box), box);
+        Rect in = inset(box, 2 * kMargin, kMargin);
+        c.place(c.under(panel, p.title), takeTop(in, 34), ScreenPlan::kTitle);
+        Rect foot = takeBottom(in, kRow + 8);
+        std::vector<Rect> cells = columns(
+            centred(foot, std::min(foot.w, 200.0f * static_cast<float>(p.buttons.size())), foot.h),
+            static_cast<int>(p.buttons.size()));
+        for (size_t i = 0; i < p.buttons.size(); ++i)
+            c.place(c.under(panel, p.buttons[i]), cells[i]);
+        c.place(c.under(panel, p.text), in, ScreenPlan::kText);
     }
 }
 
@@ -883,11 +923,29 @@ std::uint64_t ScreenPlan::shapeKey(const Scene& scene, const Viewport& v) const 
     return d.h;
 }
 
-const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& viewport) {
-    std::uint64_t key = shapeKey(scene, viewport);
+float ScreenPlan::uiScale(const Viewport& v) {
+    // Phones, and windows of a phone's size, keep one unit a point; a big window or a tablet
+    // shows a phone's screen grown, so its texts and controls keep their share of it.
+    float grow = sideways(v) ? std::min(v.width / 900.0f, v.height / 450.0f)
+                             : std::min(v.width / 420.0f, v.height / 760.0f);
+    return std::clamp(std::floor(grow * 8.0f) / 8.0f, 1.0f, 2.5f);
+}
+
+const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& screenViewport) {
+    std::uint64_t key = shapeKey(scene, screenViewport);
     if (key == key_ && !layout_.views.empty()) return layout_;
     key_ = key;
     layout_ = ScreenLayout{};
+    float grow = uiScale(screenViewport);
+    Viewport viewport = screenViewport;
+    viewport.width /= grow;
+    viewport.height /= grow;
+    viewport.safeTop /= grow;
+    viewport.safeRight /= grow;
+    viewport.safeBottom /= grow;
+    viewport.safeLeft /= grow;
+    viewport.pixelRatio *= grow;
+    layout_.uiScale = grow;
     layout_.viewport = viewport;
     layout_.key = key;
     layout_.minLineHeight = lineHeightPerEm_ * kLeast;
@@ -934,6 +992,7 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& viewp
     placeAdsTest(c, m.full);
     placeAds(c, m.full, m.field);
     placeMenu(c, inset(m.full, kMargin));
+    placeSavePanels(c, inset(m.full, kMargin));
     return layout_;
 }
 

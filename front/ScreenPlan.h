@@ -48,6 +48,8 @@ class ScreenPlan {
     const ScreenLayout& layout(const Scene& scene, const Viewport& viewport);
     // Whether a screen of that size is laid out on its side.
     static bool sideways(const Viewport& viewport);
+    // How much a screen of that size grows the layout of a phone's screen (1 on a phone).
+    static float uiScale(const Viewport& viewport);
 
   private:
     std::uint64_t shapeKey(const Scene& scene, const Viewport& viewport) const;

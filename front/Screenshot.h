@@ -10,6 +10,7 @@
 namespace qm {
 
 class Menu;
+class SavePanels;
 class ScreenPlan;
 class Session;
 
@@ -25,6 +26,8 @@ class Screenshot {
     Screenshot& operator=(const Screenshot&) = delete;
 
     ScreenPlan& plan() { return *plan_; }
+    // The menu's save panels; an export here hands its code nowhere.
+    SavePanels& saves() { return *saves_; }
 
     // Draws the frame to a PNG; returns "" when the file was written, else why not.
     [[nodiscard]] std::string save(const std::string& path, const Viewport& viewport);
@@ -39,6 +42,7 @@ class Screenshot {
     Session& session_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<ScreenPlan> plan_;
+    std::unique_ptr<SavePanels> saves_;
 };
 
 }  // namespace qm

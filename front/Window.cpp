@@ -52,8 +52,14 @@ Window::Window(Session& session, Options options)
     actions.fullscreen = [this] {
         return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     };
+    actions.exportSave = [this] { saves_->exportSave(); };
+    actions.importSave = [this] { saves_->importSave(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
     plan_ = std::make_unique<ScreenPlan>();
+    saves_ = std::make_unique<SavePanels>(session_, *menu_,
+                                          options_.saveExits.send
+                                              ? options_.saveExits
+                                              : SavePanels::windowExits(options_.exportFolder));
 }
 
 Window::~Window() {
@@ -68,9 +74,8 @@ Window::~Window() {
 }
 
 std::string Window::open() {
-    std::string why;
-    std::string font = font_.empty() ? TextCache::findFont(&why) : font_;
-    if (font.empty()) return why;
+    FontChoice fonts = font_.empty() ? findFonts() : FontChoice{{{font_, 0}}, ""};
+    if (fonts.faces.empty()) return fonts.error;
     // Our own SIGINT and SIGTERM handlers end the loop in order; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -108,7 +113,7 @@ std::string Window::open() {
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    text_ = std::make_unique<TextCache>(sdl_, font);
+    text_ = std::make_unique<TextCache>(sdl_, fonts.faces);
     if (!text_->error().empty()) return text_->error();
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
     plan_ = std::make_unique<ScreenPlan>(text_->lineHeightPerEm());
@@ -153,6 +158,7 @@ bool Window::step() {
     if (Scene* scene = session_.engine().scene()) {
         menu_->attach(*scene);
         plan_->attach(*scene);
+        saves_->attach(*scene);
     }
     // With the menu open the game stands still: no frame runs, so nothing in it moves.
     if (!menu_->isOpen()) {
@@ -353,6 +359,14 @@ void Window::handle(const SDL_Event& e) {
                 release(p);
             break;
         }
+        case SDL_DROPFILE:
+            // A .qmsave file dropped on the window offers its run for import.
+            if (e.drop.file) {
+                saves_->offerFile(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            stale_ = true;
+            break;
         case SDL_TEXTINPUT:
             if (InputField* f = focused_.get()) f->type(e.text.text);
             break;

@@ -10,6 +10,7 @@
 
 #include "front/Menu.h"
 #include "front/Presentation.h"
+#include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
 #include "front/Settings.h"
 #include "front/Sound.h"
@@ -32,6 +33,10 @@ class Window {
         std::string settingsPath;   // the sound switch's file; "" keeps it for this run only
         // Told after the settings file was written (the page copies it where it lasts).
         std::function<void()> settingsSaved;
+        // Where an exported .qmsave file goes (the data folder, beside the save).
+        std::string exportFolder;
+        // The page's way with save codes; unset, the window's clipboard, folder and drops.
+        SavePanels::Exits saveExits;
     };
 
     Window(Session& session, Options options);
@@ -52,6 +57,7 @@ class Window {
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
+    SavePanels& saves() { return *saves_; }
     Sound& sound() { return *sound_; }
     ScreenPlan& plan() { return *plan_; }
     // The edges a notch, a rounded corner or the home bar takes, in the screen's units (the
@@ -109,6 +115,7 @@ class Window {
     std::unique_ptr<Presentation> presentation_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<ScreenPlan> plan_;
+    std::unique_ptr<SavePanels> saves_;
 };
 
 }  // namespace qm

@@ -99,6 +99,13 @@ class ScreenLayout {
     Rect warning;
     // Today's picture (letterbox()): the UI is kept to the canvas's rect, as the world is.
     bool letterboxed = false;
+    // A large screen is laid out as a phone's screen grown this much: the layout's units
+    // are the screen's units divided by it (and the pixel ratio holds it).
+    float uiScale = 1.0f;
+    // A rect of the layout in the screen's own units (CSS pixels, points).
+    Rect onScreen(const Rect& r) const {
+        return Rect{r.x * uiScale, r.y * uiScale, r.w * uiScale, r.h * uiScale};
+    }
     // The least line height of any text, floating world texts included (screen units).
     float minLineHeight = 0.0f;
     // A digest of everything that shaped the layout, so a still screen can tell it is still.

@@ -47,6 +47,9 @@ for f in index.html main.js store.js manifest.webmanifest; do
   cp "$QM_ROOT/web/$f" "$site.new/"
 done
 cp "$QM_ROOT/data/quellmark.svg" "$site.new/icon.svg"
+# The licences travel with what the site bundles: the font's beside the font, the game's and
+# every component's.
+cp "$QM_ROOT/data/wqy-microhei-LICENSE.txt" "$QM_ROOT/LICENSE" "$QM_ROOT/THIRD_PARTY.md" "$site.new/"
 # The icon as PNG, drawn by the browser the tests use: as it is for home screens that take no
 # SVG; on the field's colours to the edge, the picture inside the circle a launcher's mask
 # keeps, for launchers that cut their own shape (maskable); and for iOS, which rounds the

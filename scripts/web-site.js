@@ -1,7 +1,8 @@
 // Turns the staged site of scripts/web-build.sh into the one that is served:
 //   node scripts/web-site.js SITE_DIR WORKER_TEMPLATE
-// Every file but the page, the manifest and the service worker gets the hash of its content
-// in its name (main.js -> main.0123456789.js), so a server may let browsers keep it for good;
+// Every file the page loads but the page, the manifest and the service worker gets the hash of
+// its content in its name (main.js -> main.0123456789.js), so a server may let browsers keep
+// it for good (the licence texts keep theirs);
 // the page and the manifest name the new files, and the service worker learns the list of
 // files, the hash of the page and the manifest, and a version made of all of them.
 'use strict';
@@ -16,11 +17,12 @@ const HASHED = /\.[0-9a-f]{10}\.[a-z0-9]+$/;
 
 const sha256 = (data) => crypto.createHash('sha256').update(data).digest('hex');
 const served = (name) => !/\.(br|gz)$/.test(name);
+const ASSET = /\.(js|wasm|ttf|png|svg)$/;
 
 function hashNames(dir) {
   const renamed = new Map();
   for (const name of fs.readdirSync(dir).sort()) {
-    if (PAGES.includes(name) || name === WORKER || !served(name) || HASHED.test(name)) continue;
+    if (PAGES.includes(name) || name === WORKER || !ASSET.test(name) || HASHED.test(name)) continue;
     const ext = path.extname(name);
     const hashed = name.slice(0, name.length - ext.length) + '.' +
       sha256(fs.readFileSync(path.join(dir, name))).slice(0, 10) + ext;

@@ -33,10 +33,21 @@ wasm=$(ls "$site"/quellmark.*.wasm)
 check_size "the wasm" "$(stat -c %s "$wasm")" $((2500 * 1024))
 # What a browser downloads: on a slow phone line (1.4 Mbit/s) every 180 KB is a second.
 check_size "the wasm with brotli" "$(stat -c %s "$wasm.br")" $((600 * 1024))
-# The phone layout and its report came with 32 KB.
+# The phone layout and its report came with 32 KB, save codes (zlib's deflate and their
+# panels) with 29 KB.
 check_size "the wasm with gzip" "$(stat -c %s "$wasm.gz")" $((850 * 1024))
 check_size "the font" "$(stat -c %s "$(ls "$site"/quellmark.*.ttf)")" $((200 * 1024))
+# The font ships with its licence, the bundled components with theirs.
+for f in wqy-microhei-LICENSE.txt LICENSE THIRD_PARTY.md; do
+  [ -s "$site/$f" ] || { echo "FAIL the site has no $f"; exit 1; }
+done
+echo "ok the licences are in the site"
 
 echo "== the store and the page"
-QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \
+# Codes pass between the page and the native game: the sanitizer build's, else the quick one's.
+native=${QM_NATIVE:-}
+for candidate in "$QM_ROOT/build/test/quellmark" "$QM_ROOT/build/dev/quellmark"; do
+  [ -z "$native" ] && [ -x "$candidate" ] && native=$candidate
+done
+QM_NATIVE=$native QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \
   node --test "$QM_ROOT/web/tests/"

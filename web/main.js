@@ -19,10 +19,7 @@
   // start of the navigation.
   const page = (window.quellmark = { module: null, store: null, opened: null, firstFrameMs: null,
     failed: null, notices: [], menuOpen: false, quit: false, updateReady: false,
-    evictable: false,
-    // The export of the save sets this to a function; the notice that the browser may clear
-    // the save then offers it.
-    exportSave: null });
+    evictable: false });
 
   const reason = (e) => (e && e.message ? e.message : String(e));
 
@@ -35,6 +32,30 @@
     $('message').hidden = false;
     keepAwake();
   }
+
+  // The import box: a code pasted or a .qmsave file picked goes to the game, which shows the
+  // run it holds (or why it cannot be imported) in its menu.
+  const importBox = document.getElementById('import');
+  const importCode = document.getElementById('import-code');
+  const importFile = document.getElementById('import-file');
+  // A code is a few kilobytes; the game is handed no more than this of anything.
+  const MOST_CODE = 65536;
+  function offerCode(text) {
+    importBox.hidden = true;
+    importCode.value = '';
+    importFile.value = '';
+    if (page.module) page.module.ccall('qm_web_offer_code', null, ['string'],
+      [String(text).slice(0, MOST_CODE)]);
+  }
+  document.getElementById('import-read').addEventListener('click', () => offerCode(importCode.value));
+  document.getElementById('import-cancel').addEventListener('click', () => (importBox.hidden = true));
+  importFile.addEventListener('change', () => {
+    const file = importFile.files && importFile.files[0];
+    if (file) file.slice(0, MOST_CODE).text().then(offerCode, () => offerCode(''));
+  });
+  // Typing and pasting belong to the box, not to the game under it.
+  for (const type of ['keydown', 'keyup', 'keypress'])
+    importBox.addEventListener(type, (e) => e.stopPropagation());
 
   // A line at the top of the page; a tap or some seconds take it away. action: {label, run}.
   function notice(text, action) {
@@ -212,6 +233,26 @@
         }, () => {});
         return {};
       },
+      // 导出存档: the code to the clipboard and as a .qmsave file to the downloads.
+      qmExport: (code, fileName) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([code + '\n'], { type: 'application/octet-stream' }));
+        link.download = fileName;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        const copied = (ok) => page.module && page.module._qm_web_save_note(ok ? 1 : 0);
+        // Answered after the game has shown its panel, even where there is no clipboard.
+        const clip = navigator.clipboard && navigator.clipboard.writeText ?
+          navigator.clipboard.writeText(code) : Promise.reject(new Error('no clipboard'));
+        clip.then(() => copied(true), () => copied(false));
+      },
+      // 导入存档: the paste box and the file picker.
+      qmImport: () => {
+        importBox.hidden = false;
+        importCode.focus();
+      },
       qmFailed: (text) => fail('Quellmark 无法启动（' + text + '）。请重新加载页面；如果问题' +
         '依旧，请换用最新版的浏览器。'),
       qmNotice: notice,
@@ -349,8 +390,9 @@
       return;
     }
     page.evictable = true;
+    // The export keeps a copy of the run outside the browser.
     notice('浏览器没有同意长期保留此存档：存储空间紧张时，存档可能会被清除。',
-      typeof page.exportSave === 'function' ? { label: '导出存档', run: page.exportSave } : null);
+      { label: '导出存档', run: () => page.module && !page.quit && page.module._qm_web_export_save() });
   }
 
   // --- The offline copy, and a new version announced

@@ -26,6 +26,12 @@ mergeInto(LibraryManager.library, {
   qm_page_quit: function () {
     Module['qmQuit']();
   },
+  qm_page_export: function (code, fileName) {
+    Module['qmExport'](UTF8ToString(code), UTF8ToString(fileName));
+  },
+  qm_page_import: function () {
+    Module['qmImport']();
+  },
   qm_page_settings_saved: function (path) {
     Module['qmSettingsSaved'](FS.readFile(UTF8ToString(path), { encoding: 'utf8' }));
   },

@@ -12,4 +12,8 @@ mergeInto(LibraryManager.library, {
   qm_store_flush: function () {
     Module['qmStore'].flush();
   },
+  // An import: returns the name the replaced record is kept under ("" when there was none).
+  qm_store_replace: function (record) {
+    return allocateUTF8(Module['qmStore'].replace(JSON.parse(UTF8ToString(record))));
+  },
 });

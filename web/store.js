@@ -55,6 +55,8 @@
       this.lastIssued = null; // the record the next write turns into the backup
       this.retry = null;
       this.waiters = [];
+      this.asideBase = null; // the name of the last record an import kept aside, and how many
+      this.asideCount = 0; // imports that second kept one
     }
 
     // Takes the one-player lock and reads the save. Resolves to {record, notices}; rejects
@@ -171,10 +173,40 @@
     // The whole save as the game has it now ({ints, floats}); saveMoment asks for a write
     // that is on disk before it is reported complete.
     write(values, saveMoment) {
-      this.pending = { record: { format: FORMAT, savedAt: this.env.now().getTime(),
-        ints: values.ints, floats: values.floats }, strict: !!saveMoment ||
-        (this.pending !== null && this.pending.strict) };
+      const waiting = this.pending;
+      this.pending = this.job(values, !!saveMoment || (waiting !== null && waiting.strict));
+      // An import's old record still waits to be kept aside, whichever batch lands first.
+      if (waiting && waiting.aside) this.pending.aside = waiting.aside;
       this.pump();
+    }
+
+    job(values, strict) {
+      return { record: { format: FORMAT, savedAt: this.env.now().getTime(), ints: values.ints,
+        floats: values.floats }, strict };
+    }
+
+    // An import: the whole save replaced by values, the record it replaces kept aside (like
+    // a damaged one) in the same transaction. Returns that record's name, or '' when the
+    // browser held no save yet.
+    replace(values) {
+      this.flush();
+      const old = this.lastIssued;
+      const had = old && (Object.keys(old.ints || {}).length > 0 ||
+        Object.keys(old.floats || {}).length > 0);
+      let aside = '';
+      if (had) {
+        // Two imports in one second keep both.
+        const base = 'replaced-' + stamp(this.env.now());
+        this.asideCount = base === this.asideBase ? this.asideCount + 1 : 1;
+        this.asideBase = base;
+        aside = this.asideCount === 1 ? base : base + '-' + this.asideCount;
+      }
+      // Issued at once, behind the game's last batch: the record kept aside is taken now, so
+      // a retried write never keeps its own record aside.
+      this.pending = this.job(values, true);
+      if (aside) this.pending.aside = { name: aside, record: old };
+      this.issue();
+      return aside;
     }
 
     // Starts the newest write now, even behind one in flight: IndexedDB runs them in order.
@@ -201,6 +233,7 @@
           { durability: job.strict ? 'strict' : 'default' });
         const store = tx.objectStore(STORE);
         if (backup) store.put(backup, BACKUP);
+        if (job.aside) store.put(job.aside.record, job.aside.name);
         store.put(job.record, CURRENT);
         // Commit now rather than when the puts report back: a page being closed or reloaded
         // gets no chance to hear them.
@@ -223,6 +256,7 @@
       if (this.inFlight === job) this.inFlight = null;
       // Nothing newer came: this batch is still the newest and is tried again.
       if (!this.pending) this.pending = job;
+      else if (job.aside && !this.pending.aside) this.pending.aside = job.aside;
       this.lastIssued = job.record;
       this.env.onError('cannot write the save: ' + (error && error.message ? error.message : error));
       this.retry = setTimeout(() => {

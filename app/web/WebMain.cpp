@@ -27,6 +27,8 @@ void qm_page_started();
 void qm_page_menu(int open);
 void qm_page_quit();
 void qm_page_settings_saved(const char* path);
+void qm_page_export(const char* code, const char* fileName);
+void qm_page_import();
 }
 
 namespace {
@@ -90,6 +92,12 @@ std::string play(const std::vector<std::string>& notices) {
     qm::Window::Options options;
     options.settingsPath = kSettings;
     options.settingsSaved = [] { qm_page_settings_saved(kSettings); };
+    // The page copies the code and downloads its file, and has its own paste box and picker.
+    options.saveExits.send = [](const std::string& code, const std::string& fileName) {
+        qm_page_export(code.c_str(), fileName.c_str());
+        return std::vector<std::string>{"存档文件已下载：", fileName};
+    };
+    options.saveExits.ask = [] { qm_page_import(); };
     game->window = std::make_unique<qm::Window>(session, options);
     game->window->useFont(kFont);
     game->window->setPaced(false);
@@ -139,6 +147,24 @@ EMSCRIPTEN_KEEPALIVE char* qm_web_dump() {
         game->session->dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+// A save code the player pasted or picked a file of (web/main.js): the menu shows its run
+// and asks, or says why it cannot be imported.
+EMSCRIPTEN_KEEPALIVE void qm_web_offer_code(const char* text) {
+    if (game && game->window && text) game->window->saves().offer(text);
+}
+
+// The page's notice that the browser may clear the save offers the menu's 导出存档.
+EMSCRIPTEN_KEEPALIVE void qm_web_export_save() {
+    if (game && game->window && !game->quit) game->window->saves().exportSave();
+}
+
+// Whether the browser let the page copy the code to the clipboard (it answers late).
+EMSCRIPTEN_KEEPALIVE void qm_web_save_note(int copied) {
+    if (game && game->window)
+        game->window->saves().note(copied ? "存档码已复制到剪贴板。"
+                                          : "浏览器没有让游戏写剪贴板，请用下载的文件。");
+}
+
 // Where the button NAME that a tap would press lies on the page, in CSS pixels from the
 // canvas's corner, as JSON {"x","y","w","h"}, or null: lets the page's tests tap it as a
 // player would. Freed by the caller.
@@ -151,6 +177,7 @@ EMSCRIPTEN_KEEPALIVE char* qm_web_button(const char* name) {
         if (!button || !layout.shows(*button)) continue;
         qm::Rect r = layout.rectOf(*button);
         if (layout.hit(*scene, r.center()) != button) continue;
+        r = layout.onScreen(r);
         nlohmann::json out = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
         return copyOut(out.dump());
     }

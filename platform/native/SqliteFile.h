@@ -58,6 +58,8 @@ bool syncFile(const std::string& path, std::string& error);
 // A durable copy (synced), removed again when any step fails.
 bool copyFile(const std::string& from, const std::string& to, std::string& error);
 void removeWithCompanions(const std::string& path);
+// The local time as YYYYMMDD-HHMMSS, for the names of copies kept aside.
+std::string localStamp();
 // Renames a damaged file and its companions to PATH.damaged-STAMP[-N], bytes untouched.
 bool moveAside(const std::string& path, std::string& keptAs, std::string& error);
 

@@ -63,6 +63,10 @@ class SqliteStore : public Store {
     static constexpr std::chrono::milliseconds kDefaultRetryInterval{2000};
 
     std::string saveProblem() const override;
+    // The save as it stands is copied to PATH.replaced-STAMP first
+    // (platform/native/SqliteReplace.cpp).
+    std::string replaceAll(const std::map<std::string, Value>& values,
+                           std::string& keptAs) override;
     // The backup is refreshed at most once per interval, measured on this clock.
     void setBackupInterval(std::chrono::milliseconds interval);
     void setClock(Clock clock);
@@ -87,6 +91,7 @@ class SqliteStore : public Store {
     [[nodiscard]] bool commit(const Batch& batch, std::string& error);
     void maybeBackup();
     [[nodiscard]] bool writeBackup(std::string& error);
+    [[nodiscard]] bool keepAside(std::string& keptAs, std::string& error);
     [[nodiscard]] bool stillSound(std::string& why);
     void report(const std::string& message);
 

@@ -13,9 +13,10 @@ const os = require('os');
 const path = require('path');
 const b = require('./browser.js');
 
-// Every file the site serves, as the server names its requests ("/" for the page).
+// Every file of the site the game uses, as the server names its requests ("/" for the page):
+// all but the compressed copies and the licence texts.
 function siteFiles(dir) {
-  return fs.readdirSync(dir).filter((n) => !/\.(br|gz)$/.test(n))
+  return fs.readdirSync(dir).filter((n) => !/\.(br|gz|txt|md)$|^LICENSE$/.test(n))
     .map((n) => (n === 'index.html' ? '/' : '/' + n)).sort();
 }
 

@@ -162,3 +162,61 @@ test('a save already open in another tab, or no IndexedDB at all, is refused cle
         (e) => e instanceof StoreError && /不能保存存档（IndexedDB 不存在/.test(e.message));
     });
   });
+
+test('an import keeps the record it replaces aside in the same transaction, failed or not',
+  async (t) => {
+    await t.test('the old record aside, the new one current, both at once', async () => {
+      const { idb, store } = makeStore();
+      await store.open();
+      store.write(save(1), false);
+      await store.whenSettled();
+      idb.holdWrites = true;
+      store.write(save(2), false); // the game's newest state, not yet written
+      const aside = store.replace(save(9));
+      assert.equal(aside, 'replaced-20261224-083005');
+      await tick();
+      // The game's batch and the import, each one transaction, in that order.
+      assert.equal(idb.held.length, 2);
+      idb.release();
+      assert.deepEqual(stored(idb.record('current')), save(2));
+      assert.equal(idb.record(aside), undefined);
+      idb.release();
+      assert.deepEqual(stored(idb.record('current')), save(9));
+      assert.deepEqual(stored(idb.record(aside)), save(2));
+      await store.whenSettled();
+      // A second import in the same second keeps its own copy.
+      idb.holdWrites = false;
+      assert.equal(store.replace(save(10)), aside + '-2');
+      await store.whenSettled();
+      assert.deepEqual(stored(idb.record(aside + '-2')), save(9));
+      assert.deepEqual(stored(idb.record(aside)), save(2));
+    });
+
+    await t.test('a failed import writes neither, and its retry still keeps the old run',
+      async () => {
+        const { idb, store, errors } = makeStore();
+        await store.open();
+        store.write(save(1), true);
+        await store.whenSettled();
+        idb.holdWrites = true;
+        const aside = store.replace(save(9));
+        await tick();
+        idb.release(new Error('the disk is full'));
+        assert.match(errors[0], /the disk is full/);
+        assert.deepEqual(stored(idb.record('current')), save(1));
+        assert.equal(idb.record(aside), undefined);
+        store.write(save(10), false); // the imported run plays on before the retry
+        await new Promise((r) => setTimeout(r, 20));
+        idb.release();
+        assert.deepEqual(stored(idb.record('current')), save(10));
+        assert.deepEqual(stored(idb.record(aside)), save(1));
+      });
+
+    await t.test('an empty save keeps nothing aside', async () => {
+      const { idb, store } = makeStore();
+      await store.open();
+      assert.equal(store.replace(save(3)), '');
+      await store.whenSettled();
+      assert.deepEqual(stored(idb.record('current')), save(3));
+    });
+  });
