@@ -84,13 +84,31 @@ test('a new player taps through the run setup and the companion screen, and the 
     assert.deepEqual(game.errors, []);
   });
 
-test('the browser is asked once to keep the save; refused, the page says it may be cleared',
-  async () => {
-    await game.waitForFunction(() => window.quellmark.store.written >= 2 &&
-      window.quellmark.evictable, { timeout: 15000 });
-    assert.equal(await game.evaluate(() => window.qmPersistAsked), 1);
-    assert.ok((await b.notices(game)).some((n) => /存档可能会被清除/.test(n)));
+test('the browser is asked once to keep the save; refused, the page says it may be cleared ' +
+  'and offers the export', async () => {
+  await game.waitForFunction(() => window.quellmark.store.written >= 2 &&
+    window.quellmark.evictable, { timeout: 15000 });
+  assert.equal(await game.evaluate(() => window.qmPersistAsked), 1);
+  assert.ok((await b.notices(game)).some((n) => /存档可能会被清除/.test(n)));
+  // The notice's button is the menu's 导出存档: the code goes out as a file.
+  await game.evaluate(() => {
+    const m = window.quellmark.module;
+    const own = m.qmExport;
+    m.qmExport = (code, fileName) => {
+      window.qmExported = fileName;
+      own(code, fileName);
+    };
   });
+  await b.tapElement(game, '#notices .notice button');
+  await game.waitForFunction(() => window.qmExported && window.quellmark.menuOpen,
+    { timeout: 5000 });
+  assert.match(await game.evaluate(() => window.qmExported), /^quellmark-\d{8}-\d{6}\.qmsave$/);
+  await game.waitForFunction(() => window.quellmark.button('savePanelClose') !== null);
+  await b.tap(game, 'savePanelClose');
+  await game.waitForFunction(() => window.quellmark.button('menuResume') !== null);
+  await b.tap(game, 'menuResume');
+  await game.waitForFunction(() => !window.quellmark.menuOpen, { timeout: 5000 });
+});
 
 test('the screen stays awake while the run plays, not in the menu or in the background',
   async () => {
