@@ -62,7 +62,9 @@
     page.notices.push(text);
     const line = document.createElement('div');
     line.className = 'notice';
-    line.textContent = text;
+    const words = document.createElement('span');
+    words.textContent = text;
+    line.appendChild(words);
     if (action) {
       const button = document.createElement('button');
       button.textContent = action.label;

@@ -128,7 +128,8 @@ async function tapElement(page, selector) {
 }
 
 // The notices the page shows now.
-const notices = (page) => page.$$eval('#notices .notice', (all) => all.map((n) => n.textContent));
+const notices = (page) => page.$$eval('#notices .notice span',
+  (all) => all.map((n) => n.textContent));
 
 module.exports = { site, countServed, profile, launch, phonePage, open, dump, waitFor, tap,
   tapElement, notices, withDatabase, SITE, PHONE };
