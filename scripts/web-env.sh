@@ -5,7 +5,7 @@ QM_WEB_PREFIX=$QM_WEB_DIR/prefix
 source "$QM_ROOT/scripts/deps.sh"
 QM_WEB_PACKAGES=(emscripten node-acorn chromium fonttools python3-fonttools dpkg-dev
   fonts-wqy-microhei libglm-dev nlohmann-json3-dev cmake make xz-utils
-  brotli terser node-send openssl)
+  brotli terser node-send openssl webkit2gtk-driver firefox-esr xvfb)
 # Debian's emscripten, terser and the site's server take their modules from the system's
 # node modules.
 export NODE_PATH=/usr/share/nodejs

@@ -163,6 +163,15 @@
   window.addEventListener('resize', sendSafeArea);
   window.addEventListener('orientationchange', sendSafeArea);
 
+  // Some private modes throw on the mere access.
+  function storage() {
+    try {
+      return window.localStorage || null;
+    } catch (e) {
+      return null;
+    }
+  }
+
   function openSave() {
     let idb = null;
     try {
@@ -173,6 +182,7 @@
     const store = new QuellmarkStore.SaveStore({
       indexedDB: idb,
       locks: navigator.locks,
+      localStorage: storage(),
       now: () => new Date(),
       onError: (text) => console.error('quellmark: ' + text),
       onWritten: () => {
@@ -432,6 +442,8 @@
   // corner) and every control and text the screen shows with its size: for tests.
   page.dump = () => (page.module ? taken(page.module._qm_web_dump()) : null);
   page.layout = () => (page.module ? taken(page.module._qm_web_layout()) : null);
+  // The game's own work in each frame since the last call: {frames, ms: [...]}.
+  page.frameWork = () => (page.module ? taken(page.module._qm_web_frame_work()) : null);
   page.button = (name) =>
     page.module ? taken(page.module.ccall('qm_web_button', 'number', ['string'], [name])) : null;
 

@@ -3,6 +3,12 @@
 // in the same transaction. At most one write is in flight; while it runs only the newest batch
 // waits, older ones are dropped. A record that cannot be read is kept aside as damaged and the
 // game goes on from the backup. One tab at a time plays a save (Web Locks).
+//
+// A page that goes away (a reload, a closed tab, a phone app swiped off) may never see its
+// last write land: some engines drop an IndexedDB transaction still running as the page
+// unloads. So the newest record is also kept synchronously in localStorage as the page goes,
+// sealed with a checksum and numbered by the commit count, and at the next start it takes the
+// place of the IndexedDB record when it is healthy and newer (see "The newest record" below).
 (function (root) {
   'use strict';
 
@@ -14,6 +20,7 @@
   const FORMAT = 1;
   const RETRY_MS = 1000;
   const LOCK_WAIT_MS = 3000;
+  const NEWEST = 'quellmark-newest';
 
   class StoreError extends Error {}
 
@@ -42,9 +49,9 @@
   }
 
   class SaveStore {
-    // env: {indexedDB, locks (may be absent), now () => Date, onError (message) => void,
-    //      onWritten () => void (optional: a record reached IndexedDB),
-    //      retryMs, lockWaitMs (optional, for tests)}
+    // env: {indexedDB, locks (may be absent), localStorage (may be absent), now () => Date,
+    //      onError (message) => void, onWritten () => void (optional: a record reached
+    //      IndexedDB), retryMs, lockWaitMs (optional, for tests)}
     constructor(env) {
       this.env = env;
       this.db = null;
@@ -57,6 +64,7 @@
       this.waiters = [];
       this.asideBase = null; // the name of the last record an import kept aside, and how many
       this.asideCount = 0; // imports that second kept one
+      this.commits = 0; // records numbered so far, counted on from the save read
     }
 
     // Takes the one-player lock and reads the save. Resolves to {record, notices}; rejects
@@ -75,7 +83,7 @@
         throw new StoreError('Quellmark 无法在此浏览器中打开存档（' +
           (e && e.message ? e.message : String(e)) + '）。存档没有任何改动。');
       }
-      return this.readSave();
+      return this.takeNewest(await this.readSave());
     }
 
     // The lock of a page being reloaded may outlive it by a moment: wait that long for it.
@@ -181,8 +189,8 @@
     }
 
     job(values, strict) {
-      return { record: { format: FORMAT, savedAt: this.env.now().getTime(), ints: values.ints,
-        floats: values.floats }, strict };
+      return { record: { format: FORMAT, commit: ++this.commits, savedAt: this.env.now().getTime(),
+        ints: values.ints, floats: values.floats }, strict };
     }
 
     // An import: the whole save replaced by values, the record it replaces kept aside (like
@@ -282,9 +290,119 @@
       this.waiters = [];
       for (const w of waiters) w();
     }
+
+    // ---- The newest record, kept synchronously for a page that goes away ----
+
+    // Keeps the newest record handed over in localStorage, at once: called as the page goes
+    // (after the last write was handed over), when nothing asynchronous may finish.
+    keepNewest() {
+      const storage = this.storage();
+      const newest = (this.pending && this.pending.record) || this.lastIssued;
+      if (!storage || !newest || !Number.isInteger(newest.commit)) return;
+      try {
+        storage.setItem(NEWEST, seal(newest));
+      } catch (e) {
+        this.env.onError('cannot keep the newest save in localStorage: ' +
+          (e && e.message ? e.message : e));
+      }
+    }
+
+    // After the save is read: the record kept as the last page went takes the place of the
+    // IndexedDB one when it is healthy and has the higher commit count, and is written there
+    // as a save (the record it replaces becomes the backup). Once IndexedDB holds it, or
+    // something newer, it is let go; a damaged one is kept aside in IndexedDB and reported.
+    async takeNewest(opened) {
+      const chosen = this.lastIssued;
+      this.commits = chosen && Number.isInteger(chosen.commit) ? chosen.commit : 0;
+      const storage = this.storage();
+      let text = null;
+      try {
+        text = storage ? storage.getItem(NEWEST) : null;
+      } catch (e) {
+        text = null; // no storage: nothing was kept
+      }
+      if (text === null) return opened;
+      const kept = unseal(text);
+      if (typeof kept === 'string') {
+        const aside = 'damaged-' + stamp(this.env.now()) + '-newest';
+        if (await this.putAside(aside, text)) storage.removeItem(NEWEST);
+        opened.notices.push('页面关闭时留下的最新存档无法读取（' + kept + '），已另存为“' +
+          aside + '”，游戏从它之前的存档继续。');
+        return opened;
+      }
+      if (kept.commit <= this.commits) {
+        storage.removeItem(NEWEST);
+        return opened;
+      }
+      this.commits = kept.commit;
+      this.pending = { record: kept, strict: true };
+      this.issue();
+      // Let go once IndexedDB holds it and whatever came after it (a failed write is tried
+      // again, and the copy stays for the next start meanwhile).
+      this.whenSettled().then(() => {
+        if (this.settled()) storage.removeItem(NEWEST);
+      });
+      // What was said of a damaged record holds, but the game goes on from this copy instead.
+      if (opened.notices.length)
+        opened.notices.push('页面上次关闭时留下了一份更新的存档，它是完好的：游戏从这份存档继续。');
+      return { record: { ints: kept.ints, floats: kept.floats }, notices: opened.notices };
+    }
+
+    storage() {
+      try {
+        return this.env.localStorage || null;
+      } catch (e) {
+        return null;
+      }
+    }
+
+    putAside(key, value) {
+      return new Promise((resolve) => {
+        try {
+          const tx = this.db.transaction(STORE, 'readwrite');
+          tx.objectStore(STORE).put(value, key);
+          tx.oncomplete = () => resolve(true);
+          tx.onabort = () => resolve(false);
+        } catch (e) {
+          resolve(false);
+        }
+      });
+    }
   }
 
-  const api = { SaveStore, StoreError, checkRecord, DB_NAME, STORE };
+  // FNV-1a over the text's UTF-16 units, as 8 hex digits.
+  function checksum(text) {
+    let h = 0x811c9dc5;
+    for (let i = 0; i < text.length; ++i) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
+    return (h >>> 0).toString(16).padStart(8, '0');
+  }
+
+  // The record as a line of its checksum, then the record.
+  function seal(record) {
+    const body = JSON.stringify({ format: record.format, commit: record.commit,
+      savedAt: record.savedAt, ints: record.ints, floats: record.floats });
+    return checksum(body) + '\n' + body;
+  }
+
+  // The sealed record, or why it cannot be played.
+  function unseal(text) {
+    const at = typeof text === 'string' ? text.indexOf('\n') : -1;
+    if (at !== 8) return '它不是一条封好的记录';
+    const body = text.slice(at + 1);
+    if (checksum(body) !== text.slice(0, at)) return '它的校验和对不上';
+    let record;
+    try {
+      record = JSON.parse(body);
+    } catch (e) {
+      return '它不是 JSON';
+    }
+    const why = checkRecord(record);
+    if (why) return why;
+    if (!Number.isInteger(record.commit) || record.commit < 1) return '它没有提交次数';
+    return record;
+  }
+
+  const api = { SaveStore, StoreError, checkRecord, seal, unseal, DB_NAME, STORE, NEWEST };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else root.QuellmarkStore = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -1,6 +1,7 @@
 // A small IndexedDB for the store's tests under node: one database of object stores keyed by
 // string, transactions that run their requests in order and commit as a whole, and a switch
-// that holds writing transactions until the test lets each one end (or fail).
+// that holds writing transactions until the test lets each one end (or fail); and a
+// localStorage.
 'use strict';
 
 class FakeRequest {
@@ -171,4 +172,29 @@ class FakeLocks {
   }
 }
 
-module.exports = { FakeIndexedDB, FakeLocks };
+// localStorage: strings by key, and a switch that makes every write fail as a full one does.
+class FakeStorage {
+  constructor() {
+    this.items = new Map();
+    this.full = false;
+  }
+
+  getItem(key) {
+    return this.items.has(key) ? this.items.get(key) : null;
+  }
+
+  setItem(key, value) {
+    if (this.full) {
+      const e = new Error('the quota has been exceeded');
+      e.name = 'QuotaExceededError';
+      throw e;
+    }
+    this.items.set(key, String(value));
+  }
+
+  removeItem(key) {
+    this.items.delete(key);
+  }
+}
+
+module.exports = { FakeIndexedDB, FakeLocks, FakeStorage };

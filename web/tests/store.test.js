@@ -4,8 +4,8 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { SaveStore, StoreError } = require('../store.js');
-const { FakeIndexedDB, FakeLocks } = require('./fake-idb.js');
+const { SaveStore, StoreError, seal, NEWEST } = require('../store.js');
+const { FakeIndexedDB, FakeLocks, FakeStorage } = require('./fake-idb.js');
 
 const tick = () => new Promise((r) => setImmediate(r));
 const save = (gold) => ({ ints: { jinbi: gold }, floats: { jinkuanghuifuZongtime: 1073741824 } });
@@ -220,3 +220,124 @@ test('an import keeps the record it replaces aside in the same transaction, fail
       assert.deepEqual(stored(idb.record('current')), save(3));
     });
   });
+// A page that goes away keeps its newest record in localStorage at once, since its last
+// IndexedDB write may never land; the next start plays that record when it is healthy and
+// newer, and writes it to IndexedDB as a save.
+test('the newest record kept as a page goes is played at the next start, and lands in IndexedDB',
+  async () => {
+    const idb = new FakeIndexedDB();
+    const storage = new FakeStorage();
+    const first = makeStore(idb, { localStorage: storage });
+    await first.store.open();
+    first.store.write(save(1), true);
+    await first.store.whenSettled();
+    // The page goes: its last writes are handed over but never land.
+    idb.holdWrites = true;
+    first.store.write(save(2), false);
+    first.store.write(save(3), true);
+    first.store.flush();
+    first.store.keepNewest();
+    await tick();
+    assert.equal(idb.held.length, 2);
+    assert.deepEqual(stored(idb.record('current')), save(1));
+
+    idb.holdWrites = false;
+    idb.held = [];
+    const second = makeStore(idb, { localStorage: storage });
+    const opened = await second.store.open();
+    assert.deepEqual(opened, { record: save(3), notices: [] });
+    await second.store.whenSettled();
+    assert.deepEqual(stored(idb.record('current')), save(3));
+    assert.deepEqual(stored(idb.record('backup')), save(1));
+    assert.equal(storage.getItem(NEWEST), null, 'kept on once IndexedDB had it');
+
+    // The count of commits goes on from there: a later copy is newer than this one.
+    second.store.write(save(4), false);
+    await second.store.whenSettled();
+    assert.ok(idb.record('current').commit > idb.record('backup').commit);
+  });
+
+test('a kept record that is not newer than the IndexedDB one is let go', async (t) => {
+  for (const c of [{ name: 'the same commit', later: 0 }, { name: 'an older commit', later: 2 }]) {
+    await t.test(c.name, async () => {
+      const idb = new FakeIndexedDB();
+      const storage = new FakeStorage();
+      const first = makeStore(idb, { localStorage: storage });
+      await first.store.open();
+      first.store.write(save(1), true);
+      first.store.keepNewest();
+      for (let i = 0; i < c.later; ++i) first.store.write(save(10 + i), false);
+      await first.store.whenSettled();
+      const newest = stored(idb.record('current'));
+
+      const second = makeStore(idb, { localStorage: storage });
+      assert.deepEqual((await second.store.open()).record, newest);
+      assert.equal(storage.getItem(NEWEST), null);
+      assert.deepEqual(stored(idb.record('current')), newest);
+    });
+  }
+});
+
+test('a damaged kept record is kept aside, reported, and play goes on from IndexedDB',
+  async (t) => {
+    const good = seal({ format: 1, commit: 9, savedAt: 0, ints: { jinbi: 9 }, floats: {} });
+    const cases = [
+      { name: 'not sealed', text: '{"format":1}', why: /不是一条封好的记录/ },
+      { name: 'a changed value', text: good.replace('"jinbi":9', '"jinbi":8'),
+        why: /校验和对不上/ },
+      { name: 'cut short', text: good.slice(0, -2), why: /校验和对不上/ },
+      { name: 'no commit count', text: seal({ format: 1, savedAt: 0, ints: {}, floats: {} }),
+        why: /没有提交次数/ },
+      { name: 'a value beyond 32 bits',
+        text: seal({ format: 1, commit: 3, savedAt: 0, ints: { jinbi: 2 ** 40 }, floats: {} }),
+        why: /不是 32 位的数/ },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        const storage = new FakeStorage();
+        storage.setItem(NEWEST, c.text);
+        const { idb, store } = makeStore(undefined, { localStorage: storage });
+        idb.put('current', Object.assign({ format: 1, commit: 2 }, save(5)));
+        const opened = await store.open();
+        assert.deepEqual(opened.record, save(5));
+        assert.equal(opened.notices.length, 1);
+        assert.match(opened.notices[0], c.why);
+        assert.match(opened.notices[0], /已另存为“damaged-20261224-083005-newest”/);
+        assert.equal(idb.record('damaged-20261224-083005-newest'), c.text);
+        assert.equal(storage.getItem(NEWEST), null);
+      });
+    }
+  });
+
+test('a damaged record with a newer healthy copy kept is set aside, and the copy played',
+  async () => {
+    const storage = new FakeStorage();
+    storage.setItem(NEWEST, seal({ format: 1, commit: 7, savedAt: 0, ints: save(7).ints,
+      floats: save(7).floats }));
+    const { idb, store } = makeStore(undefined, { localStorage: storage });
+    idb.put('current', 'hello');
+    idb.put('backup', Object.assign({ format: 1, commit: 5 }, save(5)));
+    const opened = await store.open();
+    assert.deepEqual(opened.record, save(7));
+    assert.equal(opened.notices.length, 2);
+    assert.match(opened.notices[0], /无法读取.*已另存为“damaged-20261224-083005”/);
+    assert.match(opened.notices[1], /更新的存档.*游戏从这份存档继续/);
+    await store.whenSettled();
+    assert.equal(idb.record('damaged-20261224-083005'), 'hello');
+    assert.deepEqual(stored(idb.record('current')), save(7));
+    assert.deepEqual(stored(idb.record('backup')), save(5));
+  });
+
+test('a full localStorage is reported and loses nothing IndexedDB holds', async () => {
+  const storage = new FakeStorage();
+  const { idb, store, errors } = makeStore(undefined, { localStorage: storage });
+  await store.open();
+  storage.full = true;
+  store.write(save(6), true);
+  store.flush();
+  store.keepNewest();
+  assert.match(errors[0], /cannot keep the newest save in localStorage: the quota/);
+  await store.whenSettled();
+  const again = makeStore(idb, { localStorage: storage });
+  assert.deepEqual((await again.store.open()).record, save(6));
+});
