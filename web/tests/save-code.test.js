@@ -39,6 +39,11 @@ after(async () => {
   if (served) served.server.close();
 });
 
+// The hints and the records belong to the device that plays, not to the run a code carries:
+// the page keeps its own, the native game's script counts none.
+const runOnly = (store) =>
+  Object.fromEntries(Object.entries(store).filter(([key]) => !/^(xinshou|jilu)/.test(key)));
+
 // The panel's buttons appear at the next frame.
 async function tapWhenShown(page, name, options) {
   await page.waitForFunction((n) => window.quellmark.button(n) !== null, { timeout: 15000 }, name);
@@ -94,7 +99,7 @@ test('a run goes from the native game into the page and back, with the same dump
     await page.waitForFunction(() => window.quellmark.dump().fields.guanka === 31);
     let shown = await b.dump(page);
     let want = nativeDump(a);
-    assert.deepEqual(shown.store, want.store);
+    assert.deepEqual(runOnly(shown.store), want.store);
     assert.deepEqual(shown.fields, want.fields);
     const runA = shown.store;
 
@@ -113,7 +118,7 @@ test('a run goes from the native game into the page and back, with the same dump
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), fromPage.trim());
     const c = path.join(dir, 'c.sqlite3');
     native(['--store', c, '--import-save', path.join(downloads, file)]);
-    assert.deepEqual(nativeDump(c).store, shown.store);
+    assert.deepEqual(nativeDump(c).store, runOnly(shown.store));
 
     // Another run in: the page's run so far is kept aside whole.
     const before = Object.keys(await keptAside(page));
@@ -122,7 +127,8 @@ test('a run goes from the native game into the page and back, with the same dump
     await page.waitForFunction(() => window.quellmark.dump().fields.guanka === 4);
     shown = await b.dump(page);
     want = nativeDump(bStore);
-    assert.deepEqual(shown.store, want.store);
+    assert.deepEqual(runOnly(shown.store), want.store);
+    assert.ok('xinshoujinkuang' in shown.store, 'the page lost its hints with the import');
     const after = await keptAside(page);
     const added = Object.keys(after).filter((name) => !before.includes(name));
     assert.equal(added.length, 1, 'kept aside: ' + Object.keys(after).join(', '));
