@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     run("45-key save moment", store, 2000, [](qm::Store& s, int f) {
         for (int k = 0; k < 30; ++k) s.setInt("upgrade." + std::to_string(k), f + k);
         for (int k = 0; k < 15; ++k) {
-            s.setFloat("rate." + std::to_string(k), static_cast<float>(f) * 0.5f + k);
+            s.setFloat("rate." + std::to_string(k),
+                       static_cast<float>(f) * 0.5f + static_cast<float>(k));
         }
         s.markSaveMoment();
     });
