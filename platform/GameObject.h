@@ -80,7 +80,8 @@ class GameObject : public Pooled {
     ContactMask contacts_;
     bool active_ = true;
     bool destroying_ = false;
-    bool doomed_ = false;  // collected by the end-of-frame sweep now running
+    bool doomed_ = false;         // collected by the end-of-frame sweep now running
+    bool losesChildren_ = false;  // a parent staying while some of its children go
     Transform transform_;
     ComponentList components_;
 };

@@ -162,17 +162,32 @@ void Scene::removeDestroyed() {
                 for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->OnDestroy();
             }
         }
+        // Each list that loses members is compacted once, in order, so a sweep costs what
+        // the lists hold, not that times the objects going.
+        sweptParents_.clear();
+        sweptTags_.clear();
         for (GameObject* o : doomed_) {
             GameObject* parent = o->transform().parent();
-            if (parent && !parent->doomed_) {
-                auto& siblings = parent->transform().children_;
-                siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+            if (parent && !parent->doomed_ && !parent->losesChildren_) {
+                parent->losesChildren_ = true;
+                sweptParents_.push_back(parent);
             }
             if (!o->tag().empty()) {
-                auto& list = byTag_[o->tag()];
-                list.erase(std::remove(list.begin(), list.end(), o), list.end());
+                auto it = byTag_.find(o->tag());
+                if (it != byTag_.end() && std::find(sweptTags_.begin(), sweptTags_.end(),
+                                                    &it->second) == sweptTags_.end())
+                    sweptTags_.push_back(&it->second);
             }
         }
+        auto doomed = [](const GameObject* o) { return o->doomed_; };
+        for (GameObject* parent : sweptParents_) {
+            auto& children = parent->transform().children_;
+            children.erase(std::remove_if(children.begin(), children.end(), doomed),
+                           children.end());
+            parent->losesChildren_ = false;
+        }
+        for (std::vector<GameObject*>* list : sweptTags_)
+            list->erase(std::remove_if(list->begin(), list->end(), doomed), list->end());
         auto gone = [](Component* c) { return c->gameObject().doomed_; };
         components_.erase(std::remove_if(components_.begin(), components_.end(), gone),
                           components_.end());

@@ -100,7 +100,9 @@ class Scene {
     std::vector<GameObject*> pendingDestroy_;
     std::vector<GameObject*> destroyRoots_;  // reused by every end-of-frame sweep
     std::vector<GameObject*> doomed_;
-    std::vector<GameObject*> awakeStack_;  // the trees whose Awake is running
+    std::vector<GameObject*> sweptParents_;  // surviving parents of objects going this sweep
+    std::vector<std::vector<GameObject*>*> sweptTags_;  // tag lists that lose members
+    std::vector<GameObject*> awakeStack_;               // the trees whose Awake is running
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
     bool tearingDown_ = false;
     int busy_ = 0;

@@ -120,6 +120,54 @@ TEST_F(EngineTest, DestroyedObjectsCountAsChildrenUntilTheEndOfTheFrame) {
     EXPECT_EQ(scene().objectCount(), 2u);
 }
 
+// Many objects going in one frame, some of them destroyed by another's OnDestroy: what stays
+// keeps its order everywhere the rules read it (children, tags, the scene, the hooks).
+TEST_F(EngineTest, OneSweepRemovesManyObjectsAndWhatStaysKeepsItsOrder) {
+    struct Chain : Component {
+        Ref<GameObject> next;
+        void OnDestroy() override {
+            if (GameObject* n = next.get()) gameObject().scene().destroy(n);
+        }
+    };
+    GameObject* holder = scene().createObject("holder");
+    std::vector<GameObject*> kids;
+    for (int i = 0; i < 12; ++i) {
+        GameObject* k = scene().createObject("k" + std::to_string(i), holder);
+        k->setTag(i % 3 == 0 ? "odd" : "unit");
+        journalled(k, k->name());
+        kids.push_back(k);
+    }
+    scene().createObject("under", kids[4]);
+    kids[7]->addComponent<Chain>()->next = kids[10];  // goes with k7, in the same sweep
+    for (int i : {1, 4, 7, 8}) scene().destroy(kids[static_cast<size_t>(i)]);
+    frames(1);
+
+    auto names = [](const auto& objects) {
+        std::vector<std::string> out;
+        for (const GameObject* o : objects) out.push_back(o->name());
+        return out;
+    };
+    const std::vector<std::string> kept{"k0", "k2", "k3", "k5", "k6", "k9", "k11"};
+    EXPECT_EQ(names(holder->transform().children()), kept);
+    EXPECT_EQ(names(scene().findAllWithTag("unit")), (std::vector<std::string>{"k2", "k5", "k11"}));
+    EXPECT_EQ(names(scene().findAllWithTag("odd")),
+              (std::vector<std::string>{"k0", "k3", "k6", "k9"}));
+    std::vector<std::string> inScene;
+    for (const auto& o : scene().objects()) inScene.push_back(o->name());
+    std::vector<std::string> expected{"holder"};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    EXPECT_EQ(inScene, expected);
+    EXPECT_EQ(scene().findIncludingHidden("under"), nullptr);
+    journal.clear();
+    frames(1);
+    std::vector<std::string> updates;
+    for (const std::string& line : journal)
+        if (line.find(".Update") != std::string::npos) updates.push_back(line);
+    std::vector<std::string> expectedUpdates;
+    for (const std::string& k : kept) expectedUpdates.push_back(k + ".Update");
+    EXPECT_EQ(updates, expectedUpdates);
+}
+
 TEST_F(EngineTest, DestroyAfterADelayUsesGameTime) {
     GameObject* o = scene().createObject("effect");
     Ref<GameObject> ref = o;
