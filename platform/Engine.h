@@ -53,6 +53,8 @@ class Engine {
 
     void frame(double realSeconds);
     bool inFrame() const { return inFrame_; }
+    // Real seconds spent removing destroyed objects at the ends of frames (the benchmark).
+    double sweepSeconds() const { return sweepSeconds_; }
 
   private:
     void doLoad(const std::string& name);
@@ -68,6 +70,7 @@ class Engine {
     std::unique_ptr<Scene> scene_;
     std::string pendingLoad_;
     bool inFrame_ = false;
+    double sweepSeconds_ = 0;
 };
 
 // A class-wide slot of a single component, filled from the loaded scene when it is empty.
