@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm {
@@ -16,24 +17,30 @@ class Log {
         std::string text;
     };
 
-    void debug(const std::string& text) { add(Level::Debug, text); }
-    void error(const std::string& text) { add(Level::Error, text); }
-    void message(const std::string& text);
+    Log();
+    void debug(std::string_view text) { add(Level::Debug, text); }
+    void error(std::string_view text) { add(Level::Error, text); }
+    void message(std::string_view text);
 
     const std::vector<Line>& lines() const { return lines_; }
     const std::vector<std::string>& messages() const { return messages_; }
-    bool contains(const std::string& text) const;
-    void clear() {
-        lines_.clear();
-        messages_.clear();
-    }
+    bool contains(std::string_view text) const;
+    void clear();
     // Called for every line as it is written (e.g. errors to stderr).
     void setSink(std::function<void(const Line&)> sink) { sink_ = std::move(sink); }
 
   private:
-    void add(Level level, const std::string& text);
+    void add(Level level, std::string_view text);
+    // A buffer holding the text: a spare one when it has the room, so a line written in
+    // the middle of play does not ask the heap.
+    std::string keep(std::string_view text);
+    void retire(std::string& text);
+    template <class V>
+    void trim(V& v);
+
     std::vector<Line> lines_;
     std::vector<std::string> messages_;
+    std::vector<std::string> spare_;
     std::function<void(const Line&)> sink_;
 };
 

@@ -59,6 +59,13 @@ uint64_t pairKey(const Collider& a, const Collider& b) {
     return (uint64_t{a.serial} << 32) | b.serial;
 }
 
+// The step's lists keep their storage; one that must grow takes half as much again, so a
+// crowd at a new peak does not send each of them to the heap every few steps.
+template <class V>
+void roomFor(V& v, size_t n) {
+    if (n > v.capacity()) v.reserve(n + n / 2);
+}
+
 }  // namespace
 
 // The broadphase is split into one tree per partner tag and kind (trigger or solid), so a
@@ -143,6 +150,7 @@ struct Physics::Impl {
             if (!shapesTouch(*shape, impl->shapes[other->slot])) return true;
             Collider* a = self->serial < other->serial ? self : other;
             Collider* b = a == self ? other : self;
+            roomFor(impl->found, impl->found.size() + 1);
             impl->found.push_back(Pair{pairKey(*a, *b), a, b, trigger});
             return true;
         }
@@ -165,7 +173,20 @@ struct Physics::Impl {
     }
 };
 
-Physics::Physics() : impl_(std::make_unique<Impl>()) {}
+Physics::Physics() : impl_(std::make_unique<Impl>()) {
+    // Room for the crowd of a late stage from the start (stage 45 peaks past 2,000
+    // colliders); untouched room costs address space, not memory.
+    Impl& m = *impl_;
+    constexpr size_t kColliders = 4096, kPairs = 1024;
+    m.colliders.reserve(kColliders);
+    m.shapes.reserve(kColliders);
+    m.state.reserve(kColliders);
+    m.bucketNow.reserve(kColliders);
+    m.listeners.reserve(kColliders);
+    m.found.reserve(kPairs);
+    m.touching.reserve(kPairs);
+    m.contacts.reserve(2 * kPairs);
+}
 Physics::~Physics() {
     clear();
 }
@@ -175,6 +196,7 @@ void Physics::add(Collider* collider) {
     collider->physics = this;
     collider->serial = impl_->nextSerial++;
     collider->slot = static_cast<uint32_t>(impl_->colliders.size());
+    roomFor(impl_->colliders, impl_->colliders.size() + 1);
     impl_->colliders.push_back(collider);
 }
 
@@ -257,6 +279,10 @@ void Physics::step() {
     auto began = std::chrono::steady_clock::now();
     // Which colliders listen, what each bucket wants, and which trees will be asked.
     size_t n = m.colliders.size();
+    roomFor(m.shapes, n);
+    roomFor(m.state, n);
+    roomFor(m.bucketNow, n);
+    roomFor(m.listeners, n);
     m.shapes.resize(n);
     m.state.assign(n, Impl::Hidden);
     m.bucketNow.assign(n, -1);
@@ -335,6 +361,8 @@ void Physics::step() {
     // trigger pair; only for sides with a rule. Events go out after the pairs are known, so
     // handlers may make and destroy objects.
     m.contacts.clear();
+    roomFor(m.contacts, 2 * m.found.size());
+    roomFor(m.touching, m.found.size());
     auto rule = [](const Collider& to, const Collider& from, Kind kind) {
         const ContactMask& mask = to.gameObject().contactMask();
         uint64_t want = kind == Kind::TriggerEnter  ? mask.triggerEnter

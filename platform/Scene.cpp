@@ -14,7 +14,14 @@ void collect(GameObject* root, std::vector<GameObject*>& out) {
 }
 }  // namespace
 
-Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {
+    // Room for a crowded stage from the start, so its peaks do not grow the lists mid-play.
+    objects_.reserve(4096);
+    components_.reserve(8192);
+    waitingToStart_.reserve(512);
+    for (auto* list : {&pendingDestroy_, &destroyRoots_, &doomed_, &sweptParents_})
+        list->reserve(512);
+}
 
 Scene::~Scene() {
     QM_ASSERT(busy_ == 0, "a scene is not torn down while its components are being run");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "platform/Animator.h"
 #include "platform/Engine.h"
 
 using namespace qm;
@@ -311,6 +312,62 @@ TEST_F(EngineTest, LookupsSkipHiddenObjectsAndReturnTheOldestFirst) {
     frames(1);
     EXPECT_EQ(scene().findWithTag("Player"), nullptr);
     EXPECT_EQ(scene().findAllWithTag("Player").size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The log hands its line buffers on to later lines: what it shows must still be word for word
+// what was written, after a dump empties it and after the oldest half is trimmed.
+TEST(LogTest, KeepsEveryTextWordForWordWhileItsBuffersAreReused) {
+    Log log;
+    auto longLine = [](int i) {
+        return "a line long enough to need a buffer of its own #" + std::to_string(i);
+    };
+    for (int i = 0; i < 300; ++i) log.debug(longLine(i));
+    log.message("过关奖励\n200金币！");
+    ASSERT_EQ(log.lines().size(), 300u);
+    EXPECT_EQ(log.lines()[299].text, longLine(299));
+    log.clear();
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.messages().empty());
+    log.error("short");
+    log.debug(longLine(7));
+    log.message("最多2个！");
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0].text, "short");
+    EXPECT_EQ(log.lines()[0].level, Log::Level::Error);
+    EXPECT_EQ(log.lines()[1].text, longLine(7));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"最多2个！"});
+    EXPECT_TRUE(log.contains(longLine(7)));
+    EXPECT_FALSE(log.contains(longLine(8)));
+    // Past the limit the oldest half goes; the rest keep their order and their words.
+    log.clear();
+    for (int i = 0; i < 20001; ++i) log.debug(longLine(i));
+    log.debug(longLine(20001));
+    ASSERT_EQ(log.lines().size(), 10002u);
+    EXPECT_EQ(log.lines().front().text, longLine(10000));
+    EXPECT_EQ(log.lines().back().text, longLine(20001));
+}
+
+// A look's flags: the first few are held in place, more go beside them; each reads back as set.
+TEST(AnimatorTest, EveryFlagReadsBackAsLastSet) {
+    Animator a;
+    const std::vector<std::string> names{"isBossFashe", "walk", "hit", "die", "glow", "spin"};
+    for (size_t i = 0; i < names.size(); ++i) a.setBool(names[i], i % 2 == 0);
+    a.setBool("walk", true);
+    a.setBool("spin", true);
+    a.setBool("isBossFashe", false);
+    for (const auto& [name, expected] :
+         std::vector<std::pair<std::string, bool>>{{"isBossFashe", false},
+                                                   {"walk", true},
+                                                   {"hit", true},
+                                                   {"die", false},
+                                                   {"glow", true},
+                                                   {"spin", true},
+                                                   {"never set", false}})
+        EXPECT_EQ(a.getBool(name), expected) << name;
 }
 
 }  // namespace
