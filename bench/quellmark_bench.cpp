@@ -32,6 +32,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/LuoJi.h"
@@ -45,12 +46,13 @@
 #include "run/ProgressReport.h"
 #include "run/Session.h"
 
-// Every heap allocation of the process is counted while counting is on. (GCC sees malloc and
-// free pair up across these replacements only through the names, hence the pragma.)
+// Every heap allocation the frame thread makes is counted while counting is on; the save
+// thread's own work goes on beside the frames and is not theirs. (GCC sees malloc and free
+// pair up across these replacements only through the names, hence the pragma.)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
+thread_local bool counting = false;
+long allocations = 0;
 }  // namespace
 
 // With --alloc-sites every counted allocation also records its call stack, tallied in a
@@ -95,8 +97,8 @@ __attribute__((noinline)) void tallySite() {
 }  // namespace
 
 void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (counting) {
+        ++allocations;
         if (tallySites) tallySite();
     }
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -136,7 +138,7 @@ double cpuNow() {
 
 // Counting stops while the benchmark does its own bookkeeping.
 struct NotCounted {
-    bool was = counting.exchange(false);
+    bool was = std::exchange(counting, false);
     ~NotCounted() { counting = was; }
 };
 
@@ -441,7 +443,7 @@ Trial playTrial(const Scenario& sc, const std::string& folder, int trial, Game* 
             ++framesWithSteps;
         }
     }
-    row.allocs = allocations.load();
+    row.allocs = allocations;
     row.allocsPerFrame = static_cast<double>(row.allocs) / static_cast<double>(measured);
     row.p50 = percentile(frameMs, 0.50);
     row.p99 = percentile(frameMs, 0.99);
