@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/KeJi.h"
 #include "core/LuoJi.h"
@@ -89,11 +91,15 @@ const std::vector<Watched>& watched() {
     return list;
 }
 
-// The controls whose use is answered beside them: shown ones only, as the player saw them.
-GameObject* shownNow(const Scene& scene, const char* name) {
-    for (GameObject* o : scene.findAllIncludingHidden(name))
-        if (o->activeInHierarchy()) return o;
-    return nullptr;
+// The watched controls by name, each to the entry that names it.
+const std::unordered_map<std::string_view, const char*>& controlsByName() {
+    static const std::unordered_map<std::string_view, const char*> names = [] {
+        std::unordered_map<std::string_view, const char*> m;
+        for (const Watched& w : watched())
+            if (*w.control) m.emplace(w.control, w.control);
+        return m;
+    }();
+    return names;
 }
 
 // The middle of a control's top edge.
@@ -106,7 +112,7 @@ glm::vec3 topOf(const GameObject& o) {
 
 }  // namespace
 
-GameWatch::Snapshot GameWatch::take(const Scene& scene, const LuoJi& l) const {
+GameWatch::Snapshot GameWatch::take(const Scene& scene, const LuoJi& l) {
     Snapshot s;
     for (auto [tag, kind] : kShotTags)
         for (GameObject* o : scene.findAllWithTag(tag))
@@ -119,10 +125,22 @@ GameWatch::Snapshot GameWatch::take(const Scene& scene, const LuoJi& l) const {
                 s.enemies[key(*e)] = {e->transform().position(), b->bossxianyouxueliang, true};
         }
     const KeJi* k = KeJi::_keji.get();
-    for (const Watched& w : watched()) {
-        s.record.push_back(w.read(l, k));
-        if (*w.control)
-            if (GameObject* c = shownNow(scene, w.control)) s.shownControls[w.control] = topOf(*c);
+    s.record.reserve(watched().size());
+    for (const Watched& w : watched()) s.record.push_back(w.read(l, k));
+    // The controls whose use is answered beside them: shown ones only, as the player saw
+    // them; the oldest shown one of a name, found in one pass over the scene.
+    // Names are kept once for the process, so each is looked up by name only once.
+    for (const auto& o : scene.objects()) {
+        auto known = controlOf_.find(&o->name());
+        if (known == controlOf_.end()) {
+            auto it = controlsByName().find(o->name());
+            known =
+                controlOf_.emplace(&o->name(), it == controlsByName().end() ? nullptr : it->second)
+                    .first;
+        }
+        const char* control = known->second;
+        if (!control || s.shownControls.count(control)) continue;
+        if (o->activeInHierarchy()) s.shownControls[control] = topOf(*o);
     }
     s.dead = l.silewuti && l.silewuti->activeInHierarchy();
     s.cleared = l.tongguanwuti && l.tongguanwuti->activeInHierarchy();
@@ -162,9 +180,14 @@ const std::vector<Happening>& GameWatch::observe(const Scene* scene) {
 
     const std::vector<Watched>& list = watched();
     auto delta = [&](size_t i) { return now.record[i] - last_.record[i]; };
-    auto wasShown = [&](const char* c) { return last_.shownControls.count(c) > 0; };
+    // Kept under the name's own entry, whichever entry asks.
+    auto entry = [](const char* c) {
+        auto it = controlsByName().find(c);
+        return it == controlsByName().end() ? c : it->second;
+    };
+    auto wasShown = [&](const char* c) { return last_.shownControls.count(entry(c)) > 0; };
     auto placeOf = [&](const char* c) {
-        auto it = last_.shownControls.find(c);
+        auto it = last_.shownControls.find(entry(c));
         return it == last_.shownControls.end() ? glm::vec3(0.0f) : it->second;
     };
     double gold = delta(0), coins = delta(1);

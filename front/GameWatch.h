@@ -61,14 +61,16 @@ class GameWatch {
         std::vector<double> record;  // the watched fields, in table order
         // Where each shown control stood: a pick parks its card, so the answer goes where the
         // player saw it.
-        std::unordered_map<std::string, glm::vec3> shownControls;
+        std::unordered_map<const char*, glm::vec3> shownControls;  // by the watched entry's name
         bool dead = false, cleared = false;
     };
-    Snapshot take(const Scene& scene, const LuoJi& luoji) const;
+    Snapshot take(const Scene& scene, const LuoJi& luoji);
 
     uint64_t run_ = 0;  // the controller's object: a reload makes a new one
     Snapshot last_;
     std::vector<Happening> happened_;
+    // Which watched control an object's name is (none: null), by the kept name's address.
+    std::unordered_map<const std::string*, const char*> controlOf_;
 };
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "front/FramePacer.h"
 #include "front/Menu.h"
 #include "front/Presentation.h"
 #include "front/Settings.h"
@@ -20,8 +21,10 @@ namespace qm {
 
 class Session;
 
-// The game in a desktop window: the frame loop fed with real frame time, drawing after
-// every frame, and the mouse, touch and keyboard turned into clicks and typing.
+// The game in a desktop window: the frame loop fed with real frame time, drawing what
+// changed after every frame, and the mouse, touch and keyboard turned into clicks and typing.
+// A still screen is not drawn again; with the menu open or the window out of sight the game
+// stands still, and the loop only waits for the next turn.
 class Window {
   public:
     struct Options {
@@ -62,6 +65,11 @@ class Window {
     void focus(InputField* field);
     void toggleFullscreen();
     void toggleSound();
+    // Draws and presents what changed since the last picture, if anything may have (a frame
+    // ran or an event came); true when it presented one, whole or in part.
+    bool show(bool lookAgain, bool& whole);
+    // Whether presents wait for the display's refresh (a few back to back, timed).
+    void measureVsync();
 
     Session& session_;
     Options options_;
@@ -74,8 +82,14 @@ class Window {
     double frequency_ = 1.0;
     Uint64 lastCounter_ = 0;
     // What the window shows now: a frame that would show the same is not drawn again.
-    std::uint64_t shown_ = 0;
     bool stale_ = true;
+    bool heard_ = false;  // an event came during the last wait
+    bool warnShown_ = false;
+    bool caretShown_ = false;
+    // The software renderer draws into the window's own picture, which stays between
+    // frames: a change is drawn again only where it is.
+    bool keepsPicture_ = false;
+    FramePacer pacer_;
     bool quit_ = false;
     bool videoStarted_ = false;
     Ref<Widget> hovered_, pressed_;

@@ -21,13 +21,21 @@ void visit(const GameObject* o, bool inCanvas, Fn& fn) {
 
 template <class Fn>
 void visitScene(const Scene& scene, Fn fn) {
-    for (const GameObject* root : scene.roots()) visit(root, false, fn);
+    // The roots in creation order, as Scene::roots() lists them.
+    for (const auto& o : scene.objects())
+        if (!o->transform().parent()) visit(o.get(), false, fn);
 }
 
 }  // namespace
 
 std::vector<const Sprite*> DrawList::world(const Scene& scene) {
     std::vector<const Sprite*> out;
+    world(scene, out);
+    return out;
+}
+
+void DrawList::world(const Scene& scene, std::vector<const Sprite*>& out) {
+    out.clear();
     visitScene(scene, [&](const GameObject& o, bool inCanvas) {
         if (inCanvas) return;
         for (auto& c : o.components())
@@ -35,22 +43,27 @@ std::vector<const Sprite*> DrawList::world(const Scene& scene) {
     });
     std::stable_sort(out.begin(), out.end(),
                      [](const Sprite* a, const Sprite* b) { return a->order < b->order; });
-    return out;
 }
 
 std::vector<DrawList::Item> DrawList::overlay(const Scene& scene) {
+    std::vector<Item> out, canvas;
+    overlay(scene, out, canvas);
+    return out;
+}
+
+void DrawList::overlay(const Scene& scene, std::vector<Item>& out, std::vector<Item>& canvas) {
     // Floating world texts first, then the canvas: the same order clicks see.
-    std::vector<Item> world, canvas;
+    out.clear();
+    canvas.clear();
     visitScene(scene, [&](const GameObject& o, bool inCanvas) {
         for (auto& c : o.components()) {
             if (auto* w = dynamic_cast<const Widget*>(c.get()))
-                (inCanvas ? canvas : world).push_back(Item{w, nullptr, !inCanvas});
+                (inCanvas ? canvas : out).push_back(Item{w, nullptr, !inCanvas});
             else if (auto* s = dynamic_cast<const Sprite*>(c.get()); s && inCanvas)
                 canvas.push_back(Item{nullptr, s});
         }
     });
-    world.insert(world.end(), canvas.begin(), canvas.end());
-    return world;
+    out.insert(out.end(), canvas.begin(), canvas.end());
 }
 
 }  // namespace qm

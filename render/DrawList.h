@@ -24,6 +24,9 @@ class DrawList {
     // widgets floating in the world before the canvas; a later element covers an earlier one
     // (as clicks see it).
     static std::vector<Item> overlay(const Scene& scene);
+    // The same into lists the caller keeps, so a window looking every frame reuses them.
+    static void world(const Scene& scene, std::vector<const Sprite*>& out);
+    static void overlay(const Scene& scene, std::vector<Item>& out, std::vector<Item>& scratch);
 };
 
 }  // namespace qm

@@ -109,18 +109,23 @@ Rect Renderer::battlefield() {
     return Rect{top.x, top.y, bottom.x - top.x, bottom.y - top.y};
 }
 
-void Renderer::draw(const Scene* scene, const Pointer& pointer) {
+void Renderer::draw(const Scene* scene, const Pointer& pointer, const SDL_Rect* area) {
     ++frame_;
     stats_ = Stats{};
     box_ = letterbox();
     now_ = scene ? scene->engine().clock().time() : 0.0;
+    limited_ = false;
     SDL_RenderSetClipRect(sdl_, nullptr);
     Rect view = box_.viewport();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
     SDL_Rect viewClip = outerPixels(view);
+    if (area) {
+        limited_ = true;
+        limit_ = *area;
+    }
     // Only the bars beside a canvas that does not fill the output need clearing.
-    if (viewClip.x > 0 || viewClip.y > 0 || viewClip.w < ow || viewClip.h < oh) {
+    if (!limited_ && (viewClip.x > 0 || viewClip.y > 0 || viewClip.w < ow || viewClip.h < oh)) {
         SDL_Color bars = toSdl(kBars);
         SDL_SetRenderDrawColor(sdl_, bars.r, bars.g, bars.b, 255);
         SDL_RenderClear(sdl_);
@@ -128,12 +133,25 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer) {
     }
     clip(&viewClip);
     if (scene) {
-        drawWorld(*scene);
-        std::vector<DrawList::Item> items = DrawList::overlay(*scene);
+        bool fresh = listed_ == scene && listedFrame_ == scene->engine().clock().frameCount() &&
+                     listedObjects_ == scene->objectCount();
+        if (!fresh) list(*scene);
+        listed_ = nullptr;
+        drawWorld(worldList_);
+        const std::vector<DrawList::Item>& items = overlayList_;
         std::vector<bool> covered = coveredTexts(items);
+        Rect limit{static_cast<float>(limit_.x), static_cast<float>(limit_.y),
+                   static_cast<float>(limit_.w), static_cast<float>(limit_.h)};
         for (size_t k = 0; k < items.size(); ++k) {
             const DrawList::Item& item = items[k];
             if (covered[k]) continue;
+            // Drawing a part again, what lies wholly outside it can be left out.
+            if (limited_ && item.widget) {
+                Rect r = reach(*item.widget, box_);
+                if (r.x > limit.x + limit.w || r.y > limit.y + limit.h || r.x + r.w < limit.x ||
+                    r.y + r.h < limit.y)
+                    continue;
+            }
             if (item.sprite) {
                 drawSprite(*item.sprite);
             } else if (auto* b = dynamic_cast<const Button*>(item.widget)) {
@@ -150,6 +168,7 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer) {
         rect(view, kVoid);
     }
     flush();
+    limited_ = false;
     SDL_RenderSetClipRect(sdl_, nullptr);
     text_.endFrame();
     if (frame_ % 60 == 0)
@@ -157,60 +176,156 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer) {
             it = frame_ - it->second.lastUsed > 180 ? layouts_.erase(it) : std::next(it);
 }
 
-std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer) const {
-    Digest d;
+namespace {
+
+void addSprite(Digest& d, const Sprite& s, double now) {
+    const Transform& t = s.gameObject().transform();
+    d.add(t.position());
+    d.add(t.rotation());
+    d.add(t.lossyScale());
+    d.add(s.drawnColor());
+    d.add(s.size);
+    d.add(s.art);
+    d.add(s.shape);
+    d.add(s.flipX);
+    double age = now - s.born;
+    if (ageing(s, age)) d.add(static_cast<long>(std::floor(age * 60.0)));
+}
+
+// The smallest rectangle holding both; an empty one adds nothing.
+Rect unite(const Rect& a, const Rect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+Rect Renderer::reach(const Widget& w, const screen::Letterbox& box) const {
+    Rect r = box.toOutput(w.screenRect());
+    // Shadows, a button's lift and a focused field's frame stay within a few pixels; a
+    // label's text is centred on its box and may pass it by up to a line.
+    float m = 4.0f * box.scale + 2.0f;
+    if (auto* l = dynamic_cast<const Label*>(&w))
+        m += l->fontSize * std::abs(w.gameObject().transform().lossyScale().y) *
+             screen::kPixelsPerUnit * box.scale;
+    return Rect{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m};
+}
+
+Rect Renderer::drawnReach(const Widget& w, const Rect& reach) {
+    auto* label = dynamic_cast<const Label*>(&w);
+    if (!label) return reach;
+    // A text's own extent, with its shadow and whole-pixel rounding.
+    Rect t = textRect(*label);
+    if (t.w <= 0 || t.h <= 0) return Rect{};
+    float m = std::ceil(1.5f * box_.scale) + 3.0f;
+    return Rect{t.x - m, t.y - m, t.w + 2 * m, t.h + 2 * m};
+}
+
+Renderer::Changes Renderer::changes(const Scene* scene, const Pointer& pointer) {
+    Digest world;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-    d.add(ow);
-    d.add(oh);
-    d.add(pointer.hovered);
-    d.add(pointer.pressed);
-    d.add(pointer.focused);
-    d.add(pointer.caretOn);
-    if (!scene) return d.h;
-    double now = scene->engine().clock().time();
-    auto sprite = [&](const Sprite& s) {
-        const Transform& t = s.gameObject().transform();
-        d.add(t.position());
-        d.add(t.rotation());
-        d.add(t.lossyScale());
-        d.add(s.drawnColor());
-        d.add(s.size);
-        d.add(s.art);
-        d.add(s.shape);
-        d.add(s.flipX);
-        double age = now - s.born;
-        if (ageing(s, age)) d.add(static_cast<long>(std::floor(age * 60.0)));
-    };
-    for (const Sprite* s : DrawList::world(*scene)) sprite(*s);
-    for (const DrawList::Item& item : DrawList::overlay(*scene)) {
-        if (item.sprite) {
-            sprite(*item.sprite);
-            continue;
+    world.add(ow);
+    world.add(oh);
+    screen::Letterbox box = letterbox();
+    box_ = box;  // for the texts' extents
+    looking_.clear();
+    listed_ = nullptr;
+    if (scene) {
+        list(*scene);
+        double now = scene->engine().clock().time();
+        for (const Sprite* s : worldList_) addSprite(world, *s, now);
+        for (const DrawList::Item& item : overlayList_) {
+            Digest d;
+            Seen seen;
+            if (item.sprite) {
+                addSprite(d, *item.sprite, now);
+                looking_.push_back(seen);
+                looking_.back().digest = d.h;
+                continue;
+            }
+            const Widget& w = *item.widget;
+            Rect r = w.screenRect();
+            d.add(r.x);
+            d.add(r.y);
+            d.add(r.w);
+            d.add(r.h);
+            d.add(w.gameObject().transform().lossyScale());
+            if (auto* l = dynamic_cast<const Label*>(&w)) {
+                d.add(l->text);
+                d.add(l->color);
+                d.add(l->fontSize);
+            } else if (auto* f = dynamic_cast<const InputField*>(&w)) {
+                d.add(f->text);
+                d.add(f->color);
+                // Only a focused field shows its caret, so only it blinks.
+                bool focused = pointer.focused == f;
+                d.add(focused);
+                d.add(focused && pointer.caretOn);
+            } else if (auto* b = dynamic_cast<const Button*>(&w)) {
+                d.add(b->color);
+                d.add(b->interactable);
+                d.add(pointer.hovered == b);
+                d.add(pointer.pressed == b);
+            } else if (auto* i = dynamic_cast<const Image*>(&w)) {
+                d.add(i->color);
+                d.add(i->fillAmount());
+            }
+            seen.digest = d.h;
+            // Texts floating over the battle hide one another: they go with the world.
+            seen.placed = !item.floating;
+            if (seen.placed) seen.reach = reach(w, box);
+            size_t at = looking_.size();
+            if (at < seen_.size() && seen_[at].digest == seen.digest && seen_[at].drawnKnown) {
+                seen.drawn = seen_[at].drawn;
+                seen.drawnKnown = true;
+            } else if (seen.placed && looked_) {
+                // Changed: where it is drawn now is worth the look.
+                seen.drawn = drawnReach(w, seen.reach);
+                seen.drawnKnown = true;
+            }
+            looking_.push_back(seen);
         }
-        const Widget& w = *item.widget;
-        Rect r = w.screenRect();
-        d.add(r.x);
-        d.add(r.y);
-        d.add(r.w);
-        d.add(r.h);
-        d.add(w.gameObject().transform().lossyScale());
-        if (auto* l = dynamic_cast<const Label*>(&w)) {
-            d.add(l->text);
-            d.add(l->color);
-            d.add(l->fontSize);
-        } else if (auto* f = dynamic_cast<const InputField*>(&w)) {
-            d.add(f->text);
-            d.add(f->color);
-        } else if (auto* b = dynamic_cast<const Button*>(&w)) {
-            d.add(b->color);
-            d.add(b->interactable);
-        } else if (auto* i = dynamic_cast<const Image*>(&w)) {
-            d.add(i->color);
-            d.add(i->fillAmount());
+    } else {
+        world.add(-1);
+    }
+    Changes c;
+    if (!looked_ || world.h != worldSeen_ || looking_.size() != seen_.size()) {
+        c.any = c.whole = true;
+    } else {
+        Rect area;
+        bool found = false;
+        for (size_t i = 0; i < looking_.size() && !c.whole; ++i) {
+            if (looking_[i].digest == seen_[i].digest) continue;
+            c.any = true;
+            if (!looking_[i].placed || !seen_[i].placed) {
+                c.whole = true;
+                break;
+            }
+            const Seen& now = looking_[i];
+            const Seen& was = seen_[i];
+            Rect both = unite(now.drawnKnown ? now.drawn : now.reach,
+                              was.drawnKnown ? was.drawn : was.reach);
+            area = found ? unite(area, both) : both;
+            found = true;
+        }
+        if (c.any && !c.whole) {
+            SDL_Rect view = outerPixels(box.viewport());
+            SDL_Rect px = outerPixels(area);
+            // A change over much of the screen is drawn whole, more simply.
+            if (!SDL_IntersectRect(&px, &view, &c.area) ||
+                c.area.w * c.area.h * 4 > view.w * view.h)
+                c.whole = true;
         }
     }
-    return d.h;
+    if (c.whole) c.area = SDL_Rect{0, 0, ow, oh};
+    seen_.swap(looking_);
+    worldSeen_ = world.h;
+    looked_ = true;
+    return c;
 }
 
 // ---- Batching ----
@@ -244,7 +359,14 @@ void Renderer::flush() {
 
 void Renderer::clip(const SDL_Rect* r) {
     flush();
-    SDL_RenderSetClipRect(sdl_, r);
+    if (!limited_) {
+        SDL_RenderSetClipRect(sdl_, r);
+        return;
+    }
+    SDL_Rect within = limit_;
+    // SDL reads an empty rectangle as no clip at all: nothing to draw is a pixel off screen.
+    if (r && !SDL_IntersectRect(r, &limit_, &within)) within = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(sdl_, &within);
 }
 
 void Renderer::rect(const Rect& r, glm::vec4 color) {
@@ -287,9 +409,17 @@ void Renderer::roundRect(const Rect& r, float radius, glm::vec4 color) {
 
 // ---- World ----
 
-void Renderer::drawWorld(const Scene& scene) {
-    std::vector<const Sprite*> sprites = DrawList::world(scene);
-    std::vector<const Sprite*> still;
+void Renderer::list(const Scene& scene) {
+    DrawList::world(scene, worldList_);
+    DrawList::overlay(scene, overlayList_, overlayScratch_);
+    listed_ = &scene;
+    listedFrame_ = scene.engine().clock().frameCount();
+    listedObjects_ = scene.objectCount();
+}
+
+void Renderer::drawWorld(const std::vector<const Sprite*>& sprites) {
+    std::vector<const Sprite*>& still = stillList_;
+    still.clear();
     for (const Sprite* s : sprites)
         if (s->still) still.push_back(s);
     drawGround(still);
@@ -386,7 +516,7 @@ void Renderer::drawGround(const std::vector<const Sprite*>& still) {
         ++stats_.groundPaints;
         SDL_SetRenderTarget(sdl_, nullptr);
         box_ = shown;
-        SDL_RenderSetClipRect(sdl_, &viewPixels);
+        clip(&viewPixels);
         groundKey_ = key.h;
     }
     SDL_RenderCopy(sdl_, ground_, nullptr, &viewPixels);
@@ -428,10 +558,22 @@ void Renderer::drawSprite(const Sprite& s) {
     glm::vec2 size = ArtBook::drawnSize(s);
     float pixels = screen::kPixelsPerUnit * box_.scale;
     if (std::max(size.x, size.y) * pixels < 0.5f) return;
+    double age = now_ - s.born;
+    if (limited_ && !(fired(s.art) && age < kMuzzleTime)) {
+        // Drawing a part again, a sprite wholly outside it is left out. Its reach is taken
+        // generously: the picture's pad, a flash growing, sparks, a coin rising.
+        const glm::vec2 pad = ArtBook::look(s.art).pad;
+        float reach = (std::max(size.x, size.y) * std::max({pad.x, pad.y, 1.6f}) + 1.0f) * pixels;
+        glm::vec2 c = box_.toOutput(screen::toCanvas(glm::vec3(position, 0)));
+        if (c.x + reach < static_cast<float>(limit_.x) ||
+            c.x - reach > static_cast<float>(limit_.x + limit_.w) ||
+            c.y + reach < static_cast<float>(limit_.y) ||
+            c.y - reach > static_cast<float>(limit_.y + limit_.h))
+            return;
+    }
     // Mirrored by flipX or a negative scale on that axis, then turned by the world rotation.
     glm::vec2 mirror((s.flipX ? -1.0f : 1.0f) * (scale.x < 0 ? -1.0f : 1.0f),
                      scale.y < 0 ? -1.0f : 1.0f);
-    double age = now_ - s.born;
 
     if (s.art == Art::None) {
         if (s.shape == Sprite::Shape::Rect && unturned(rotation) && color.a >= 1.0f &&
@@ -563,7 +705,11 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
     flush();
     SDL_Rect old;
     SDL_RenderGetClipRect(sdl_, &old);
-    SDL_RenderSetClipRect(sdl_, &clip);
+    // Within the clip already set (the canvas, or the part being drawn again).
+    SDL_Rect inside = clip;
+    if (!SDL_RectEmpty(&old) && !SDL_IntersectRect(&clip, &old, &inside))
+        inside = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(sdl_, &inside);
     drawText(single, shifted, static_cast<int>(Label::Align::Left), field.textColor.a);
     if (focused && pointer.caretOn) {
         float x = shifted.x + single.width() + 1;

@@ -48,8 +48,10 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears the output and draws one frame; the caller presents it.
-    void draw(const Scene* scene, const Pointer& pointer);
+    // Clears the output and draws one frame; the caller presents it. With an area, only that
+    // part of the output is drawn again, over what the last frame left there (for an output
+    // that keeps its picture between frames, as the software renderer's window does).
+    void draw(const Scene* scene, const Pointer& pointer, const SDL_Rect* area = nullptr);
     // The letterbox of the current output size.
     screen::Letterbox letterbox() const;
     // A band over the top of the field for what the player must know at once (saving fails);
@@ -64,16 +66,25 @@ class Renderer {
     };
     const Stats& stats() const { return stats_; }
 
-    // A digest of everything a frame would show: the same digest twice means the same
-    // picture, so a window can skip drawing it again.
-    std::uint64_t digest(const Scene* scene, const Pointer& pointer) const;
+    // What a frame would show now against what it showed when last asked: nothing (a still
+    // screen is not drawn again), a few places of the canvas (a clock's text, a button under
+    // the pointer), or the whole picture (anything in the world, a resize).
+    struct Changes {
+        bool any = false;
+        bool whole = false;
+        SDL_Rect area{0, 0, 0, 0};  // output pixels, when not whole
+    };
+    Changes changes(const Scene* scene, const Pointer& pointer);
 
     // Where the battle is drawn, in canvas pixels: shots and units stay inside it, clear
     // of the heads-up band and the economy.
     static Rect battlefield();
 
   private:
-    void drawWorld(const Scene& scene);
+    void drawWorld(const std::vector<const Sprite*>& sprites);
+    // The scene's draw lists, into the kept ones; those changes() just made serve the draw
+    // that follows it.
+    void list(const Scene& scene);
     void drawGround(const std::vector<const Sprite*>& still);
     void drawSprite(const Sprite& sprite);
     void drawImage(const Image& image);
@@ -99,7 +110,11 @@ class Renderer {
     void rect(const Rect& outputRect, glm::vec4 color);
     void roundRect(const Rect& outputRect, float radius, glm::vec4 color);
     void flush();
+    // Clips to the rectangle (none: the whole output), within the area being drawn again.
     void clip(const SDL_Rect* rect);
+    // Where a widget can leave pixels, in output pixels: its box, what its text may pass it
+    // by, shadows and lifts.
+    Rect reach(const Widget& widget, const screen::Letterbox& box) const;
 
     const TextLayout& layout(const Label& label, const std::vector<TextRun>& runs, glm::vec2 box,
                              float lineHeight);
@@ -124,6 +139,28 @@ class Renderer {
     std::unordered_map<std::string, CachedLayout> layouts_;
     long frame_ = 0;
     Stats stats_;
+    // Drawing only this part of the output again.
+    bool limited_ = false;
+    SDL_Rect limit_{0, 0, 0, 0};
+    // What the last look saw: the world and the output as one digest, then each UI step.
+    struct Seen {
+        std::uint64_t digest = 0;
+        Rect reach;           // where it can reach, from its box
+        Rect drawn;           // where it was drawn, when known: a text's own extent
+        bool placed = false;  // a canvas widget, whose reach is known
+        bool drawnKnown = false;
+    };
+    // Where a canvas widget leaves pixels as it stands now, as tight as is known.
+    Rect drawnReach(const Widget& widget, const Rect& reach);
+    bool looked_ = false;
+    std::uint64_t worldSeen_ = 0;
+    std::vector<Seen> seen_, looking_;
+    std::vector<const Sprite*> worldList_, stillList_;
+    std::vector<DrawList::Item> overlayList_, overlayScratch_;
+    // Whose lists changes() left for the draw that follows it in the same frame.
+    const Scene* listed_ = nullptr;
+    long listedFrame_ = -1;
+    size_t listedObjects_ = 0;
 };
 
 }  // namespace qm

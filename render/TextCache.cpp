@@ -13,8 +13,12 @@ namespace {
 constexpr int kMinPoints = 4;
 constexpr int kMaxPoints = 400;
 constexpr long kKeepFrames = 180;
-constexpr int kPage = 1024;
-constexpr size_t kPages = 4;
+// Pages of a megabyte: a crowded battle's numbers and the heads-up fit in a few, and the
+// cache holds no more than it draws (more pages are made only for one frame's own texts).
+constexpr int kPage = 512;
+constexpr size_t kPages = 8;
+// Widths measured and kept; damage numbers bring new texts all the time.
+constexpr size_t kWidthsKept = 8192;
 
 std::string key(const std::string& text, int points, int outline = 0) {
     return std::to_string(points) + (outline ? "o" + std::to_string(outline) : "") + '\x1f' + text;
@@ -102,7 +106,7 @@ float TextCache::measure(const std::string& text, float lineHeight) {
     int w = 0, h = 0;
     TTF_Font* f = font(points);
     if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) w = 0;
-    if (widths_.size() > 50000) widths_.clear();
+    if (widths_.size() > kWidthsKept) widths_.clear();
     widths_[k] = static_cast<float>(w);
     return static_cast<float>(w);
 }
@@ -196,8 +200,13 @@ void TextCache::emptyPage(int page) {
     for (auto it = textures_.begin(); it != textures_.end();)
         it = it->second.page == page ? textures_.erase(it) : std::next(it);
     Page& p = pages_[static_cast<size_t>(page)];
-    std::vector<Uint32> clear(static_cast<size_t>(kPage) * kPage, 0u);
-    SDL_UpdateTexture(p.texture, nullptr, clear.data(), kPage * 4);
+    // Cleared a band at a time from one small row of zeros kept for it.
+    constexpr int kBand = 32;
+    static const std::vector<Uint32> zeros(static_cast<size_t>(kPage) * kBand, 0u);
+    for (int y = 0; y < kPage; y += kBand) {
+        SDL_Rect band{0, y, kPage, kBand};
+        SDL_UpdateTexture(p.texture, &band, zeros.data(), kPage * 4);
+    }
     p.x = p.y = p.shelf = 0;
 }
 

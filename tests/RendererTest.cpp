@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -305,34 +306,170 @@ TEST_F(PixelTest, UprightPicturesGoOutTogetherAndTheStillGroundIsDrawnOnce) {
     EXPECT_FALSE(near(at({5, 20}), at({-10, 20})));  // the tree shows where it went
 }
 
-TEST_F(DrawTest, TheDigestChangesWithWhatAFrameShowsAndOnlyThen) {
-    GameObject* unit = nullptr;
-    Label* text = nullptr;
-    Scene& scene = build([&](Scene& s) {
-        unit = pictured(s, "unit", Art::TankHull, {0, 0}, {2, 2});
-        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
-        canvas->addComponent<Canvas>();
-        text = kit::label(s, canvas, "text", {0, 20}, {10, 2}, 1.6f, "1");
-    });
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 72, 128, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_TRUE(sdl);
-    {
+// A renderer on a picture in memory, with the game's font.
+struct MemoryOutput {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface{nullptr, SDL_FreeSurface};
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<TextCache> text;
+    std::unique_ptr<Renderer> renderer;
+    MemoryOutput(int width, int height) {
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
+        sdl = surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr;
         std::string font = TextCache::findFont();
-        ASSERT_FALSE(font.empty());
-        TextCache cache(sdl, font);
-        Renderer renderer(sdl, cache);
-        auto digest = [&] { return renderer.digest(&scene, Renderer::Pointer{}); };
-        std::uint64_t first = digest();
-        EXPECT_EQ(digest(), first);
-        unit->transform().setPosition(glm::vec3(1, 0, 0));
-        std::uint64_t moved = digest();
-        EXPECT_NE(moved, first);
-        text->text = "2";
-        EXPECT_NE(digest(), moved);
+        if (!sdl || font.empty()) return;
+        text = std::make_unique<TextCache>(sdl, font);
+        renderer = std::make_unique<Renderer>(sdl, *text);
     }
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
+    ~MemoryOutput() {
+        renderer.reset();
+        text.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+    }
+    bool ready() const { return renderer != nullptr; }
+    // Pixels that differ from another picture of the same size.
+    int differences(const MemoryOutput& other) const {
+        int n = 0;
+        for (int y = 0; y < surface->h; ++y) {
+            auto* a = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+            auto* b = static_cast<const Uint8*>(other.surface->pixels) + y * other.surface->pitch;
+            for (int x = 0; x < surface->w; ++x)
+                n += reinterpret_cast<const Uint32*>(a)[x] != reinterpret_cast<const Uint32*>(b)[x];
+        }
+        return n;
+    }
+};
+
+// A small screen of every kind of thing: a unit in the world, and on the canvas a panel, a
+// clock, a second text far from it, a button and an input field.
+struct ScreenParts {
+    GameObject* unit = nullptr;
+    Label* clock = nullptr;
+    Label* other = nullptr;
+    Button* button = nullptr;
+    InputField* field = nullptr;
+};
+
+ScreenParts buildScreen(Scene& s) {
+    ScreenParts p;
+    kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                glm::vec4(0.1f, 0.3f, 0.1f, 1), -100);
+    p.unit = kit::object(s, nullptr, "unit", {0, 10});
+    kit::sprite(*p.unit, Sprite::Shape::Circle, {3, 3}, glm::vec4(1, 0.5f, 0, 1), 0);
+    GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+    canvas->addComponent<Canvas>();
+    GameObject* panel =
+        kit::panel(s, canvas, "panel", {0, 30}, {40, 20}, kit::rgb(0x1B2333, 0.6f), true);
+    p.clock = kit::label(s, panel, "clock", {0, 36}, {20, 3}, 2.0f, "总共用时：1.1秒");
+    p.other = kit::label(s, canvas, "other", {0, -40}, {20, 3}, 2.0f, "当前关卡:45");
+    p.button = kit::button(s, canvas, "button", {-12, -20}, {14, 4}, "按钮", "");
+    GameObject* f = kit::object(s, canvas, "field", {12, -20});
+    p.field = f->addComponent<InputField>();
+    p.field->size = {14, 4};
+    p.field->text = "0";
+    return p;
+}
+
+bool within(const SDL_Rect& area, glm::vec2 world) {
+    glm::vec2 c = screen::toCanvas(glm::vec3(world, 0));  // a 720 x 1280 output: pixels
+    return c.x >= static_cast<float>(area.x) && c.x < static_cast<float>(area.x + area.w) &&
+           c.y >= static_cast<float>(area.y) && c.y < static_cast<float>(area.y + area.h);
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(ScreenParts&, Renderer::Pointer&)> change;
+    bool any, whole;
+    glm::vec2 redrawn{0, 0}, kept{0, 0};  // world points inside and outside a part redrawn
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangesTest : public DrawTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangesTest, SayWhetherAndWhereAFrameShowsSomethingNew) {
+    const ChangeCase& c = GetParam();
+    ScreenParts parts;
+    Scene& scene = build([&](Scene& s) { parts = buildScreen(s); });
+    MemoryOutput out(720, 1280);
+    ASSERT_TRUE(out.ready());
+    Renderer::Pointer pointer;
+    EXPECT_TRUE(out.renderer->changes(&scene, pointer).whole) << "the first look sees it all";
+    EXPECT_FALSE(out.renderer->changes(&scene, pointer).any) << "nothing moved";
+    c.change(parts, pointer);
+    Renderer::Changes seen = out.renderer->changes(&scene, pointer);
+    EXPECT_EQ(seen.any, c.any);
+    EXPECT_EQ(seen.whole, c.whole);
+    if (c.any && !c.whole) {
+        EXPECT_TRUE(within(seen.area, c.redrawn));
+        EXPECT_FALSE(within(seen.area, c.kept));
+    }
+    EXPECT_FALSE(out.renderer->changes(&scene, pointer).any) << "the same again is nothing new";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangesTest,
+    ::testing::Values(
+        ChangeCase{"ClockTicks",
+                   [](ScreenParts& p, Renderer::Pointer&) { p.clock->text = "总共用时：1.2秒"; },
+                   true,
+                   false,
+                   {0, 36},
+                   {0, -40}},
+        ChangeCase{"SameTextWrittenAgain",
+                   [](ScreenParts& p, Renderer::Pointer&) { p.other->text = "当前关卡:45"; }, false,
+                   false},
+        ChangeCase{"PointerOverTheButton",
+                   [](ScreenParts& p, Renderer::Pointer& ptr) { ptr.hovered = p.button; },
+                   true,
+                   false,
+                   {-12, -20},
+                   {12, -20}},
+        ChangeCase{"CaretOfAFieldWithoutFocus",
+                   [](ScreenParts&, Renderer::Pointer& ptr) { ptr.caretOn = true; }, false, false},
+        ChangeCase{"CaretOfTheFocusedField",
+                   [](ScreenParts& p, Renderer::Pointer& ptr) {
+                       ptr.focused = p.field;
+                       ptr.caretOn = true;
+                   },
+                   true,
+                   false,
+                   {12, -20},
+                   {-12, -20}},
+        ChangeCase{"UnitMoves",
+                   [](ScreenParts& p, Renderer::Pointer&) {
+                       p.unit->transform().setPosition(glm::vec3(1, 10, 0));
+                   },
+                   true, true},
+        ChangeCase{"PanelHidden",
+                   [](ScreenParts& p, Renderer::Pointer&) {
+                       p.clock->gameObject().transform().parent()->setActive(false);
+                   },
+                   true, true}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// Drawing only the part that changed, over the last picture, gives the very picture a whole
+// new frame would.
+TEST_F(DrawTest, APartDrawnAgainShowsWhatAWholeFrameWould) {
+    ScreenParts parts;
+    Scene& scene = build([&](Scene& s) { parts = buildScreen(s); });
+    MemoryOutput kept(720, 1280), fresh(720, 1280);
+    ASSERT_TRUE(kept.ready() && fresh.ready());
+    Renderer::Pointer pointer;
+    kept.renderer->changes(&scene, pointer);
+    kept.renderer->draw(&scene, pointer);
+    // The clock ticks, the pointer comes onto the button, the clock ticks again (a longer
+    // text), the pointer leaves.
+    for (int step = 0; step < 4; ++step) {
+        if (step % 2 == 0)
+            parts.clock->text = step == 0 ? "总共用时：20.5秒" : "总共用时：1234.5秒";
+        pointer.hovered = step == 1 || step == 2 ? parts.button : nullptr;
+        Renderer::Changes c = kept.renderer->changes(&scene, pointer);
+        ASSERT_TRUE(c.any && !c.whole) << step;
+        kept.renderer->draw(&scene, pointer, &c.area);
+        fresh.renderer->draw(&scene, pointer);
+        EXPECT_EQ(kept.differences(fresh), 0) << step;
+    }
 }
 
 TEST(LetterboxTest, MapsTheCanvasIntoAnyOutputAndBack) {
