@@ -11,6 +11,8 @@ scripts/format.sh --check
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(qm_jobs)"
 ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)"
+# Every benchmark still builds and runs to its end: one short run each, nothing timed.
+bench/smoke.sh build/test
 cmake -S tests/tsan -B build/tsan-store >/dev/null
 cmake --build build/tsan-store -j"$(qm_jobs)"
 build/tsan-store/store_threads

@@ -6,7 +6,8 @@ set -euo pipefail
 build=$1
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-cmake --build "$build" -j"$(qm_jobs)" --target quellmark_bench store_bench enemy_soak render_bench
+cmake --build "$build" -j"$(qm_jobs)" --target quellmark_bench store_bench enemy_soak render_bench \
+  window_bench
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 run() {  # run NAME EXPECTED-TEXT COMMAND...: the command must succeed and print the text
@@ -28,3 +29,14 @@ run quellmark_bench "log-log slope" "$build/quellmark_bench" --quick
 run store_bench "45-key save moment" "$build/store_bench" --quick "$out"
 run enemy_soak "minutes of game time" "$build/enemy_soak" 1
 run render_bench "frames a second" "$build/render_bench" 20 5
+# The window needs a display: a virtual one when there is none. (The display libraries keep a
+# few allocations to the end of the process; a sanitizer build's leak report is not ours.)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+if [ -n "${DISPLAY:-}" ]; then
+  run window_bench "battle" "$build/window_bench" --seconds 0.3 --warmup 0.3
+elif command -v xvfb-run >/dev/null; then
+  run window_bench "battle" xvfb-run -a -s "-screen 0 1280x1440x24" \
+    "$build/window_bench" --seconds 0.3 --warmup 0.3
+else
+  echo "window_bench built; not run (no display and no xvfb-run)"
+fi

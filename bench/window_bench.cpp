@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
             };
             until(warmup);
             st.set(window);
-            until(1.0);  // the change settles (the menu drawn once)
+            until(std::min(1.0, warmup));  // the change settles (the menu drawn once)
             long frames0 = session.engine().clock().frameCount();
             double cpu0 = cpuSeconds();
             auto t0 = Clock::now();
