@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -16,12 +17,17 @@
 #include <random>
 #include <string>
 
+#include "app/About.h"
 #include "app/AdSettings.h"
+#include "app/CrashLog.h"
+#include "app/LogOutput.h"
+#include "app/SaveCommands.h"
 #include "front/Presentation.h"
 #include "front/Screenshot.h"
 #include "front/Settings.h"
 #include "front/Window.h"
 #include "game/SampleSceneAds.h"
+#include "platform/Xdg.h"
 #include "platform/native/SqliteStore.h"
 #include "run/AutoPlayer.h"
 #include "run/Headless.h"
@@ -42,6 +48,8 @@ struct Options {
     std::optional<uint32_t> seed;
     std::string script;
     std::string screenshot;
+    std::string layout;
+    int layoutWidth = 0, layoutHeight = 0;  // from layout
     bool autoplay = false;
     std::string report;
     bool windowed = false;
@@ -49,7 +57,13 @@ struct Options {
     bool adsTest = false;
     std::string size;
     int width = 0, height = 0;  // from size
+    std::string exportSave, importSave;
+    bool verbose = false;
+    std::string logFile;
 };
+
+// Where the session's log lines go (stderr, the --log file) as they are written.
+LogOutput logOutput;
 
 // "WxH" with both sides from 16 to 8192 pixels.
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -102,9 +116,8 @@ std::optional<OpenedStore> openStore(const std::string& requested, int& exitCode
 class StoreMessages {
   public:
     StoreMessages(Session& session, OpenedStore& opened) : sqlite_(opened.sqlite) {
-        session.log().setSink([](const Log::Line& line) {
-            if (line.level == Log::Level::Error) std::cerr << "quellmark: " << line.text << "\n";
-        });
+        logOutput.attach(session.log());
+        crash::watch(&session.log());
         for (const std::string& notice : opened.notices) session.log().error(notice);
         if (sqlite_) {
             Engine* engine = &session.engine();
@@ -114,6 +127,7 @@ class StoreMessages {
         }
     }
     ~StoreMessages() {
+        crash::watch(nullptr);
         if (sqlite_) sqlite_->setErrorSink(nullptr);
     }
     StoreMessages(const StoreMessages&) = delete;
@@ -168,8 +182,9 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     StoreMessages messages(session, opened);
     AutoPlayer player(session, o.seed.value_or(1));
     if (o.autoplay) player.attach();
-    // The picture shows the front end's feedback as the window would.
+    // The picture shows the front end's feedback and controls as the window would.
     Presentation presentation;
+    Screenshot shot(session);
     session.setWatcher([&] {
         presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
     });
@@ -180,11 +195,27 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     if (!session.loaded()) session.load();
     playSeconds(session, o.seconds.value_or(0.0), signals::stopRequested);
     std::string error;
-    if (!signals::stopRequested())
-        error = Screenshot::save(session, o.screenshot, o.width ? o.width : 720,
-                                 o.height ? o.height : 1280);
+    if (!signals::stopRequested() && !o.layout.empty()) {
+        nlohmann::json report;
+        error = shot.layout(Screenshot::viewport(o.layoutWidth, o.layoutHeight), report);
+        if (error.empty()) std::cout << report.dump() << "\n";
+    } else if (!signals::stopRequested()) {
+        error = shot.save(o.screenshot, Screenshot::viewport(o.width ? o.width : 720,
+                                                             o.height ? o.height : 1280));
+    }
     const int code = error.empty() ? stoppedCode() : fail(error, 1);
     return endSession(session, code);
+}
+
+// The settings file: in the config folder, brought there from beside the default save where
+// older versions kept it; none for a store that keeps nothing.
+std::string settingsFile(const Options& o, Log& log) {
+    if (o.store == ":memory:") return "";
+    Settings::Moved m = Settings::moveIn(Settings::pathBeside(SqliteStore::defaultPath()),
+                                         xdg::configHome() + "/quellmark/settings.ini");
+    if (!m.problem.empty()) log.error(m.problem);
+    if (m.moved) log.debug("the settings moved to " + m.path);
+    return m.path;
 }
 
 int runWindow(const Options& o, OpenedStore& opened) {
@@ -198,7 +229,10 @@ int runWindow(const Options& o, OpenedStore& opened) {
     w.fullscreen = o.fullscreen;
     w.width = o.width;
     w.height = o.height;
-    w.settingsPath = Settings::pathBeside(o.store.empty() ? SqliteStore::defaultPath() : o.store);
+    const std::string savePath =
+        o.store.empty() || o.store == ":memory:" ? SqliteStore::defaultPath() : o.store;
+    w.settingsPath = settingsFile(o, session.log());
+    w.exportFolder = std::filesystem::path(savePath).parent_path().string();
     std::string error;
     {
         Window window(session, w);
@@ -214,9 +248,10 @@ int runWindow(const Options& o, OpenedStore& opened) {
 int runCli(int argc, char** argv) {
     CLI::App app{"Quellmark: an idle tank-defence game.", "quellmark"};
     Options o;
-    app.add_option("--store", o.store,
-                   "Save file to use (default $XDG_DATA_HOME/quellmark/prefs.sqlite3, else "
-                   "~/.local/share/quellmark/prefs.sqlite3); \":memory:\" keeps nothing");
+    CLI::Option* storeOption =
+        app.add_option("--store", o.store,
+                       "Save file to use (default $XDG_DATA_HOME/quellmark/prefs.sqlite3, else "
+                       "~/.local/share/quellmark/prefs.sqlite3); \":memory:\" keeps nothing");
     app.add_flag("--headless", o.headless, "Run without a window, then print the JSON report");
     app.add_option("--seconds", o.seconds, "Seconds of real time to simulate at 60 frames a second")
         ->check(CLI::Validator(
@@ -233,6 +268,9 @@ int runCli(int argc, char** argv) {
                    "Seed of the random source (headless and scripts default to 1)");
     app.add_option("--script", o.script, "Run a scenario script headless; \"-\" reads stdin");
     app.add_option("--screenshot", o.screenshot, "Draw one frame after --seconds N to a PNG");
+    app.add_option("--layout", o.layout,
+                   "Print, as JSON, every control and text a screen of WxH (CSS pixels or points) "
+                   "shows after --script and --seconds N");
     app.add_flag("--autoplay", o.autoplay,
                  "Let a simple player play the game (in the window, --headless or --screenshot)");
     app.add_option("--report", o.report,
@@ -242,7 +280,20 @@ int runCli(int argc, char** argv) {
     app.add_option("--size", o.size,
                    "Window or screenshot size WxH in pixels (screenshot default 720x1280)");
     app.add_flag("--ads-test", o.adsTest, "Add the advert test panel (a button in the heads-up)");
-    app.set_version_flag("--version", std::string("quellmark ") + QM_VERSION);
+    auto* exporting = app.add_option(
+        "--export-save", o.exportSave,
+        "Write the save (of --store) as a save code to FILE (\"-\" for stdout), then exit");
+    app.add_option("--import-save", o.importSave,
+                   "Replace the save (of --store) by the save code in FILE (\"-\" for stdin), "
+                   "keeping the old one aside; then exit")
+        ->excludes(exporting);
+    app.add_flag("--verbose", o.verbose, "Print the debug lines of the log on stderr too");
+    app.add_option("--log", o.logFile,
+                   "Write the log to FILE (replaced), every line as it comes; a crash adds its "
+                   "cause there")
+        ->type_name("FILE");
+    app.set_version_flag("--version", versionLine(), "Print the version, commit and build date");
+    app.footer(helpFooter());
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -253,12 +304,30 @@ int runCli(int argc, char** argv) {
         return fail(std::string(e.what()) + " (see --help)");
     }
 
+    // An empty name would quietly be the default save: refused like any bad flag.
+    if (storeOption->count() > 0 && o.store.empty())
+        return fail("--store expects a save file (or \":memory:\"), not an empty name");
+    if (!o.layout.empty() && !parseSize(o.layout, o.layoutWidth, o.layoutHeight))
+        return fail("--layout expects WIDTHxHEIGHT, each 16 to 8192 (e.g. 360x640), not \"" +
+                    o.layout + "\"");
+    if (!o.layout.empty() && !o.screenshot.empty())
+        return fail("--layout and --screenshot exclude each other");
     if (!o.size.empty() && !parseSize(o.size, o.width, o.height))
         return fail(
             "--size expects WIDTHxHEIGHT in pixels, each 16 to 8192 (e.g. 720x1280), not \"" +
             o.size + "\"");
     if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
-    bool shot = !o.screenshot.empty();
+    if (!o.exportSave.empty() || !o.importSave.empty()) {
+        const char* which = o.exportSave.empty() ? "--import-save" : "--export-save";
+        if (o.headless || !o.script.empty() || !o.screenshot.empty() || !o.layout.empty() ||
+            o.seconds || o.seed || o.autoplay || !o.report.empty() || o.windowed || o.fullscreen ||
+            !o.size.empty() || o.adsTest)
+            return fail(std::string(which) + " runs on its own; it takes only --store");
+        return o.exportSave.empty()
+                   ? importSave(o.store, o.importSave, std::cin, std::cout, std::cerr)
+                   : exportSave(o.store, o.exportSave, std::cin, std::cout, std::cerr);
+    }
+    bool shot = !o.screenshot.empty() || !o.layout.empty();
     bool window = !shot && !o.headless && o.script.empty();
     if (shot && o.headless)
         return fail("--screenshot runs headless already; it takes no --headless");
@@ -277,6 +346,14 @@ int runCli(int argc, char** argv) {
     if (!o.report.empty() && !o.headless) return fail("--report goes with --headless");
     if (o.seconds && !o.headless && !shot)
         return fail("--seconds needs --headless or --screenshot");
+
+    logOutput.setVerbose(o.verbose);
+    crash::install(xdg::stateHome() + "/quellmark/crash.log", versionLine());
+    if (!o.logFile.empty()) {
+        if (std::string why = logOutput.openFile(o.logFile, versionLine()); !why.empty())
+            return fail(why, 1);
+        crash::setLogFile(logOutput.fd());
+    }
 
     // Ad settings that do not fit are reported and their defaults kept; the game plays on.
     AdSettings ads = AdSettings::load([](const char* name) { return std::getenv(name); });

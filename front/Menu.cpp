@@ -25,6 +25,7 @@ Button* menuButton(Scene& scene, GameObject* parent, const std::string& name, gl
 
 void Menu::attach(Scene& scene) {
     if (corner_ && panel_) return;
+    layers_.clear();
     GameObject* canvas = scene.findIncludingHidden("Canvas");
     if (!canvas) return;
     // The bottom-left corner is free of the game's controls.
@@ -36,19 +37,25 @@ void Menu::attach(Scene& scene) {
 
     // Over the whole screen, so nothing of the game under it takes a click.
     GameObject* panel = kit::panel(scene, canvas, kPanel, {0, 0}, {54, 96}, kDim, false);
-    kit::panel(scene, panel, "menuBox", {0, 2}, {36, 44}, kBox, true);
-    kit::label(scene, panel, "menuTitle", {0, 19.5f}, {30, 4}, 2.6f, "暂停")->color = kTitle;
-    menuButton(scene, panel, "menuResume", {0, 11}, {26, 6}, "继续游戏", [this] { close(); });
-    soundText_ = kit::caption(*menuButton(scene, panel, "menuSound", {0, 3}, {26, 6}, "", [this] {
+    kit::panel(scene, panel, "menuBox", {0, -1}, {36, 62}, kBox, true);
+    kit::label(scene, panel, "menuTitle", {0, 25.5f}, {30, 4}, 2.6f, "暂停")->color = kTitle;
+    menuButton(scene, panel, "menuResume", {0, 17}, {26, 6}, "继续游戏", [this] { close(); });
+    soundText_ = kit::caption(*menuButton(scene, panel, "menuSound", {0, 9}, {26, 6}, "", [this] {
         if (actions_.toggleSound) actions_.toggleSound();
         refresh();
     }));
     screenText_ =
-        kit::caption(*menuButton(scene, panel, "menuFullscreen", {0, -5}, {26, 6}, "", [this] {
+        kit::caption(*menuButton(scene, panel, "menuFullscreen", {0, 1}, {26, 6}, "", [this] {
             if (actions_.toggleFullscreen) actions_.toggleFullscreen();
             refresh();
         }));
-    Button* quit = menuButton(scene, panel, "menuQuit", {0, -13}, {26, 6}, "保存并退出", [this] {
+    menuButton(scene, panel, "exportSave", {0, -7}, {26, 6}, "导出存档", [this] {
+        if (actions_.exportSave) actions_.exportSave();
+    });
+    menuButton(scene, panel, "importSave", {0, -15}, {26, 6}, "导入存档", [this] {
+        if (actions_.importSave) actions_.importSave();
+    });
+    Button* quit = menuButton(scene, panel, "menuQuit", {0, -23}, {26, 6}, "保存并退出", [this] {
         if (actions_.quit) actions_.quit();
     });
     quit->color = kit::rgb(0x8E3B2F);
@@ -68,7 +75,28 @@ void Menu::open() {
 
 void Menu::close() {
     open_ = false;
+    for (Ref<GameObject>& layer : layers_)
+        if (GameObject* l = layer.get()) l->setActive(false);
     if (GameObject* p = panel_.get()) p->setActive(false);
+}
+
+void Menu::toggle() {
+    if (!open_) {
+        open();
+        return;
+    }
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+        GameObject* l = it->get();
+        if (l && l->activeSelf()) {
+            l->setActive(false);
+            return;
+        }
+    }
+    close();
+}
+
+void Menu::addLayer(GameObject& panel) {
+    layers_.push_back(&panel);
 }
 
 void Menu::refresh() {

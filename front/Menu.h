@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Ref.h"
 
@@ -18,7 +19,7 @@ class Scene;
 class Menu {
   public:
     struct Actions {
-        std::function<void()> toggleSound, toggleFullscreen, quit;
+        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave;
         std::function<bool()> soundOn, fullscreen;
     };
     explicit Menu(Actions actions) : actions_(std::move(actions)) {}
@@ -29,9 +30,14 @@ class Menu {
     bool isOpen() const { return open_; }
     void open();
     void close();
-    void toggle() { open_ ? close() : open(); }
+    // Esc: a panel shown over the menu closes first, then the menu.
+    void toggle();
     // Writes the switch captions from the current state.
     void refresh();
+
+    // A panel shown over the menu (a child of kPanel, made after attach()): Esc closes it
+    // before the menu.
+    void addLayer(GameObject& panel);
 
     static constexpr const char* kCorner = "MenuBT";
     static constexpr const char* kPanel = "menuPanel";
@@ -41,6 +47,7 @@ class Menu {
     bool open_ = false;
     Ref<GameObject> corner_, panel_;
     Ref<Label> soundText_, screenText_;
+    std::vector<Ref<GameObject>> layers_;
 };
 
 }  // namespace qm

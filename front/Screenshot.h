@@ -1,18 +1,48 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "render/ScreenLayout.h"
 
 namespace qm {
 
+class Menu;
+class SavePanels;
+class ScreenPlan;
 class Session;
 
-// One frame of the game to a PNG, drawn in memory by SDL's software renderer: no display,
-// window or GPU is needed.
+// Frames of the game as a window of some size shows them, drawn in memory by SDL's software
+// renderer: no display, window or GPU is needed. Made before the session plays, it puts the
+// window's own controls (the menu's, the economy tab) on every scene the session loads, so a
+// script can press them as a player would.
 class Screenshot {
   public:
-    // Returns "" when the file was written, else why not.
-    [[nodiscard]] static std::string save(Session& session, const std::string& path, int width,
-                                          int height);
+    explicit Screenshot(Session& session);
+    ~Screenshot();
+    Screenshot(const Screenshot&) = delete;
+    Screenshot& operator=(const Screenshot&) = delete;
+
+    ScreenPlan& plan() { return *plan_; }
+    // The menu's save panels; an export here hands its code nowhere.
+    SavePanels& saves() { return *saves_; }
+
+    // Draws the frame to a PNG; returns "" when the file was written, else why not.
+    [[nodiscard]] std::string save(const std::string& path, const Viewport& viewport);
+    // What that frame shows, as JSON (see LayoutReport): every control a tap reaches and
+    // every text with its size. Returns "" or why it could not draw.
+    [[nodiscard]] std::string layout(const Viewport& viewport, nlohmann::json& out);
+
+    // A viewport of that many pixels, one pixel a unit, no insets.
+    static Viewport viewport(int width, int height);
+
+  private:
+    Session& session_;
+    std::unique_ptr<Menu> menu_;
+    std::unique_ptr<ScreenPlan> plan_;
+    std::unique_ptr<SavePanels> saves_;
 };
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 
 #include "front/RenderChoice.h"
 
+#include "front/LayoutReport.h"
 #include "platform/Engine.h"
 #include "run/Session.h"
 
@@ -60,7 +61,14 @@ Window::Window(Session& session, Options options)
     actions.fullscreen = [this] {
         return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     };
+    actions.exportSave = [this] { saves_->exportSave(); };
+    actions.importSave = [this] { saves_->importSave(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
+    plan_ = std::make_unique<ScreenPlan>();
+    saves_ = std::make_unique<SavePanels>(session_, *menu_,
+                                          options_.saveExits.send
+                                              ? options_.saveExits
+                                              : SavePanels::windowExits(options_.exportFolder));
 }
 
 Window::~Window() {
@@ -75,9 +83,8 @@ Window::~Window() {
 }
 
 std::string Window::open() {
-    std::string why;
-    std::string font = font_.empty() ? TextCache::findFont(&why) : font_;
-    if (font.empty()) return why;
+    FontChoice fonts = font_.empty() ? findFonts() : FontChoice{{{font_, 0}}, ""};
+    if (fonts.faces.empty()) return fonts.error;
     // Our own SIGINT and SIGTERM handlers end the loop in order; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -122,12 +129,10 @@ std::string Window::open() {
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    SDL_RendererInfo info{};
-    keepsPicture_ =
-        SDL_GetRendererInfo(sdl_, &info) == 0 && info.name && std::string(info.name) == "software";
-    text_ = std::make_unique<TextCache>(sdl_, font);
+    text_ = std::make_unique<TextCache>(sdl_, fonts.faces);
     if (!text_->error().empty()) return text_->error();
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
+    plan_ = std::make_unique<ScreenPlan>(text_->lineHeightPerEm());
     SDL_StopTextInput();  // only a focused input field takes typing
     frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
     if (paced_) measureVsync();
@@ -171,7 +176,11 @@ bool Window::step() {
     double real =
         lastCounter_ ? static_cast<double>(now - lastCounter_) / frequency_ : kTargetFrame;
     lastCounter_ = now;
-    if (Scene* scene = session_.engine().scene()) menu_->attach(*scene);
+    if (Scene* scene = session_.engine().scene()) {
+        menu_->attach(*scene);
+        plan_->attach(*scene);
+        saves_->attach(*scene);
+    }
     // With the menu open the game stands still: no frame runs, so nothing in it moves. So it
     // does while the window is out of sight, as a page in the background does.
     bool seen = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
@@ -210,25 +219,14 @@ bool Window::step() {
 bool Window::show(bool lookAgain, bool& whole) {
     // Play goes on while saving fails, but the player must see that it does.
     bool warn = !session_.store().saveProblem().empty();
-    bool caretOn = focused_ && (SDL_GetTicks() / 500) % 2 == 0;
+    bool caretOn = caretVisible();
     // Between frames and events only the save warning and a focused field's caret move.
     if (!stale_ && !lookAgain && warn == warnShown_ && caretOn == caretShown_) return false;
-    Renderer::Pointer pointer;
-    pointer.hovered = hovered_.get();
-    pointer.pressed = pressed_.get();
-    pointer.focused = focused_.get();
-    pointer.caretOn = caretOn;
-    Scene* scene = session_.engine().scene();
-    Renderer::Changes changed = renderer_->changes(scene, pointer);
-    if (!stale_ && !changed.any && warn == warnShown_) return false;
-    whole = stale_ || changed.whole || warn != warnShown_;
-    renderer_->draw(scene, pointer, whole || !keepsPicture_ ? nullptr : &changed.area);
-    if (warn) renderer_->drawWarning(kSaveFailedWarning);
-    SDL_RenderPresent(sdl_);
-    stale_ = false;
-    warnShown_ = warn;
-    caretShown_ = caretOn;
-    return true;
+    return draw(false, &whole);
+}
+
+bool Window::caretVisible() const {
+    return focused_ && (SDL_GetTicks() / 500) % 2 == 0;
 }
 
 void Window::measureVsync() {
@@ -249,6 +247,119 @@ void Window::measureVsync() {
     pacer_.followVsync(pacer_.looksLikeVsync(intervals));
 }
 
+void Window::setSafeArea(float top, float right, float bottom, float left) {
+    safe_[0] = top;
+    safe_[1] = right;
+    safe_[2] = bottom;
+    safe_[3] = left;
+    stale_ = true;
+}
+
+Viewport Window::viewport() const {
+    Viewport v;
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    // Output pixels per window unit (a high-density display), times what the display's
+    // density asks for on top where the window's units are its pixels.
+    float ratio = static_cast<float>(ow) / static_cast<float>(std::max(1, ww));
+    float dpi = 0;
+#ifndef __EMSCRIPTEN__
+    if (window_) {
+        int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0) dpi = 0;
+    }
+#endif
+    float density = dpi > 0 ? std::clamp(std::round(dpi / 96.0f * 4.0f) / 4.0f, 1.0f, 3.0f) : 1.0f;
+    v.pixelRatio = std::max(0.25f, ratio * density);
+    v.width = static_cast<float>(ow) / v.pixelRatio;
+    v.height = static_cast<float>(oh) / v.pixelRatio;
+    v.safeTop = safe_[0];
+    v.safeRight = safe_[1];
+    v.safeBottom = safe_[2];
+    v.safeLeft = safe_[3];
+    return v;
+}
+
+const ScreenLayout& Window::layOut() {
+    Scene* scene = session_.engine().scene();
+    Viewport v = viewport();
+    if (!scene) {
+        fallback_ = ScreenLayout::letterbox(v.width, v.height);
+        fallback_.viewport = v;
+        layout_ = &fallback_;
+    } else {
+        layout_ = &plan_->layout(*scene, v);
+    }
+    return *layout_;
+}
+
+nlohmann::json Window::layoutReport() const {
+    Scene* scene = session_.engine().scene();
+    if (!scene || !renderer_) return nlohmann::json::object();
+    return qm::layoutReport(*scene, *layout_, renderer_->drawn());
+}
+
+void Window::redraw() {
+    draw(true);
+}
+
+bool Window::draw(bool force, bool* whole) {
+    Scene* scene = session_.engine().scene();
+    const ScreenLayout& layout = layOut();
+    Renderer::Pointer pointer;
+    pointer.hovered = hovered_.get();
+    pointer.pressed = pressed_.get();
+    pointer.focused = focused_.get();
+    pointer.keyFocus = keyFocus_.get();
+    // The caret blinks only in a field that takes typing.
+    bool caretOn = caretVisible();
+    pointer.caretOn = caretOn;
+    // A still screen costs nothing but the check: the picture is drawn only when it changes.
+    // Play goes on while saving fails, but the player must see that it does.
+    bool warn = !session_.store().saveProblem().empty();
+    // One look at the scene serves the digest and the drawing.
+    renderer_->gather(scene);
+    std::uint64_t world = 0;
+    std::uint64_t showing = renderer_->digestGathered(pointer, layout, &world) ^ (warn ? 1u : 0u);
+    if (!force && !stale_ && showing == shown_) return false;
+    if (whole) *whole = force || stale_ || world != worldShown_ || warn != warnShown_;
+    renderer_->drawGathered(pointer, layout);
+    if (warn) renderer_->drawWarning(kSaveFailedWarning);
+    SDL_RenderPresent(sdl_);
+    shown_ = showing;
+    worldShown_ = world;
+    warnShown_ = warn;
+    caretShown_ = caretOn;
+    stale_ = false;
+    return true;
+}
+
+void Window::moveKeyFocus(int step) {
+    Scene* scene = session_.engine().scene();
+    if (!scene) return;
+    // The controls a tap reaches now, in reading order.
+    std::vector<Widget*> controls;
+    for (const Renderer::Drawn& d : renderer_->drawn()) {
+        auto* b = dynamic_cast<const Button*>(d.widget);
+        if (!b || layout_->hit(*scene, d.rect.center()) != d.widget) continue;
+        controls.push_back(const_cast<Widget*>(d.widget));
+    }
+    if (controls.empty()) {
+        keyFocus_.reset();
+        return;
+    }
+    std::stable_sort(controls.begin(), controls.end(), [this](Widget* a, Widget* b) {
+        Rect ra = layout_->rectOf(*a), rb = layout_->rectOf(*b);
+        if (std::abs(ra.y - rb.y) > 8) return ra.y < rb.y;
+        return ra.x < rb.x;
+    });
+    auto at = std::find(controls.begin(), controls.end(), keyFocus_.get());
+    long n = static_cast<long>(controls.size());
+    long i = at == controls.end() ? (step > 0 ? -1 : 0) : at - controls.begin();
+    keyFocus_ = controls[static_cast<size_t>(((i + step) % n + n) % n)];
+}
+
 glm::vec2 Window::windowToOutput(float x, float y) const {
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
@@ -260,7 +371,7 @@ glm::vec2 Window::windowToOutput(float x, float y) const {
 Widget* Window::hit(glm::vec2 output) const {
     Scene* scene = session_.engine().scene();
     if (!scene) return nullptr;
-    return ui::raycast(*scene, renderer_->letterbox().toCanvas(output));
+    return layout_->hit(*scene, output / layout_->viewport.pixelRatio);
 }
 
 void Window::focus(InputField* field) {
@@ -285,8 +396,8 @@ void Window::release(glm::vec2 output) {
         return;
     }
     focus(nullptr);
-    Scene* scene = session_.engine().scene();
-    if (scene && ui::clickAt(*scene, renderer_->letterbox().toCanvas(output))) {
+    if (auto* button = dynamic_cast<Button*>(now)) {
+        button->click();
         sound_->play(Effect::Click);
         session_.settle();
     }
@@ -329,6 +440,14 @@ void Window::handle(const SDL_Event& e) {
                 release(p);
             break;
         }
+        case SDL_DROPFILE:
+            // A .qmsave file dropped on the window offers its run for import.
+            if (e.drop.file) {
+                saves_->offerFile(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            stale_ = true;
+            break;
         case SDL_TEXTINPUT:
             if (InputField* f = focused_.get()) f->type(e.text.text);
             break;
@@ -342,6 +461,20 @@ void Window::handle(const SDL_Event& e) {
                 menu_->refresh();
             } else if (e.key.keysym.sym == SDLK_ESCAPE && e.key.repeat == 0) {
                 menu_->toggle();
+                keyFocus_.reset();
+            } else if (e.key.keysym.sym == SDLK_TAB) {
+                moveKeyFocus((e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+            } else if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_SPACE ||
+                        e.key.keysym.sym == SDLK_KP_ENTER) &&
+                       e.key.repeat == 0) {
+                auto* button = dynamic_cast<Button*>(keyFocus_.get());
+                Scene* scene = session_.engine().scene();
+                if (button && scene && button->gameObject().activeInHierarchy() &&
+                    layout_->hit(*scene, layout_->rectOf(*button).center()) == button) {
+                    button->click();
+                    sound_->play(Effect::Click);
+                    session_.settle();
+                }
             }
             break;
         default:

@@ -6,10 +6,13 @@
 #include <string>
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
 #include "front/FramePacer.h"
 #include "front/Menu.h"
 #include "front/Presentation.h"
+#include "front/SavePanels.h"
+#include "front/ScreenPlan.h"
 #include "front/Settings.h"
 #include "front/Sound.h"
 #include "platform/Ref.h"
@@ -21,8 +24,8 @@ namespace qm {
 
 class Session;
 
-// The game in a desktop window: the frame loop fed with real frame time, drawing what
-// changed after every frame, and the mouse, touch and keyboard turned into clicks and typing.
+// The game in a desktop window: the frame loop fed with real frame time, drawing a frame
+// when it shows something new, and the mouse, touch and keyboard turned into clicks and typing.
 // A still screen is not drawn again; with the menu open or the window out of sight the game
 // stands still, and the loop only waits for the next turn.
 class Window {
@@ -33,6 +36,10 @@ class Window {
         std::string settingsPath;   // the sound switch's file; "" keeps it for this run only
         // Told after the settings file was written (the page copies it where it lasts).
         std::function<void()> settingsSaved;
+        // Where an exported .qmsave file goes (the data folder, beside the save).
+        std::string exportFolder;
+        // The page's way with save codes; unset, the window's clipboard, folder and drops.
+        SavePanels::Exits saveExits;
     };
 
     Window(Session& session, Options options);
@@ -53,10 +60,33 @@ class Window {
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
+    SavePanels& saves() { return *saves_; }
     Sound& sound() { return *sound_; }
+    ScreenPlan& plan() { return *plan_; }
+    // The edges a notch, a rounded corner or the home bar takes, in the screen's units (the
+    // page hands them in from CSS's safe-area insets).
+    void setSafeArea(float top, float right, float bottom, float left);
+    // The screen as the layout sees it now: its size in points (CSS pixels in a page), how
+    // many output pixels make one, and the safe insets.
+    Viewport viewport() const;
+    // The layout of the last frame drawn, and what it showed (see LayoutReport).
+    const ScreenLayout& layout() const { return *layout_; }
+    nlohmann::json layoutReport() const;
+    // Draws the current frame again at once (a page that was resized, a test that looks).
+    void redraw();
+    // The control the keyboard's focus is on (Tab moves it, Enter or Space presses it).
+    const Widget* keyFocus() const { return keyFocus_.get(); }
 
   private:
     void handle(const SDL_Event& event);
+    // Lays the current scene out for the window as it is now.
+    const ScreenLayout& layOut();
+    // Draws and presents the frame when it shows something new (or always, forced); true
+    // when it did, and whether the world changed (not only the canvas).
+    bool draw(bool force, bool* whole = nullptr);
+    bool caretVisible() const;
+    // Moves the keyboard's focus to the next (or previous) control a tap would reach.
+    void moveKeyFocus(int step);
     // A press and a release at output pixels; the release clicks what the press began on.
     void press(glm::vec2 output);
     void release(glm::vec2 output);
@@ -65,8 +95,8 @@ class Window {
     void focus(InputField* field);
     void toggleFullscreen();
     void toggleSound();
-    // Draws and presents what changed since the last picture, if anything may have (a frame
-    // ran or an event came); true when it presented one, whole or in part.
+    // Draws and presents the frame if anything may have changed (a frame ran, an event came,
+    // the caret blinked); true when it presented one.
     bool show(bool lookAgain, bool& whole);
     // Whether presents wait for the display's refresh (a few back to back, timed).
     void measureVsync();
@@ -86,18 +116,21 @@ class Window {
     bool heard_ = false;  // an event came during the last wait
     bool warnShown_ = false;
     bool caretShown_ = false;
-    // The software renderer draws into the window's own picture, which stays between
-    // frames: a change is drawn again only where it is.
-    bool keepsPicture_ = false;
+    std::uint64_t shown_ = 0, worldShown_ = 0;  // digests of the last picture
     FramePacer pacer_;
     bool quit_ = false;
     bool videoStarted_ = false;
-    Ref<Widget> hovered_, pressed_;
+    Ref<Widget> hovered_, pressed_, keyFocus_;
+    float safe_[4] = {0, 0, 0, 0};
+    ScreenLayout fallback_;
+    const ScreenLayout* layout_ = &fallback_;
     Ref<InputField> focused_;
     Settings settings_;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Presentation> presentation_;
     std::unique_ptr<Menu> menu_;
+    std::unique_ptr<ScreenPlan> plan_;
+    std::unique_ptr<SavePanels> saves_;
 };
 
 }  // namespace qm

@@ -60,6 +60,10 @@ void Engine::doLoad(const std::string& name) {
     scene_ = std::make_unique<Scene>(*this, name);
     it->second(*scene_);
     scene_->awakePending();
+    if (loaded_) {
+        loaded_(*scene_);
+        scene_->awakePending();
+    }
 }
 
 void Engine::frame(double realSeconds) {

@@ -50,6 +50,9 @@ class Engine {
     // next applyPendingLoad between frames). Unknown names log an error.
     void requestScene(const std::string& name) { pendingLoad_ = name; }
     bool applyPendingLoad();
+    // Told after each scene is built and awake, before its first frame (a front end puts its
+    // own controls on it).
+    void setSceneLoaded(std::function<void(Scene&)> loaded) { loaded_ = std::move(loaded); }
 
     void frame(double realSeconds);
     bool inFrame() const { return inFrame_; }
@@ -69,6 +72,7 @@ class Engine {
     std::map<std::string, SceneBuilder> builders_;
     std::unique_ptr<Scene> scene_;
     std::string pendingLoad_;
+    std::function<void(Scene&)> loaded_;
     bool inFrame_ = false;
     double sweepSeconds_ = 0;
 };

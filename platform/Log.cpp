@@ -1,80 +1,100 @@
 #include "platform/Log.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace qm {
 
 namespace {
-// A long session logs without end; the oldest half goes once this many lines are kept.
-constexpr size_t kKeep = 20000;
-// Line buffers made ready with the log, and the most kept for reuse.
-constexpr size_t kStock = 128;
-constexpr size_t kStockRoom = 96;
-constexpr size_t kMostSpares = 1024;
 
-std::string& textOf(Log::Line& line) {
-    return line.text;
+// The pop-up texts: the oldest half goes once this many are kept.
+constexpr size_t kKeepMessages = 20000;
+
+constexpr const char kErrorMark[] = "error: ";
+
+void writeAll(int fd, const char* data, size_t size) noexcept {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
 }
-std::string& textOf(std::string& text) {
-    return text;
-}
+
 }  // namespace
 
-Log::Log() {
-    lines_.reserve(256);
-    messages_.reserve(64);
-    spare_.reserve(kMostSpares);
-    for (size_t i = 0; i < kStock; ++i) {
-        spare_.emplace_back();
-        spare_.back().reserve(kStockRoom);
-    }
-}
-
-std::string Log::keep(std::string_view text) {
-    if (text.size() <= std::string().capacity() || spare_.empty() ||
-        spare_.back().capacity() < text.size())
-        return std::string(text);
-    std::string out = std::move(spare_.back());
-    spare_.pop_back();
-    out.assign(text);
-    return out;
-}
-
-void Log::retire(std::string& text) {
-    if (text.capacity() > std::string().capacity() && spare_.size() < kMostSpares) {
-        text.clear();
-        spare_.push_back(std::move(text));
-    }
-}
-
-template <class V>
-void Log::trim(V& v) {
-    if (v.size() <= kKeep) return;
-    auto end = v.begin() + static_cast<long>(kKeep / 2);
-    for (auto it = v.begin(); it != end; ++it) retire(textOf(*it));
-    v.erase(v.begin(), end);
+std::string logText(const Log::Line& line) {
+    return line.level == Log::Level::Error ? kErrorMark + line.text : line.text;
 }
 
 void Log::message(std::string_view text) {
-    messages_.push_back(keep(text));
-    trim(messages_);
+    if (messages_.size() > kKeepMessages)
+        messages_.erase(messages_.begin(),
+                        messages_.begin() + static_cast<long>(kKeepMessages / 2));
+    messages_.emplace_back(text);
 }
 
 void Log::add(Level level, std::string_view text) {
-    trim(lines_);
-    lines_.push_back(Line{level, keep(text)});
-    if (sink_) sink_(lines_.back());
+    const uint64_t n = total_.load();
+    if (ring_.size() < kKeep) {
+        if (ring_.capacity() < kKeep) {
+            ring_.reserve(kKeep);
+            slots_.store(ring_.data());
+        }
+        ring_.push_back(Line{level, std::string(text)});
+    } else {
+        // The old text's storage is reused: a busy log asks the heap for little.
+        replacing_.store(static_cast<int64_t>(slot(n)));
+        Line& line = ring_[slot(n)];
+        line.level = level;
+        line.text.assign(text);
+        replacing_.store(-1);
+    }
+    total_.store(n + 1);
+    if (sink_) sink_(ring_[slot(n)]);
 }
 
-void Log::clear() {
-    for (Line& l : lines_) retire(l.text);
-    for (std::string& m : messages_) retire(m);
-    lines_.clear();
-    messages_.clear();
+uint64_t Log::first() const {
+    const uint64_t total = total_.load();
+    return total > kKeep ? total - kKeep : 0;
+}
+
+std::vector<Log::Line> Log::lines() const {
+    std::vector<Line> out;
+    const uint64_t total = total_.load();
+    for (uint64_t n = std::max(read_, first()); n < total; ++n) out.push_back(ring_[slot(n)]);
+    return out;
+}
+
+std::vector<Log::Line> Log::kept() const {
+    std::vector<Line> out;
+    const uint64_t total = total_.load();
+    for (uint64_t n = first(); n < total; ++n) out.push_back(ring_[slot(n)]);
+    return out;
 }
 
 bool Log::contains(std::string_view text) const {
-    for (const Line& l : lines_)
-        if (l.text == text) return true;
+    const uint64_t total = total_.load();
+    for (uint64_t n = std::max(read_, first()); n < total; ++n)
+        if (ring_[slot(n)].text == text) return true;
     return false;
+}
+
+void Log::writeKept(int fd) const noexcept {
+    const Line* slots = slots_.load();
+    if (!slots) return;
+    const uint64_t total = total_.load();
+    for (uint64_t n = total > kKeep ? total - kKeep : 0; n < total; ++n) {
+        const size_t at = slot(n);
+        if (replacing_.load() == static_cast<int64_t>(at)) continue;
+        const Line& line = slots[at];
+        if (line.level == Level::Error) writeAll(fd, kErrorMark, sizeof kErrorMark - 1);
+        writeAll(fd, line.text.data(), line.text.size());
+        writeAll(fd, "\n", 1);
+    }
 }
 
 }  // namespace qm

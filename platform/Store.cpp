@@ -107,6 +107,20 @@ void Store::deleteAll() {
     pending_.clearFirst = true;
 }
 
+void Store::stageReplacement(const std::map<std::string, Value>& values) {
+    deleteAll();
+    for (const auto& [key, v] : values) put(key, v);
+}
+
+std::string Store::replaceAll(const std::map<std::string, Value>& values, std::string& keptAs) {
+    // Memory keeps nothing aside: there is no file to lose.
+    keptAs.clear();
+    flush();
+    stageReplacement(values);
+    flush();
+    return saveProblem();
+}
+
 void Store::endFrame() {
     if (pending_.empty()) return;
     Batch batch = std::move(pending_);

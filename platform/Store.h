@@ -59,6 +59,12 @@ class Store {
     // everything handed over so far is saved. Safe to ask from the frame thread at any time.
     virtual std::string saveProblem() const { return {}; }
 
+    // An import: every stored value replaced by these in one commit, so a crash leaves the old
+    // save or the new one. The save as it stood is first kept aside where the backend keeps
+    // a damaged one (keptAs names the copy; "" when there was nothing to keep). Returns "" once
+    // the new save is durable, else why not: when keptAs is still "" nothing has changed.
+    virtual std::string replaceAll(const std::map<std::string, Value>& values, std::string& keptAs);
+
   protected:
     // Loads the values a backend found on open, before any game code reads.
     void seed(const std::map<std::string, Value>& values) {
@@ -66,6 +72,8 @@ class Store {
     }
     virtual void persist(Batch batch) = 0;
     virtual void waitDurable() {}
+    // Queues a delete-all and then every one of the values, for the next endFrame().
+    void stageReplacement(const std::map<std::string, Value>& values);
 
     // A backend done with a batch hands its entries back, so the next frames' writes reuse
     // them instead of asking the heap. Only on the frame thread; a backend that finishes on

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "game/Art.h"
 #include "platform/Color.h"
@@ -29,6 +30,11 @@ constexpr float kBattleBottom = -20.0f;
 constexpr float kMuzzleTime = 0.06f;
 constexpr float kHitTime = 0.15f;
 
+bool software(SDL_Renderer* sdl) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 SDL_Color toSdl(glm::vec4 c) {
     return SDL_Color{colorByte(c.r), colorByte(c.g), colorByte(c.b), colorByte(c.a)};
 }
@@ -45,6 +51,10 @@ SDL_Rect outerPixels(const Rect& r) {
     int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
     int x1 = static_cast<int>(std::ceil(r.x + r.w)), y1 = static_cast<int>(std::ceil(r.y + r.h));
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect scaled(const Rect& r, float k) {
+    return Rect{r.x * k, r.y * k, r.w * k, r.h * k};
 }
 
 bool unturned(const glm::quat& q) {
@@ -75,9 +85,16 @@ bool ageing(const Sprite& s, double age) {
 
 struct Digest {
     std::uint64_t h = 1469598103934665603ull;
+    // Four bytes a step: the digest of a crowded frame reads tens of thousands of them.
     void bytes(const void* p, size_t n) {
         auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, b + i, 4);
+            h = (h ^ word) * 1099511628211ull;
+        }
+        for (; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     }
     template <class T>
     void add(const T& v) {
@@ -89,12 +106,21 @@ struct Digest {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* sdl, TextCache& text)
-    : sdl_(sdl), text_(text), art_(std::make_unique<ArtBook>(sdl)) {
+    : sdl_(sdl),
+      text_(text),
+      measure_([this](const std::string& t, float h) { return text_.measure(t, h); }),
+      art_(std::make_unique<ArtBook>(sdl, TextCache::kSharedRows)),
+      accelerated_(!software(sdl)) {
+    // The texts' pages lie in the atlas: a label over a button is the same draw call.
+    if (art_->texture() && art_->size().x >= TextCache::kSharedWidth)
+        text_.sharePages(art_->texture(), art_->size(), art_->spare());
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
 Renderer::~Renderer() {
-    if (ground_) SDL_DestroyTexture(ground_);
+    text_.sharePages(nullptr, SDL_Point{0, 0}, SDL_Rect{});
+    for (Ground& g : grounds_)
+        if (g.texture) SDL_DestroyTexture(g.texture);
 }
 
 screen::Letterbox Renderer::letterbox() const {
@@ -109,66 +135,96 @@ Rect Renderer::battlefield() {
     return Rect{top.x, top.y, bottom.x - top.x, bottom.y - top.y};
 }
 
-void Renderer::draw(const Scene* scene, const Pointer& pointer, const SDL_Rect* area) {
+void Renderer::draw(const Scene* scene, const Pointer& pointer) {
+    gather(scene);
+    drawGathered(pointer);
+}
+
+void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayout& layout) {
+    gather(scene);
+    drawGathered(pointer, layout);
+}
+
+void Renderer::gather(const Scene* scene) {
+    scene_ = scene;
+    if (scene) list_.gather(*scene);
+}
+
+void Renderer::drawGathered(const Pointer& pointer) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    letterbox_ = ScreenLayout::letterbox(static_cast<float>(w), static_cast<float>(h));
+    drawGathered(pointer, letterbox_);
+}
+
+void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout) {
+    const Scene* scene = scene_;
     ++frame_;
     stats_ = Stats{};
-    box_ = letterbox();
+    drawn_.clear();
+    layout_ = &layout;
+    ratio_ = layout.viewport.pixelRatio > 0 ? layout.viewport.pixelRatio : 1.0f;
+    warning_ = scaled(layout.warning, ratio_);
+    warningUnit_ = layout.warning.h > 0 ? warning_.h / 52.0f : ratio_;
     now_ = scene ? scene->engine().clock().time() : 0.0;
-    limited_ = false;
     SDL_RenderSetClipRect(sdl_, nullptr);
-    Rect view = box_.viewport();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-    SDL_Rect viewClip = outerPixels(view);
-    if (area) {
-        limited_ = true;
-        limit_ = *area;
-    }
-    // Only the bars beside a canvas that does not fill the output need clearing.
-    if (!limited_ && (viewClip.x > 0 || viewClip.y > 0 || viewClip.w < ow || viewClip.h < oh)) {
+    Rect first = layout.views.empty() ? Rect{} : scaled(layout.views.front().screenRect(), ratio_);
+    SDL_Rect firstClip = outerPixels(first);
+    // Only what no view covers needs clearing.
+    if (layout.views.size() != 1 || firstClip.x > 0 || firstClip.y > 0 || firstClip.w < ow ||
+        firstClip.h < oh) {
         SDL_Color bars = toSdl(kBars);
         SDL_SetRenderDrawColor(sdl_, bars.r, bars.g, bars.b, 255);
         SDL_RenderClear(sdl_);
         ++stats_.drawCalls;
     }
-    clip(&viewClip);
+    drawBackdrops(false);
     if (scene) {
-        bool fresh = listed_ == scene && listedFrame_ == scene->engine().clock().frameCount() &&
-                     listedObjects_ == scene->objectCount();
-        if (!fresh) list(*scene);
-        listed_ = nullptr;
-        drawWorld(worldList_);
-        const std::vector<DrawList::Item>& items = overlayList_;
-        std::vector<bool> covered = coveredTexts(items);
-        Rect limit{static_cast<float>(limit_.x), static_cast<float>(limit_.y),
-                   static_cast<float>(limit_.w), static_cast<float>(limit_.h)};
+        for (size_t i = 0; i < layout.views.size(); ++i) drawWorld(layout.views[i], i);
+    } else {
+        for (const WorldView& v : layout.views) rect(scaled(v.screenRect(), ratio_), kVoid);
+    }
+    drawBackdrops(true);
+    // Today's picture keeps its UI to the canvas, as the world is.
+    if (layout.letterboxed)
+        clip(&firstClip);
+    else
+        clip(nullptr);
+    if (scene) {
+        const std::vector<DrawList::Item>& items = list_.overlayItems();
+        coverTexts(items);
         for (size_t k = 0; k < items.size(); ++k) {
             const DrawList::Item& item = items[k];
-            if (covered[k]) continue;
-            // Drawing a part again, what lies wholly outside it can be left out.
-            if (limited_ && item.widget) {
-                Rect r = reach(*item.widget, box_);
-                if (r.x > limit.x + limit.w || r.y > limit.y + limit.h || r.x + r.w < limit.x ||
-                    r.y + r.h < limit.y)
-                    continue;
-            }
+            if (covered_[k]) continue;
             if (item.sprite) {
-                drawSprite(*item.sprite);
-            } else if (auto* b = dynamic_cast<const Button*>(item.widget)) {
-                drawButton(*b, pointer);
-            } else if (auto* f = dynamic_cast<const InputField*>(item.widget)) {
-                drawInputField(*f, pointer);
-            } else if (auto* l = dynamic_cast<const Label*>(item.widget)) {
-                drawLabel(*l, item.floating);
-            } else if (auto* i = dynamic_cast<const Image*>(item.widget)) {
-                drawImage(*i);
+                if (layout.isHidden(item.sprite->gameObject())) continue;
+                const Placement& p = layout.placementOf(item.sprite->gameObject());
+                drawSprite(*item.sprite, Map{p.scale * ratio_, p.offset * ratio_}, item.pose);
+                continue;
+            }
+            if (layout.isHidden(item.widget->gameObject())) continue;
+            switch (item.kind) {
+                case DrawList::WidgetKind::Button:
+                    drawButton(static_cast<const Button&>(*item.widget), pointer);
+                    break;
+                case DrawList::WidgetKind::InputField:
+                    drawInputField(static_cast<const InputField&>(*item.widget), pointer);
+                    break;
+                case DrawList::WidgetKind::Label:
+                    drawLabel(static_cast<const Label&>(*item.widget), item.floating,
+                              item.floating ? &floatingTexts_[k] : nullptr);
+                    break;
+                case DrawList::WidgetKind::Image:
+                    drawImage(static_cast<const Image&>(*item.widget));
+                    break;
+                case DrawList::WidgetKind::Other:
+                    break;
             }
         }
-    } else {
-        rect(view, kVoid);
     }
     flush();
-    limited_ = false;
     SDL_RenderSetClipRect(sdl_, nullptr);
     text_.endFrame();
     if (frame_ % 60 == 0)
@@ -176,156 +232,133 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer, const SDL_Rect* 
             it = frame_ - it->second.lastUsed > 180 ? layouts_.erase(it) : std::next(it);
 }
 
-namespace {
-
-void addSprite(Digest& d, const Sprite& s, double now) {
-    const Transform& t = s.gameObject().transform();
-    d.add(t.position());
-    d.add(t.rotation());
-    d.add(t.lossyScale());
-    d.add(s.drawnColor());
-    d.add(s.size);
-    d.add(s.art);
-    d.add(s.shape);
-    d.add(s.flipX);
-    double age = now - s.born;
-    if (ageing(s, age)) d.add(static_cast<long>(std::floor(age * 60.0)));
+void Renderer::drawBackdrops(bool overWorld) {
+    for (const ScreenLayout::Backdrop& b : layout_->backdrops) {
+        if (b.overWorld != overWorld) continue;
+        Rect r = scaled(b.rect, ratio_);
+        if (b.radius > 0)
+            roundRect(r, b.radius * ratio_, b.color);
+        else
+            rect(r, b.color);
+    }
+    flush();
 }
 
-// The smallest rectangle holding both; an empty one adds nothing.
-Rect unite(const Rect& a, const Rect& b) {
-    if (a.w <= 0 || a.h <= 0) return b;
-    if (b.w <= 0 || b.h <= 0) return a;
-    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-    return Rect{x0, y0, x1 - x0, y1 - y0};
+Renderer::Map Renderer::viewMap(const WorldView& v) const {
+    // The view's own origin against the canvas's, so a view of the whole world is the canvas.
+    glm::vec2 shift((v.min.x + screen::kHalfWidth) * screen::kPixelsPerUnit,
+                    (screen::kHalfHeight - v.max.y) * screen::kPixelsPerUnit);
+    return Map{glm::vec2(v.scale * ratio_), (v.offset - shift * v.scale) * ratio_};
 }
 
-}  // namespace
-
-Rect Renderer::reach(const Widget& w, const screen::Letterbox& box) const {
-    Rect r = box.toOutput(w.screenRect());
-    // Shadows, a button's lift and a focused field's frame stay within a few pixels; a
-    // label's text is centred on its box and may pass it by up to a line.
-    float m = 4.0f * box.scale + 2.0f;
-    if (auto* l = dynamic_cast<const Label*>(&w))
-        m += l->fontSize * std::abs(w.gameObject().transform().lossyScale().y) *
-             screen::kPixelsPerUnit * box.scale;
-    return Rect{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m};
+Renderer::Map Renderer::mapOf(const Widget& widget, bool floating) const {
+    if (floating) {
+        const WorldView* v = layout_->viewOf(widget.gameObject().transform().position());
+        return v ? viewMap(*v) : Map{};
+    }
+    const Placement& p = layout_->placementOf(widget.gameObject());
+    return Map{p.scale * ratio_, p.offset * ratio_};
 }
 
-Rect Renderer::drawnReach(const Widget& w, const Rect& reach) {
-    auto* label = dynamic_cast<const Label*>(&w);
-    if (!label) return reach;
-    // A text's own extent, with its shadow and whole-pixel rounding.
-    Rect t = textRect(*label);
-    if (t.w <= 0 || t.h <= 0) return Rect{};
-    float m = std::ceil(1.5f * box_.scale) + 3.0f;
-    return Rect{t.x - m, t.y - m, t.w + 2 * m, t.h + 2 * m};
+float Renderer::unitOf(const Widget& widget, bool floating) const {
+    if (floating) {
+        const WorldView* v = layout_->viewOf(widget.gameObject().transform().position());
+        return (v ? v->scale : 1.0f) * ratio_;
+    }
+    return layout_->placementOf(widget.gameObject()).textScale * ratio_;
 }
 
-Renderer::Changes Renderer::changes(const Scene* scene, const Pointer& pointer) {
-    Digest world;
+std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer) {
+    gather(scene);
+    return digestGathered(pointer);
+}
+
+std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
+                               const ScreenLayout& layout) {
+    gather(scene);
+    return digestGathered(pointer, layout);
+}
+
+std::uint64_t Renderer::digestGathered(const Pointer& pointer) const {
+    return digestGathered(pointer, letterbox_);
+}
+
+std::uint64_t Renderer::digestGathered(const Pointer& pointer, const ScreenLayout& layout,
+                                       std::uint64_t* world) const {
+    const Scene* scene = scene_;
+    Digest d;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-    world.add(ow);
-    world.add(oh);
-    screen::Letterbox box = letterbox();
-    box_ = box;  // for the texts' extents
-    looking_.clear();
-    listed_ = nullptr;
-    if (scene) {
-        list(*scene);
-        double now = scene->engine().clock().time();
-        for (const Sprite* s : worldList_) addSprite(world, *s, now);
-        for (const DrawList::Item& item : overlayList_) {
-            Digest d;
-            Seen seen;
-            if (item.sprite) {
-                addSprite(d, *item.sprite, now);
-                looking_.push_back(seen);
-                looking_.back().digest = d.h;
-                continue;
-            }
-            const Widget& w = *item.widget;
-            Rect r = w.screenRect();
-            d.add(r.x);
-            d.add(r.y);
-            d.add(r.w);
-            d.add(r.h);
-            d.add(w.gameObject().transform().lossyScale());
-            if (auto* l = dynamic_cast<const Label*>(&w)) {
-                d.add(l->text);
-                d.add(l->color);
-                d.add(l->fontSize);
-            } else if (auto* f = dynamic_cast<const InputField*>(&w)) {
-                d.add(f->text);
-                d.add(f->color);
-                // Only a focused field shows its caret, so only it blinks.
-                bool focused = pointer.focused == f;
-                d.add(focused);
-                d.add(focused && pointer.caretOn);
-            } else if (auto* b = dynamic_cast<const Button*>(&w)) {
-                d.add(b->color);
-                d.add(b->interactable);
-                d.add(pointer.hovered == b);
-                d.add(pointer.pressed == b);
-            } else if (auto* i = dynamic_cast<const Image*>(&w)) {
-                d.add(i->color);
-                d.add(i->fillAmount());
-            }
-            seen.digest = d.h;
-            // Texts floating over the battle hide one another: they go with the world.
-            seen.placed = !item.floating;
-            if (seen.placed) seen.reach = reach(w, box);
-            size_t at = looking_.size();
-            if (at < seen_.size() && seen_[at].digest == seen.digest && seen_[at].drawnKnown) {
-                seen.drawn = seen_[at].drawn;
-                seen.drawnKnown = true;
-            } else if (seen.placed && looked_) {
-                // Changed: where it is drawn now is worth the look.
-                seen.drawn = drawnReach(w, seen.reach);
-                seen.drawnKnown = true;
-            }
-            looking_.push_back(seen);
+    d.add(ow);
+    d.add(oh);
+    d.add(layout.key);
+    d.add(layout.viewport.pixelRatio);
+    double now = scene ? scene->engine().clock().time() : 0.0;
+    auto sprite = [&](const Sprite& s, const DrawList::Pose& pose) {
+        d.add(pose.position);
+        d.add(pose.rotation);
+        d.add(pose.scale);
+        d.add(s.drawnColor());
+        d.add(s.size);
+        d.add(s.art);
+        d.add(s.shape);
+        d.add(s.flipX);
+        double age = now - s.born;
+        if (ageing(s, age)) d.add(static_cast<long>(std::floor(age * 60.0)));
+    };
+    if (scene)
+        for (const DrawList::Placed& p : list_.worldSprites()) sprite(*p.sprite, p.pose);
+    if (world) *world = d.h;
+    d.add(pointer.hovered);
+    d.add(pointer.pressed);
+    d.add(pointer.focused);
+    // The caret is drawn only in a focused field: its blink elsewhere shows nothing.
+    d.add(pointer.focused != nullptr && pointer.caretOn);
+    d.add(pointer.keyFocus);
+    if (!scene) return d.h;
+    for (const DrawList::Item& item : list_.overlayItems()) {
+        if (item.sprite) {
+            sprite(*item.sprite, item.pose);
+            continue;
         }
-    } else {
-        world.add(-1);
-    }
-    Changes c;
-    if (!looked_ || world.h != worldSeen_ || looking_.size() != seen_.size()) {
-        c.any = c.whole = true;
-    } else {
-        Rect area;
-        bool found = false;
-        for (size_t i = 0; i < looking_.size() && !c.whole; ++i) {
-            if (looking_[i].digest == seen_[i].digest) continue;
-            c.any = true;
-            if (!looking_[i].placed || !seen_[i].placed) {
-                c.whole = true;
+        const Widget& w = *item.widget;
+        Rect r = w.screenRect();
+        d.add(r.x);
+        d.add(r.y);
+        d.add(r.w);
+        d.add(r.h);
+        d.add(item.pose.scale);
+        switch (item.kind) {
+            case DrawList::WidgetKind::Label: {
+                auto& l = static_cast<const Label&>(w);
+                d.add(l.text);
+                d.add(l.color);
+                d.add(l.fontSize);
                 break;
             }
-            const Seen& now = looking_[i];
-            const Seen& was = seen_[i];
-            Rect both = unite(now.drawnKnown ? now.drawn : now.reach,
-                              was.drawnKnown ? was.drawn : was.reach);
-            area = found ? unite(area, both) : both;
-            found = true;
-        }
-        if (c.any && !c.whole) {
-            SDL_Rect view = outerPixels(box.viewport());
-            SDL_Rect px = outerPixels(area);
-            // A change over much of the screen is drawn whole, more simply.
-            if (!SDL_IntersectRect(&px, &view, &c.area) ||
-                c.area.w * c.area.h * 4 > view.w * view.h)
-                c.whole = true;
+            case DrawList::WidgetKind::InputField: {
+                auto& f = static_cast<const InputField&>(w);
+                d.add(f.text);
+                d.add(f.color);
+                break;
+            }
+            case DrawList::WidgetKind::Button: {
+                auto& b = static_cast<const Button&>(w);
+                d.add(b.color);
+                d.add(b.interactable);
+                break;
+            }
+            case DrawList::WidgetKind::Image: {
+                auto& i = static_cast<const Image&>(w);
+                d.add(i.color);
+                d.add(i.fillAmount());
+                break;
+            }
+            case DrawList::WidgetKind::Other:
+                break;
         }
     }
-    if (c.whole) c.area = SDL_Rect{0, 0, ow, oh};
-    seen_.swap(looking_);
-    worldSeen_ = world.h;
-    looked_ = true;
-    return c;
+    return d.h;
 }
 
 // ---- Batching ----
@@ -359,19 +392,13 @@ void Renderer::flush() {
 
 void Renderer::clip(const SDL_Rect* r) {
     flush();
-    if (!limited_) {
-        SDL_RenderSetClipRect(sdl_, r);
-        return;
-    }
-    SDL_Rect within = limit_;
-    // SDL reads an empty rectangle as no clip at all: nothing to draw is a pixel off screen.
-    if (r && !SDL_IntersectRect(r, &limit_, &within)) within = SDL_Rect{-2, -2, 1, 1};
-    SDL_RenderSetClipRect(sdl_, &within);
+    SDL_RenderSetClipRect(sdl_, r);
 }
 
 void Renderer::rect(const Rect& r, glm::vec4 color) {
     if (color.a <= 0.0f || r.w <= 0.0f || r.h <= 0.0f) return;
-    if (r.w * r.h >= kFillArea) {
+    // A GPU fills a quad of the atlas as fast, and it stays in the batch.
+    if (!accelerated_ && r.w * r.h >= kFillArea) {
         flush();
         SDL_Color c = toSdl(color);
         SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -409,48 +436,55 @@ void Renderer::roundRect(const Rect& r, float radius, glm::vec4 color) {
 
 // ---- World ----
 
-void Renderer::list(const Scene& scene) {
-    DrawList::world(scene, worldList_);
-    DrawList::overlay(scene, overlayList_, overlayScratch_);
-    listed_ = &scene;
-    listedFrame_ = scene.engine().clock().frameCount();
-    listedObjects_ = scene.objectCount();
-}
-
-void Renderer::drawWorld(const std::vector<const Sprite*>& sprites) {
-    std::vector<const Sprite*>& still = stillList_;
-    still.clear();
-    for (const Sprite* s : sprites)
-        if (s->still) still.push_back(s);
-    drawGround(still);
+void Renderer::drawWorld(const WorldView& view, size_t index) {
+    world_ = viewMap(view);
+    SDL_Rect viewPixels = outerPixels(scaled(view.screenRect(), ratio_));
+    clip(&viewPixels);
+    const std::vector<DrawList::Placed>& sprites = list_.worldSprites();
+    still_.clear();
+    for (const DrawList::Placed& p : sprites)
+        if (p.sprite->still) still_.push_back(p);
+    drawGround(still_, view, index);
     auto battle = [](const Sprite& s) {
         return s.art != Art::None && !ArtBook::look(s.art).economy;
     };
-    for (const Sprite* s : sprites)
-        if (!s->still && !battle(*s)) drawSprite(*s);
+    // What lies wholly outside the view is not sent at all (the clip would hide it anyway).
+    auto seen = [&view](const Sprite& s, const DrawList::Pose& pose) {
+        const glm::vec3& p = pose.position;
+        glm::vec2 size = ArtBook::drawnSize(s) * ArtBook::look(s.art).pad;
+        float reach = std::max(size.x, size.y) + 1.0f;
+        return p.x + reach >= view.min.x && p.x - reach <= view.max.x &&
+               p.y + reach >= view.min.y && p.y - reach <= view.max.y;
+    };
+    for (const DrawList::Placed& p : sprites)
+        if (!p.sprite->still && !battle(*p.sprite) && seen(*p.sprite, p.pose))
+            drawSprite(*p.sprite, world_, p.pose);
     // Shots and units stay on the battlefield: the heads-up band and the economy's
     // controls never have a shot across them.
-    SDL_Rect view = outerPixels(box_.viewport());
-    SDL_Rect field = outerPixels(box_.toOutput(battlefield()));
+    SDL_Rect field = outerPixels(world_.apply(battlefield()));
     SDL_Rect inside;
-    if (!SDL_IntersectRect(&view, &field, &inside)) inside = SDL_Rect{0, 0, 0, 0};
+    if (!SDL_IntersectRect(&viewPixels, &field, &inside)) inside = SDL_Rect{0, 0, 0, 0};
     clip(&inside);
-    for (const Sprite* s : sprites)
-        if (!s->still && battle(*s)) drawSprite(*s);
-    clip(&view);
+    for (const DrawList::Placed& p : sprites)
+        if (!p.sprite->still && battle(*p.sprite) && seen(*p.sprite, p.pose))
+            drawSprite(*p.sprite, world_, p.pose);
+    clip(&viewPixels);
 }
 
-void Renderer::drawGround(const std::vector<const Sprite*>& still) {
-    Rect view = box_.viewport();
-    SDL_Rect viewPixels = outerPixels(view);
+void Renderer::drawGround(const std::vector<DrawList::Placed>& still, const WorldView& view,
+                          size_t index) {
+    Rect area = scaled(view.screenRect(), ratio_);
+    SDL_Rect viewPixels = outerPixels(area);
     Digest key;
     key.add(viewPixels);
-    key.add(box_.scale);
-    for (const Sprite* s : still) {
-        const Transform& t = s->gameObject().transform();
-        key.add(t.position());
-        key.add(t.rotation());
-        key.add(t.lossyScale());
+    key.add(world_.scale.x);
+    key.add(view.min);
+    key.add(view.max);
+    for (const DrawList::Placed& p : still) {
+        const Sprite* s = p.sprite;
+        key.add(p.pose.position);
+        key.add(p.pose.rotation);
+        key.add(p.pose.scale);
         key.add(s->drawnColor());
         key.add(s->size);
         key.add(s->art);
@@ -459,22 +493,22 @@ void Renderer::drawGround(const std::vector<const Sprite*>& still) {
         key.add(s->order);
     }
     auto paint = [&] {
-        rect(view, kVoid);
-        for (const Sprite* s : still) {
+        rect(area, kVoid);
+        for (const DrawList::Placed& p : still) {
+            const Sprite* s = p.sprite;
             if (s->art != Art::Field) {
-                drawSprite(*s);
+                drawSprite(*s, world_, p.pose);
                 continue;
             }
             // The ground is painted a pixel at a time, for the output's own size.
-            const Transform& t = s->gameObject().transform();
-            glm::vec2 size = s->size * glm::abs(glm::vec2(t.lossyScale()));
-            glm::vec2 center = box_.toOutput(screen::toCanvas(t.position()));
-            glm::vec2 half = size * 0.5f * screen::kPixelsPerUnit * box_.scale;
-            Rect area{center.x - half.x, center.y - half.y, half.x * 2, half.y * 2};
-            SDL_Rect px = outerPixels(area);
+            glm::vec2 size = s->size * glm::abs(glm::vec2(p.pose.scale));
+            glm::vec2 center = world_.apply(screen::toCanvas(p.pose.position));
+            glm::vec2 half = size * 0.5f * screen::kPixelsPerUnit * world_.scale.x;
+            Rect field{center.x - half.x, center.y - half.y, half.x * 2, half.y * 2};
+            SDL_Rect px = outerPixels(field);
             if (px.w <= 0 || px.h <= 0) continue;
             std::vector<Uint32> argb;
-            ArtBook::paintGround(argb, px.w, px.h, box_.scale, s->drawnColor());
+            ArtBook::paintGround(argb, px.w, px.h, world_.scale.x, s->drawnColor());
             SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
                                                  SDL_TEXTUREACCESS_STATIC, px.w, px.h);
             if (!tex) continue;
@@ -491,40 +525,42 @@ void Renderer::drawGround(const std::vector<const Sprite*>& still) {
         paint();
         return;
     }
+    if (grounds_.size() <= index) grounds_.resize(index + 1);
+    Ground& ground = grounds_[index];
     glm::ivec2 size(viewPixels.w, viewPixels.h);
-    if (!ground_ || size != groundSize_) {
-        if (ground_) SDL_DestroyTexture(ground_);
-        ground_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    std::max(1, size.x), std::max(1, size.y));
-        groundSize_ = size;
-        groundKey_ = 0;
-        if (!ground_) {
+    if (!ground.texture || size != ground.size) {
+        if (ground.texture) SDL_DestroyTexture(ground.texture);
+        ground.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           std::max(1, size.x), std::max(1, size.y));
+        ground.size = size;
+        ground.key = 0;
+        if (!ground.texture) {
             paint();
             return;
         }
-        SDL_SetTextureBlendMode(ground_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureBlendMode(ground.texture, SDL_BLENDMODE_NONE);
     }
-    if (key.h != groundKey_) {
+    if (key.h != ground.key) {
         flush();
-        screen::Letterbox shown = box_;
-        // Drawn as if the canvas began at the texture's corner.
-        box_.offset -=
+        Map shown = world_;
+        // Drawn as if the view began at the texture's corner.
+        world_.offset -=
             glm::vec2(static_cast<float>(viewPixels.x), static_cast<float>(viewPixels.y));
-        SDL_SetRenderTarget(sdl_, ground_);
+        SDL_SetRenderTarget(sdl_, ground.texture);
         SDL_RenderSetClipRect(sdl_, nullptr);
         paint();
         ++stats_.groundPaints;
         SDL_SetRenderTarget(sdl_, nullptr);
-        box_ = shown;
-        clip(&viewPixels);
-        groundKey_ = key.h;
+        world_ = shown;
+        SDL_RenderSetClipRect(sdl_, &viewPixels);
+        ground.key = key.h;
     }
-    SDL_RenderCopy(sdl_, ground_, nullptr, &viewPixels);
+    SDL_RenderCopy(sdl_, ground.texture, nullptr, &viewPixels);
     ++stats_.drawCalls;
 }
 
-void Renderer::picture(Art art, int frame, glm::vec2 center, glm::vec2 size, glm::quat turn,
-                       glm::vec2 mirror, glm::vec4 color) {
+void Renderer::picture(const Map& m, Art art, int frame, glm::vec2 center, glm::vec2 size,
+                       glm::quat turn, glm::vec2 mirror, glm::vec4 color) {
     // center is a world point; size in world units, before the picture's reach.
     const ArtBook::Look& look = ArtBook::look(art);
     glm::vec2 half = size * look.pad * 0.5f;
@@ -535,50 +571,37 @@ void Renderer::picture(Art art, int frame, glm::vec2 center, glm::vec2 size, glm
         {-half.x, half.y}, {half.x, half.y}, {half.x, -half.y}, {-half.x, -half.y}};
     if (unturned(turn)) {
         // Upright: the corners come out exactly square, which the software path copies fast.
-        glm::vec2 c = box_.toOutput(screen::toCanvas(glm::vec3(center, 0)));
-        float k = screen::kPixelsPerUnit * box_.scale;
+        glm::vec2 c = m.apply(screen::toCanvas(glm::vec3(center, 0)));
+        glm::vec2 k = screen::kPixelsPerUnit * m.scale;
         for (int i = 0; i < 4; ++i)
             corners[i] = c + glm::vec2(local[i].x * mirror.x, -local[i].y * mirror.y) * k;
     } else {
         for (int i = 0; i < 4; ++i) {
             glm::vec3 w = glm::vec3(center, 0) + turn * glm::vec3(local[i] * mirror, 0.0f);
-            corners[i] = box_.toOutput(screen::toCanvas(w));
+            corners[i] = m.apply(screen::toCanvas(w));
         }
     }
     quad(corners, uv, toSdl(color));
 }
 
-void Renderer::drawSprite(const Sprite& s) {
+void Renderer::drawSprite(const Sprite& s, const Map& m, const DrawList::Pose& pose) {
     glm::vec4 color = s.drawnColor();
     if (color.a <= 0.0f) return;
-    const Transform& t = s.gameObject().transform();
-    glm::vec2 position = glm::vec2(t.position());
-    glm::quat rotation = t.rotation();
-    glm::vec3 scale = t.lossyScale();
+    glm::vec2 position = glm::vec2(pose.position);
+    glm::quat rotation = pose.rotation;
+    glm::vec3 scale = pose.scale;
     glm::vec2 size = ArtBook::drawnSize(s);
-    float pixels = screen::kPixelsPerUnit * box_.scale;
-    if (std::max(size.x, size.y) * pixels < 0.5f) return;
-    double age = now_ - s.born;
-    if (limited_ && !(fired(s.art) && age < kMuzzleTime)) {
-        // Drawing a part again, a sprite wholly outside it is left out. Its reach is taken
-        // generously: the picture's pad, a flash growing, sparks, a coin rising.
-        const glm::vec2 pad = ArtBook::look(s.art).pad;
-        float reach = (std::max(size.x, size.y) * std::max({pad.x, pad.y, 1.6f}) + 1.0f) * pixels;
-        glm::vec2 c = box_.toOutput(screen::toCanvas(glm::vec3(position, 0)));
-        if (c.x + reach < static_cast<float>(limit_.x) ||
-            c.x - reach > static_cast<float>(limit_.x + limit_.w) ||
-            c.y + reach < static_cast<float>(limit_.y) ||
-            c.y - reach > static_cast<float>(limit_.y + limit_.h))
-            return;
-    }
+    glm::vec2 pixels = screen::kPixelsPerUnit * m.scale;
+    if (std::max(size.x * pixels.x, size.y * pixels.y) < 0.5f) return;
     // Mirrored by flipX or a negative scale on that axis, then turned by the world rotation.
     glm::vec2 mirror((s.flipX ? -1.0f : 1.0f) * (scale.x < 0 ? -1.0f : 1.0f),
                      scale.y < 0 ? -1.0f : 1.0f);
+    double age = now_ - s.born;
 
     if (s.art == Art::None) {
         if (s.shape == Sprite::Shape::Rect && unturned(rotation) && color.a >= 1.0f &&
-            size.x * size.y * pixels * pixels >= kFillArea) {
-            glm::vec2 c = box_.toOutput(screen::toCanvas(glm::vec3(position, 0)));
+            size.x * size.y * pixels.x * pixels.y >= kFillArea) {
+            glm::vec2 c = m.apply(screen::toCanvas(glm::vec3(position, 0)));
             glm::vec2 h = size * 0.5f * pixels;
             rect(Rect{c.x - h.x, c.y - h.y, h.x * 2, h.y * 2}, color);
             return;
@@ -590,7 +613,7 @@ void Renderer::drawSprite(const Sprite& s) {
             {-half.x, half.y}, {half.x, half.y}, {half.x, -half.y}, {-half.x, -half.y}};
         for (int i = 0; i < 4; ++i) {
             glm::vec3 w = glm::vec3(position, 0) + rotation * glm::vec3(local[i] * mirror, 0.0f);
-            corners[i] = box_.toOutput(screen::toCanvas(w));
+            corners[i] = m.apply(screen::toCanvas(w));
         }
         quad(corners, uv, toSdl(color));
         return;
@@ -600,7 +623,7 @@ void Renderer::drawSprite(const Sprite& s) {
         case Art::HitFlash: {
             if (age >= kHitTime) return;
             float k = static_cast<float>(age / kHitTime);
-            picture(s.art, 0, position, size * (0.7f + 0.8f * k), rotation, mirror,
+            picture(m, s.art, 0, position, size * (0.7f + 0.8f * k), rotation, mirror,
                     color * glm::vec4(1, 1, 1, 1.0f - k * k));
             return;
         }
@@ -608,7 +631,7 @@ void Renderer::drawSprite(const Sprite& s) {
             // It spins as it lies there, and fades before it goes.
             float turn = std::abs(std::cos(static_cast<float>(age) * 5.0f));
             float fade = std::clamp(static_cast<float>(2.0 - age) / 0.4f, 0.0f, 1.0f);
-            picture(s.art, 0,
+            picture(m, s.art, 0,
                     position + glm::vec2(0, static_cast<float>(std::min(age, 0.4)) * 2.0f),
                     size * glm::vec2(0.25f + 0.75f * turn, 1.0f), glm::quat(1, 0, 0, 0), mirror,
                     color * glm::vec4(1, 1, 1, fade));
@@ -616,7 +639,7 @@ void Renderer::drawSprite(const Sprite& s) {
         }
         case Art::Explosion: {
             int frame = ArtBook::frameAt(s.art, age);
-            picture(s.art, frame, position, size, rotation, mirror, color);
+            picture(m, s.art, frame, position, size, rotation, mirror, color);
             // A few sparks fly out and die with it.
             float k = std::clamp(static_cast<float>(age / 0.5), 0.0f, 1.0f);
             if (k >= 1.0f) return;
@@ -626,7 +649,7 @@ void Renderer::drawSprite(const Sprite& s) {
                 float a = static_cast<float>(seed >> 8) / 16777216.0f * 6.2831853f;
                 float reach = (0.6f + 0.5f * static_cast<float>((seed >> 4) & 15) / 15.0f) * size.x;
                 glm::vec2 p = position + glm::vec2(std::cos(a), std::sin(a)) * reach * std::sqrt(k);
-                picture(Art::Spark, 0, p, glm::vec2(size.x * 0.16f * (1.0f - k)),
+                picture(m, Art::Spark, 0, p, glm::vec2(size.x * 0.16f * (1.0f - k)),
                         glm::quat(1, 0, 0, 0), glm::vec2(1), glm::vec4(1, 1, 1, 1.0f - k));
             }
             return;
@@ -636,22 +659,24 @@ void Renderer::drawSprite(const Sprite& s) {
     }
     if (fired(s.art) && age < kMuzzleTime) {
         float flash = s.art == Art::TankShell ? 1.4f : 2.0f;
-        picture(Art::MuzzleFlash, 0, glm::vec2(s.bornAt), glm::vec2(flash), s.bornTurn,
+        picture(m, Art::MuzzleFlash, 0, glm::vec2(s.bornAt), glm::vec2(flash), s.bornTurn,
                 glm::vec2(1), glm::vec4(1, 1, 1, 1.0f - static_cast<float>(age / kMuzzleTime)));
     }
-    picture(s.art, ArtBook::frameAt(s.art, age), position, size, rotation, mirror, color);
+    picture(m, s.art, ArtBook::frameAt(s.art, age), position, size, rotation, mirror, color);
 }
 
 // ---- UI ----
 
 void Renderer::drawImage(const Image& image) {
-    Rect r = box_.toOutput(image.screenRect());
+    Rect r = mapOf(image, false).apply(image.screenRect());
+    float unit = unitOf(image, false);
+    record(image, r, false);
     if (image.filled) r.w *= image.fillAmount();
     if (r.w <= 0 || r.h <= 0) return;
     rect(r, image.color);
     // A panel's opaque backdrop gets a light frame to set it off from the battle behind.
-    if (image.raycastTarget && !image.filled && image.color.a >= 0.9f && r.w > 120 * box_.scale) {
-        float f = std::max(1.0f, 2.0f * box_.scale);
+    if (image.raycastTarget && !image.filled && image.color.a >= 0.9f && r.w > 120 * unit) {
+        float f = std::max(1.0f, 2.0f * unit);
         glm::vec4 edge = towards(image.color, glm::vec3(0.75f, 0.8f, 0.9f), 0.35f);
         rect(Rect{r.x, r.y, r.w, f}, edge);
         rect(Rect{r.x, r.y + r.h - f, r.w, f}, edge);
@@ -661,8 +686,10 @@ void Renderer::drawImage(const Image& image) {
 }
 
 void Renderer::drawButton(const Button& button, const Pointer& pointer) {
-    Rect r = box_.toOutput(button.screenRect());
+    Rect r = mapOf(button, false).apply(button.screenRect());
+    float unit = unitOf(button, false);
     if (r.w <= 0 || r.h <= 0) return;
+    record(button, r, false);
     glm::vec4 face = button.color;
     bool pressed = pointer.pressed == &button && pointer.hovered == &button;
     if (!button.interactable)
@@ -671,13 +698,18 @@ void Renderer::drawButton(const Button& button, const Pointer& pointer) {
         face = shade(face, 0.75f);
     else if (pointer.hovered == &button)
         face = towards(face, glm::vec3(1.0f), 0.18f);
-    float radius = std::min(r.h * 0.28f, 14.0f * box_.scale);
-    float lift = std::max(1.0f, 3.0f * box_.scale);
+    float radius = std::min(r.h * 0.28f, 14.0f * unit);
+    float lift = std::max(1.0f, 3.0f * unit);
     Rect top = r;
     if (pressed)
         top.y += lift * 0.5f;  // pushed down onto its shadow
     else
         roundRect(Rect{r.x, r.y + lift, r.w, r.h}, radius, shade(face, 0.45f));
+    if (pointer.keyFocus == &button) {
+        float ring = std::max(2.0f, 2.5f * unit);
+        roundRect(Rect{top.x - ring, top.y - ring, top.w + 2 * ring, top.h + 2 * ring},
+                  radius + ring, glm::vec4(1.0f, 0.85f, 0.35f, 1.0f));
+    }
     roundRect(top, radius, face);
     // A lighter top edge gives the face some body.
     roundRect(Rect{top.x + radius * 0.5f, top.y + 1, top.w - radius, std::max(1.0f, r.h * 0.08f)},
@@ -685,18 +717,19 @@ void Renderer::drawButton(const Button& button, const Pointer& pointer) {
 }
 
 void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
-    Rect r = box_.toOutput(field.screenRect());
+    Rect r = mapOf(field, false).apply(field.screenRect());
+    float unit = unitOf(field, false);
     if (r.w <= 0 || r.h <= 0) return;
+    record(field, r, false);
     bool focused = pointer.focused == &field;
-    float f = std::max(1.0f, (focused ? 3.0f : 1.5f) * box_.scale);
+    float f = std::max(1.0f, (focused ? 3.0f : 1.5f) * unit);
     rect(r, focused ? glm::vec4(0.98f, 0.80f, 0.30f, 1.0f) : shade(field.color, 0.55f));
     rect(Rect{r.x + f, r.y + f, r.w - 2 * f, r.h - 2 * f}, field.color);
-    float lineHeight = std::min(r.h * 0.6f, 1.6f * screen::kPixelsPerUnit * box_.scale);
+    float lineHeight = std::min(r.h * 0.6f, 1.6f * screen::kPixelsPerUnit * unit);
     float pad = r.h * 0.25f;
     Rect inner{r.x + pad, r.y, std::max(1.0f, r.w - 2 * pad), r.h};
     std::vector<TextRun> runs{TextRun{field.text, field.textColor}};
-    TextLayout single = TextLayout::wrap(
-        runs, 0, lineHeight, [this](const std::string& t, float h) { return text_.measure(t, h); });
+    TextLayout single = TextLayout::wrap(runs, 0, lineHeight, measure_);
     // Long text keeps its end in view, as typing needs.
     float overflow = std::max(0.0f, single.width() - inner.w);
     Rect shifted{inner.x - overflow, inner.y, inner.w + overflow, inner.h};
@@ -705,51 +738,63 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
     flush();
     SDL_Rect old;
     SDL_RenderGetClipRect(sdl_, &old);
-    // Within the clip already set (the canvas, or the part being drawn again).
-    SDL_Rect inside = clip;
-    if (!SDL_RectEmpty(&old) && !SDL_IntersectRect(&clip, &old, &inside))
-        inside = SDL_Rect{-2, -2, 1, 1};
-    SDL_RenderSetClipRect(sdl_, &inside);
-    drawText(single, shifted, static_cast<int>(Label::Align::Left), field.textColor.a);
+    SDL_RenderSetClipRect(sdl_, &clip);
+    drawText(single, shifted, static_cast<int>(Label::Align::Left), field.textColor.a, unit);
     if (focused && pointer.caretOn) {
         float x = shifted.x + single.width() + 1;
-        rect(
-            Rect{x, r.y + (r.h - lineHeight) * 0.5f, std::max(1.0f, 2.0f * box_.scale), lineHeight},
-            field.textColor);
+        rect(Rect{x, r.y + (r.h - lineHeight) * 0.5f, std::max(1.0f, 2.0f * unit), lineHeight},
+             field.textColor);
         flush();
     }
     SDL_RenderSetClipRect(sdl_, SDL_RectEmpty(&old) ? nullptr : &old);
 }
 
-const TextLayout& Renderer::layout(const Label& label, const std::vector<TextRun>& runs,
-                                   glm::vec2 box, float lineHeight) {
-    std::string k =
-        fmt::format("{:.1f}|{:.1f}|{:.2f}|{:.3f},{:.3f},{:.3f},{:.3f}|", box.x, box.y, lineHeight,
-                    label.color.r, label.color.g, label.color.b, label.color.a) +
-        label.text;
-    auto it = layouts_.find(k);
-    if (it == layouts_.end()) {
-        TextLayout made =
-            TextLayout::fit(runs, box, lineHeight,
-                            [this](const std::string& t, float h) { return text_.measure(t, h); });
-        it = layouts_.emplace(std::move(k), CachedLayout{std::move(made), 0}).first;
+const TextLayout& Renderer::layout(const Label& label, glm::vec2 box, float lineHeight,
+                                   float minLineHeight) {
+    LayoutKey k;
+    const float parts[8] = {box.x * 10,           box.y * 10,           lineHeight * 100,
+                            minLineHeight * 100,  label.color.r * 1000, label.color.g * 1000,
+                            label.color.b * 1000, label.color.a * 1000};
+    std::uint64_t hash = std::hash<std::string_view>()(label.text);
+    for (int i = 0; i < 8; ++i) {
+        k.values[i] = std::lround(parts[i]);
+        hash = (hash ^ static_cast<std::uint64_t>(k.values[i])) * 1099511628211ull;
+    }
+    auto [from, to] = layouts_.equal_range(hash);
+    auto it = std::find_if(from, to, [&](const auto& entry) {
+        return entry.second.key == k && entry.second.text == label.text;
+    });
+    if (it == to) {
+        // Marked-up runs are read only for a text not set before.
+        std::vector<TextRun> runs = label.runs();
+        // Never smaller than the screen's least size: wrapped at it instead.
+        TextLayout made = TextLayout::fit(runs, box, lineHeight, measure_, minLineHeight);
+        it = layouts_.emplace(hash, CachedLayout{k, label.text, std::move(made), 0});
     }
     it->second.lastUsed = frame_;
     return it->second.layout;
 }
 
-const TextLayout* Renderer::labelLayout(const Label& label, Rect& box) {
+const TextLayout* Renderer::labelLayout(const Label& label, bool floating, Rect& box) {
     if (label.text.empty()) return nullptr;
-    box = box_.toOutput(label.screenRect());
+    box = mapOf(label, floating).apply(label.screenRect());
     float lineHeight = label.fontSize * std::abs(label.gameObject().transform().lossyScale().y) *
-                       screen::kPixelsPerUnit * box_.scale;
+                       screen::kPixelsPerUnit * unitOf(label, floating);
     if (lineHeight < 2.0f) return nullptr;
-    return &layout(label, label.runs(), glm::vec2(box.w, box.h), lineHeight);
+    float least = layout_->minLineHeight;
+    if (!floating) least = std::max(least, layout_->placementOf(label.gameObject()).minLineHeight);
+    least *= ratio_;
+    if (floating && lineHeight < least) {
+        // A number over the battle grows about its middle to the least size.
+        float grow = least / lineHeight;
+        box = Rect{box.x - box.w * (grow - 1) * 0.5f, box.y - box.h * (grow - 1) * 0.5f,
+                   box.w * grow, box.h * grow};
+        lineHeight = least;
+    }
+    return &layout(label, glm::vec2(box.w, box.h), lineHeight, least);
 }
 
-Rect Renderer::textRect(const Label& label) {
-    Rect r;
-    const TextLayout* l = labelLayout(label, r);
+Rect Renderer::textRect(const Label& label, const TextLayout* l, const Rect& r) {
     if (!l) return Rect{};
     float w = l->width(), h = l->height();
     float x = r.x;
@@ -758,17 +803,22 @@ Rect Renderer::textRect(const Label& label) {
     return Rect{x, r.y + (r.h - h) * 0.5f, w, h};
 }
 
-std::vector<bool> Renderer::coveredTexts(const std::vector<DrawList::Item>& items) {
+void Renderer::coverTexts(const std::vector<DrawList::Item>& items) {
     // In a crowd of tanks the damage numbers pile into one unreadable column: a floating
     // text mostly under a newer one (later in the scene) is left out, so the newest read.
-    std::vector<bool> covered(items.size(), false);
-    std::vector<Rect> shown;
+    std::vector<bool>& covered = covered_;
+    std::vector<Rect>& shown = shownTexts_;
+    covered.assign(items.size(), false);
+    shown.clear();
+    floatingTexts_.assign(items.size(), SetText{});
     for (size_t i = items.size(); i-- > 0;) {
         const DrawList::Item& item = items[i];
-        if (!item.floating) continue;
-        auto* label = dynamic_cast<const Label*>(item.widget);
-        if (!label) continue;
-        Rect r = textRect(*label);
+        if (!item.floating || item.kind != DrawList::WidgetKind::Label) continue;
+        auto* label = static_cast<const Label*>(item.widget);
+        // Set once here, drawn from the same below.
+        SetText& set = floatingTexts_[i];
+        set.layout = labelLayout(*label, true, set.box);
+        Rect r = textRect(*label, set.layout, set.box);
         float area = r.w * r.h;
         if (area <= 0) continue;
         for (const Rect& s : shown) {
@@ -781,23 +831,40 @@ std::vector<bool> Renderer::coveredTexts(const std::vector<DrawList::Item>& item
         }
         if (!covered[i]) shown.push_back(r);
     }
-    return covered;
 }
 
-void Renderer::drawLabel(const Label& label, bool floating) {
+void Renderer::drawLabel(const Label& label, bool floating, const SetText* set) {
     Rect r;
-    const TextLayout* l = labelLayout(label, r);
+    const TextLayout* l = set ? set->layout : labelLayout(label, floating, r);
+    if (set) r = set->box;
     if (!l) return;
+    record(label, r, floating, l);
     // Texts that float over the battle get a dark outline, so they read over bars, units
     // and each other.
-    drawText(*l, r, static_cast<int>(label.align), 1.0f, floating);
+    drawText(*l, r, static_cast<int>(label.align), 1.0f, unitOf(label, floating), floating);
+}
+
+void Renderer::record(const Widget& widget, const Rect& output, bool floating,
+                      const TextLayout* text) {
+    Drawn d;
+    d.widget = &widget;
+    d.rect = scaled(output, 1.0f / ratio_);
+    d.floating = floating;
+    if (text) {
+        for (size_t i = 0; i < text->lines.size(); ++i)
+            d.text += (i ? "\n" : "") + text->lineText(i);
+        d.lineHeight = text->lineHeight / ratio_;
+        d.lines = static_cast<int>(text->lines.size());
+        d.fontSize = text_.emSize(text->lineHeight) / ratio_;
+    }
+    drawn_.push_back(std::move(d));
 }
 
 void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, float alpha,
-                        bool outlined) {
+                        float unit, bool outlined) {
     if (layout.lines.empty()) return;
     float y = box.y + (box.h - layout.height()) * 0.5f;
-    float shadowOffset = std::max(1.0f, 1.5f * box_.scale);
+    float shadowOffset = std::max(1.0f, 1.5f * unit);
     int outline =
         outlined ? std::max(1, static_cast<int>(std::lround(layout.lineHeight / 12.0f))) : 0;
     auto copy = [this](const TextCache::Rendered& t, float x0, float y0, SDL_Color c) {
@@ -836,19 +903,16 @@ void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, fl
 }
 
 void Renderer::drawWarning(const std::string& text) {
-    box_ = letterbox();
-    Rect band = box_.toOutput(Rect{16, 114, screen::kCanvasWidth - 32, 52});
-    roundRect(band, 12 * box_.scale, glm::vec4(0.72f, 0.10f, 0.08f, 0.94f));
+    Rect band = warning_;
+    roundRect(band, 12 * warningUnit_, glm::vec4(0.72f, 0.10f, 0.08f, 0.94f));
+    // Set and drawn as every other text: its own glyphs from the shared text pages.
+    const float pad = 12 * warningUnit_;
+    Rect inner{band.x + pad, band.y, band.w - 2 * pad, band.h};
+    std::vector<TextRun> runs{TextRun{text, glm::vec4(1.0f)}};
+    TextLayout set =
+        TextLayout::fit(runs, glm::vec2(inner.w, inner.h), 28 * warningUnit_, measure_);
+    drawText(set, inner, static_cast<int>(Label::Align::Center), 1.0f, warningUnit_);
     flush();
-    TextCache::Rendered t = text_.render(text, 28 * box_.scale);
-    if (!t.texture) return;
-    SDL_FRect dst{std::round(band.x + (band.w - static_cast<float>(t.width)) * 0.5f),
-                  std::round(band.y + (band.h - static_cast<float>(t.height)) * 0.5f),
-                  static_cast<float>(t.width), static_cast<float>(t.height)};
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t.texture, 255);
-    SDL_RenderCopyF(sdl_, t.texture, nullptr, &dst);
-    ++stats_.drawCalls;
 }
 
 }  // namespace qm

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the browser build links (SDL2, freetype, SDL2_ttf, Box2D, fmt) from
+# Builds the libraries the browser build links (SDL2, freetype, SDL2_ttf, Box2D, fmt, zlib) from
 # Debian's source packages with emscripten into build/web/prefix, once; later runs reuse it.
 # Sources come through a private apt configuration under build/web/apt, so nothing under /etc
 # changes. glm and nlohmann-json are headers and are copied from the installed packages.
@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 qm_web_packages
 
-stamp=$QM_WEB_PREFIX/.complete-1
+stamp=$QM_WEB_PREFIX/.complete-2
 if [ -e "$stamp" ]; then
   exit 0
 fi
@@ -41,8 +41,20 @@ fetch() {  # fetch NAME: unpacks the source package NAME under src/ unless it is
   if ! ls -d "$src_dir/$name"/*/ >/dev/null 2>&1; then
     rm -rf "$src_dir/$name"
     mkdir -p "$src_dir/$name"
-    (cd "$src_dir/$name" && apt-get source -q --download-only "$name" >/dev/null &&
-      dpkg-source --no-check -x ./*.dsc >/dev/null)
+    # A mirror may lack the newest source (a security update's, say): then the next version
+    # apt knows of, newest first.
+    local got=""
+    for version in "" $(apt-cache showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' |
+      sort -u | sort -rV); do
+      rm -f "$src_dir/$name"/*
+      if (cd "$src_dir/$name" && apt-get source -q --download-only "$name${version:+=$version}" \
+        >/dev/null 2>&1); then
+        got=yes
+        break
+      fi
+    done
+    [ -n "$got" ] || { echo "cannot fetch the source of $name"; exit 1; }
+    (cd "$src_dir/$name" && dpkg-source --no-check -x ./*.dsc >/dev/null)
   fi
   ls -d "$src_dir/$name"/*/ | head -n 1
 }
@@ -54,6 +66,7 @@ freetype=$(fetch freetype)
 ttf=$(fetch libsdl2-ttf)
 box2d=$(fetch box2d)
 fmt=$(fetch fmtlib)
+zlib=$(fetch zlib)
 
 jobs=$(qm_web_jobs)
 flags="-O3 -fwasm-exceptions"
@@ -72,9 +85,21 @@ build() {  # build NAME SRC CMAKE-ARGS...
 }
 
 mkdir -p "$QM_WEB_DIR/libs"
+# zlib's own configure makes the static library alone (its CMake build wants a shared one too).
+echo "building zlib for the browser"
+log=$QM_WEB_DIR/libs/zlib.log
+rm -rf "$QM_WEB_DIR/libs/zlib"
+cp -r "$zlib" "$QM_WEB_DIR/libs/zlib"
+# Small rather than fast (it packs a save code now and then), and its CRC tables made at run
+# time rather than shipped: 8 KB less of the page, gzipped.
+(cd "$QM_WEB_DIR/libs/zlib" && CFLAGS="-Oz -fwasm-exceptions -DDYNAMIC_CRC_TABLE" \
+  emconfigure ./configure --static \
+  --prefix="$QM_WEB_PREFIX" && emmake make -j"$jobs" libz.a && emmake make install) \
+  >"$log" 2>&1 || { tail -n 30 "$log"; exit 1; }
 build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
   -DSDL_THREADS=OFF -DSDL_AUDIO=ON -DSDL_EMSCRIPTEN_AUDIO=ON
-build freetype "$freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+# freetype reads gzip through the same zlib (its own copy would clash with it at link time).
+build freetype "$freetype" -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build sdl2_ttf "$ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
   -DSDL2TTF_INSTALL=ON -DSDL2TTF_SAMPLES=OFF

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's tests: the headless wasm under node plays every recorded scenario to
 # the native binary's dumps, the site stays within its size budget, the save store keeps its
-# promises under node, and Debian's chromium plays the page at a phone's viewport.
+# promises under node, Debian's chromium plays the page at a phone's viewport, and WebKit
+# (WebKitGTK under Xvfb) and Firefox ESR keep the play through a reload and a closed tab.
 set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 "$QM_ROOT/scripts/web-build.sh"
@@ -29,9 +30,21 @@ check_size() {  # check_size WHAT BYTES LIMIT
   echo "ok $1: $2 bytes (at most $3)"
 }
 check_size "the wasm" "$(stat -c %s "$site/quellmark.wasm")" $((2500 * 1024))
-check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((800 * 1024))
+# The phone layout and its report came with 32 KB, save codes (zlib's deflate and their
+# panels) with 29 KB.
+check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((850 * 1024))
 check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
+# The font ships with its licence, the bundled components with theirs.
+for f in wqy-microhei-LICENSE.txt LICENSE THIRD_PARTY.md; do
+  [ -s "$site/$f" ] || { echo "FAIL the site has no $f"; exit 1; }
+done
+echo "ok the licences are in the site"
 
-echo "== the store and the page"
-QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \
+echo "== the store and the page (chromium, WebKit, Firefox)"
+# Codes pass between the page and the native game: the sanitizer build's, else the quick one's.
+native=${QM_NATIVE:-}
+for candidate in "$QM_ROOT/build/test/quellmark" "$QM_ROOT/build/dev/quellmark"; do
+  [ -z "$native" ] && [ -x "$candidate" ] && native=$candidate
+done
+QM_NATIVE=$native QM_PUPPETEER=$node_dir/node_modules/puppeteer-core QM_SITE=$site \
   node --test "$QM_ROOT/web/tests/"

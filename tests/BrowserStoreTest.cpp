@@ -18,9 +18,13 @@ namespace {
 
 struct PageSide {
     std::string opened;
+    std::string problem;
     std::vector<std::string> records;
     std::vector<int> saveMoments;
     int flushes = 0;
+    // Imports: the record and where the page kept the old one ("" for none).
+    std::vector<std::string> replacements;
+    std::string asideName = "replaced-20261224-083005";
 };
 PageSide page;
 
@@ -38,6 +42,18 @@ void qm_store_write(const char* record, int saveMoment) {
 }
 void qm_store_flush() {
     ++page.flushes;
+}
+char* qm_store_problem() {
+    if (page.problem.empty()) return nullptr;
+    char* out = static_cast<char*>(std::malloc(page.problem.size() + 1));
+    std::memcpy(out, page.problem.c_str(), page.problem.size() + 1);
+    return out;
+}
+char* qm_store_replace(const char* record) {
+    page.replacements.emplace_back(record);
+    char* out = static_cast<char*>(std::malloc(page.asideName.size() + 1));
+    std::memcpy(out, page.asideName.c_str(), page.asideName.size() + 1);
+    return out;
 }
 }
 
@@ -191,4 +207,46 @@ TEST(BrowserStoreTest, EachBatchGoesToThePageAsTheWholeSave) {
     store->flush();
     EXPECT_EQ(page.records.size(), 3u);
     EXPECT_EQ(page.flushes, 1);
+}
+
+// A write the page could not make (a full quota, the save gone to another tab) is the store's
+// save problem, which puts up the window's warning band in the page as a full disk does in
+// the window; it goes once the page saves again.
+TEST(BrowserStoreTest, WhatThePageCouldNotWriteIsTheSaveProblem) {
+    auto store = openWith(R"({"record":null})");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->saveProblem(), "");
+    page.problem = "cannot write the save: the browser has no room left for it";
+    EXPECT_EQ(store->saveProblem(), page.problem);
+    page.problem.clear();
+    EXPECT_EQ(store->saveProblem(), "");
+}
+
+TEST(BrowserStoreTest, AnImportSendsTheGamesLastBatchFirstThenTheNewSaveWholeAsOneReplacement) {
+    auto store = openWith(R"({"record":{"ints":{"guanka":3,"nandu":2},"floats":{}}})");
+    ASSERT_TRUE(store);
+    store->setInt("guanka", 5);  // not handed over yet when the import comes
+    std::string keptAs;
+    EXPECT_EQ(store->replaceAll({{"guanka", intValue(40)}, {"zongkejidian", intValue(7)}}, keptAs),
+              "");
+    EXPECT_EQ(keptAs, "replaced-20261224-083005");
+    // The game's own newest state is what the page keeps aside.
+    ASSERT_EQ(page.records.size(), 1u);
+    std::map<std::string, Store::Value> sent;
+    ASSERT_EQ(saverecord::decode(page.records[0], sent), "");
+    EXPECT_EQ(sent["guanka"].i, 5);
+    ASSERT_EQ(page.replacements.size(), 1u);
+    ASSERT_EQ(saverecord::decode(page.replacements[0], sent), "");
+    EXPECT_EQ(sent.size(), 2u) << "a key of the old save survived the import";
+    EXPECT_EQ(sent["guanka"].i, 40);
+    EXPECT_EQ(store->getInt("nandu", -1), -1);
+    EXPECT_EQ(store->getInt("zongkejidian", 0), 7);
+
+    // Later batches are ordinary writes of the whole new save.
+    store->setInt("guanka", 41);
+    store->endFrame();
+    ASSERT_EQ(page.records.size(), 2u);
+    EXPECT_EQ(page.replacements.size(), 1u);
+    ASSERT_EQ(saverecord::decode(page.records[1], sent), "");
+    EXPECT_EQ(sent.size(), 2u);
 }

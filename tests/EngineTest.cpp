@@ -342,13 +342,17 @@ TEST(LogTest, KeepsEveryTextWordForWordWhileItsBuffersAreReused) {
     EXPECT_EQ(log.messages(), std::vector<std::string>{"最多2个！"});
     EXPECT_TRUE(log.contains(longLine(7)));
     EXPECT_FALSE(log.contains(longLine(8)));
-    // Past the limit the oldest half goes; the rest keep their order and their words.
+    // Past what the log keeps, new lines take the oldest ones' places (and buffers); those
+    // kept keep their order and their words.
     log.clear();
-    for (int i = 0; i < 20001; ++i) log.debug(longLine(i));
-    log.debug(longLine(20001));
-    ASSERT_EQ(log.lines().size(), 10002u);
-    EXPECT_EQ(log.lines().front().text, longLine(10000));
-    EXPECT_EQ(log.lines().back().text, longLine(20001));
+    const int written = static_cast<int>(Log::kKeep) + 10;
+    for (int i = 0; i < written; ++i) log.debug(i % 3 ? longLine(i) : std::to_string(i));
+    std::vector<Log::Line> kept = log.lines();
+    ASSERT_EQ(kept.size(), Log::kKeep);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        int i = static_cast<int>(k) + 10;
+        ASSERT_EQ(kept[k].text, i % 3 ? longLine(i) : std::to_string(i)) << k;
+    }
 }
 
 // A look's flags: the first few are held in place, more go beside them; each reads back as set.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -16,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Screen.h"
 #include "render/DrawList.h"
+#include "render/FontSearch.h"
 #include "render/Renderer.h"
 #include "render/TextCache.h"
 
@@ -70,6 +73,63 @@ TEST_F(DrawTest, TheWorldDrawsByOrderThenSceneOrderAndTheCanvasAboveIt) {
                                                  "widget text"}));
 }
 
+// The walk works out where each object stands on its way down the tree; the drawing places
+// every sprite there, so it must be exactly where the object's own world views put it, through
+// turned, scaled and mirrored parents alike. Each widget comes with the kind it is drawn as.
+TEST_F(DrawTest, TheGatheredListsPlaceEverySpriteWhereItsTransformSaysAndKnowEachWidget) {
+    Scene& scene = build([](Scene& s) {
+        GameObject* base = kit::object(s, nullptr, "base", {3.5f, -2.25f});
+        base->transform().localRotation = glm::angleAxis(0.7f, glm::vec3(0, 0, 1));
+        base->transform().localScale = glm::vec3(1.5f, -0.75f, 1.0f);
+        GameObject* arm = kit::object(s, base, "arm", {1.25f, 4.0f});
+        arm->transform().localPosition = glm::vec3(1.25f, 4.0f, 0.5f);
+        arm->transform().localRotation = glm::angleAxis(-2.1f, glm::vec3(0, 0, 1));
+        arm->transform().localScale = glm::vec3(0.3f, 2.0f, 1.0f);
+        GameObject* tip = kit::object(s, arm, "tip", {0, 0});
+        tip->transform().localPosition = glm::vec3(-0.4f, 0.9f, 0.0f);
+        for (GameObject* o : {base, arm, tip})
+            kit::sprite(*o, Sprite::Shape::Rect, {1, 1}, glm::vec4(1), 0);
+        kit::label(s, arm, "number", {0, 0}, {4, 2}, 1.6f, "-10");
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        kit::image(s, canvas, "bar", {0, 10}, {6, 1}, glm::vec4(1), true);
+        kit::object(s, canvas, "go", {0, -10})->addComponent<Button>();
+    });
+    DrawList list;
+    list.gather(scene);
+    ASSERT_EQ(list.worldSprites().size(), 3u);
+    for (const DrawList::Placed& p : list.worldSprites()) {
+        const Transform& t = p.sprite->gameObject().transform();
+        SCOPED_TRACE(p.sprite->gameObject().name());
+        EXPECT_EQ(p.pose.position, t.position());
+        EXPECT_EQ(p.pose.rotation, t.rotation());
+        EXPECT_EQ(p.pose.scale, t.lossyScale());
+    }
+    std::vector<std::string> kinds;
+    for (const DrawList::Item& item : list.overlayItems()) {
+        ASSERT_NE(item.widget, nullptr);
+        const Widget& w = *item.widget;
+        const char* kind = dynamic_cast<const Label*>(&w)    ? "label"
+                           : dynamic_cast<const Image*>(&w)  ? "image"
+                           : dynamic_cast<const Button*>(&w) ? "button"
+                                                             : "other";
+        const char* told = item.kind == DrawList::WidgetKind::Label    ? "label"
+                           : item.kind == DrawList::WidgetKind::Image  ? "image"
+                           : item.kind == DrawList::WidgetKind::Button ? "button"
+                                                                       : "other";
+        EXPECT_STREQ(told, kind) << w.gameObject().name();
+        EXPECT_EQ(item.pose.position, w.gameObject().transform().position());
+        kinds.push_back(std::string(kind) + " " + w.gameObject().name());
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"label number", "image bar", "button go"}));
+    // Gathered again after a change, the lists follow it and keep nothing from before.
+    qm::testing::must(scene.find("arm")).transform().localPosition.x += 2.0f;
+    list.gather(scene);
+    ASSERT_EQ(list.worldSprites().size(), 3u);
+    for (const DrawList::Placed& p : list.worldSprites())
+        EXPECT_EQ(p.pose.position, p.sprite->gameObject().transform().position());
+}
+
 // Draws into a picture in memory, as screenshots do.
 class PixelTest : public DrawTest {
   protected:
@@ -77,8 +137,9 @@ class PixelTest : public DrawTest {
 
     // Draws the scene `times` frames running on one renderer; `between` runs before each
     // frame after the first, and every frame's stats are kept.
-    void draw(int width, int height, int times = 1, std::function<void()> between = {}) {
-        std::string font = TextCache::findFont();
+    void draw(int width, int height, int times = 1, std::function<void()> between = {},
+              const char* warning = nullptr) {
+        std::vector<FontFace> font = findFonts().faces;
         ASSERT_FALSE(font.empty()) << "the game's font is not installed";
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
         ASSERT_TRUE(surface);
@@ -92,6 +153,7 @@ class PixelTest : public DrawTest {
             for (int i = 0; i < times; ++i) {
                 if (i > 0 && between) between();
                 renderer.draw(engine.scene(), Renderer::Pointer{});
+                if (warning) renderer.drawWarning(warning);
                 SDL_RenderPresent(sdl);
                 stats.push_back(renderer.stats());
             }
@@ -208,6 +270,57 @@ TEST_F(PixelTest, ABarShowsItsFillFromTheLeftAndTextStaysInItsBox) {
     EXPECT_EQ(outside, 0);
 }
 
+// The red band while saving fails: its words are their own glyphs, set like every text, so
+// the same white pixels come out whatever else the text pages hold, centred in the band and
+// as large as the words.
+TEST_F(PixelTest, TheSaveWarningShowsItsOwnWordsOverAnyScene) {
+    // The band as the canvas has it, at 720 x 1280.
+    const int x0 = 16, y0 = 114, w = 720 - 32, h = 52;
+    auto words = [&] {
+        std::vector<bool> white;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                white.push_back(glm::all(glm::greaterThan(pixel(x, y), glm::ivec3(200))));
+        return white;
+    };
+    // First over a scene whose labels fill the text pages with other words.
+    build([](Scene& s) {
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        for (int i = 0; i < 24; ++i)
+            kit::label(
+                s, canvas, "text" + std::to_string(i), {0, -40.0f + 3.0f * static_cast<float>(i)},
+                {40, 3}, 2.0f,
+                "第" + std::to_string(i) + "行：金币不够了！游戏币 " + std::to_string(i * 37));
+    });
+    draw(720, 1280, 1, {}, kSaveFailedWarning);
+    const std::vector<bool> overLabels = words();
+    build([](Scene&) {});
+    draw(720, 1280, 1, {}, kSaveFailedWarning);
+    const std::vector<bool> alone = words();
+    EXPECT_TRUE(overLabels == alone) << "the band's words change with what else was drawn";
+    int left = w, right = -1, top = h, bottom = -1, lit = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (alone[static_cast<size_t>(y * w + x)]) {
+                ++lit;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(lit, 500) << "the band shows no words";
+    // Sixteen characters at a 28-pixel line: most of the band's width, in its middle.
+    EXPECT_GT(right - left, 300);
+    EXPECT_LT(std::abs((left + right) / 2 - w / 2), 6);
+    EXPECT_GT(bottom - top, 16);
+    EXPECT_LT(std::abs((top + bottom) / 2 - h / 2), 6);
+    // The band itself is red around the words.
+    EXPECT_TRUE(near(pixel(x0 + 6, y0 + h / 2), pixel(x0 + w - 6, y0 + h / 2)));
+    EXPECT_GT(pixel(x0 + 6, y0 + h / 2).r, 150);
+    EXPECT_LT(pixel(x0 + 6, y0 + h / 2).g, 60);
+}
+
 // Damage numbers over a crowd: a floating text mostly under a newer one is left out, one
 // that only touches it or stands apart is drawn.
 TEST_F(PixelTest, AFloatingTextUnderANewerOneIsLeftOut) {
@@ -306,41 +419,36 @@ TEST_F(PixelTest, UprightPicturesGoOutTogetherAndTheStillGroundIsDrawnOnce) {
     EXPECT_FALSE(near(at({5, 20}), at({-10, 20})));  // the tree shows where it went
 }
 
-// A renderer on a picture in memory, with the game's font.
-struct MemoryOutput {
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface{nullptr, SDL_FreeSurface};
-    SDL_Renderer* sdl = nullptr;
-    std::unique_ptr<TextCache> text;
-    std::unique_ptr<Renderer> renderer;
-    MemoryOutput(int width, int height) {
-        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
-        sdl = surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr;
-        std::string font = TextCache::findFont();
-        if (!sdl || font.empty()) return;
-        text = std::make_unique<TextCache>(sdl, font);
-        renderer = std::make_unique<Renderer>(sdl, *text);
+TEST_F(DrawTest, TheDigestChangesWithWhatAFrameShowsAndOnlyThen) {
+    GameObject* unit = nullptr;
+    Label* text = nullptr;
+    Scene& scene = build([&](Scene& s) {
+        unit = pictured(s, "unit", Art::TankHull, {0, 0}, {2, 2});
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        text = kit::label(s, canvas, "text", {0, 20}, {10, 2}, 1.6f, "1");
+    });
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 72, 128, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(sdl);
+    {
+        std::vector<FontFace> font = findFonts().faces;
+        ASSERT_FALSE(font.empty());
+        TextCache cache(sdl, font);
+        Renderer renderer(sdl, cache);
+        auto digest = [&] { return renderer.digest(&scene, Renderer::Pointer{}); };
+        std::uint64_t first = digest();
+        EXPECT_EQ(digest(), first);
+        unit->transform().setPosition(glm::vec3(1, 0, 0));
+        std::uint64_t moved = digest();
+        EXPECT_NE(moved, first);
+        text->text = "2";
+        EXPECT_NE(digest(), moved);
     }
-    ~MemoryOutput() {
-        renderer.reset();
-        text.reset();
-        if (sdl) SDL_DestroyRenderer(sdl);
-    }
-    bool ready() const { return renderer != nullptr; }
-    // Pixels that differ from another picture of the same size.
-    int differences(const MemoryOutput& other) const {
-        int n = 0;
-        for (int y = 0; y < surface->h; ++y) {
-            auto* a = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
-            auto* b = static_cast<const Uint8*>(other.surface->pixels) + y * other.surface->pitch;
-            for (int x = 0; x < surface->w; ++x)
-                n += reinterpret_cast<const Uint32*>(a)[x] != reinterpret_cast<const Uint32*>(b)[x];
-        }
-        return n;
-    }
-};
+}
 
 // A small screen of every kind of thing: a unit in the world, and on the canvas a panel, a
-// clock, a second text far from it, a button and an input field.
+// clock, a second text, a button and an input field.
 struct ScreenParts {
     GameObject* unit = nullptr;
     Label* clock = nullptr;
@@ -369,107 +477,197 @@ ScreenParts buildScreen(Scene& s) {
     return p;
 }
 
-bool within(const SDL_Rect& area, glm::vec2 world) {
-    glm::vec2 c = screen::toCanvas(glm::vec3(world, 0));  // a 720 x 1280 output: pixels
-    return c.x >= static_cast<float>(area.x) && c.x < static_cast<float>(area.x + area.w) &&
-           c.y >= static_cast<float>(area.y) && c.y < static_cast<float>(area.y + area.h);
-}
-
-struct ChangeCase {
+struct LookCase {
     const char* name;
     std::function<void(ScreenParts&, Renderer::Pointer&)> change;
-    bool any, whole;
-    glm::vec2 redrawn{0, 0}, kept{0, 0};  // world points inside and outside a part redrawn
+    bool shows;  // the frame shows something new
+    bool world;  // in the world, not only on the canvas
 };
-void PrintTo(const ChangeCase& c, std::ostream* os) {
+void PrintTo(const LookCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ChangesTest : public DrawTest, public ::testing::WithParamInterface<ChangeCase> {};
+class DigestTest : public DrawTest, public ::testing::WithParamInterface<LookCase> {};
 
-TEST_P(ChangesTest, SayWhetherAndWhereAFrameShowsSomethingNew) {
-    const ChangeCase& c = GetParam();
+// A window draws a frame again only when its digest changes: a still screen (a caret with no
+// field to type in, a text written again as it was) must keep it, and anything seen must not.
+TEST_P(DigestTest, ChangesExactlyWhenTheFrameShowsSomethingNew) {
+    const LookCase& c = GetParam();
     ScreenParts parts;
     Scene& scene = build([&](Scene& s) { parts = buildScreen(s); });
-    MemoryOutput out(720, 1280);
-    ASSERT_TRUE(out.ready());
-    Renderer::Pointer pointer;
-    EXPECT_TRUE(out.renderer->changes(&scene, pointer).whole) << "the first look sees it all";
-    EXPECT_FALSE(out.renderer->changes(&scene, pointer).any) << "nothing moved";
-    c.change(parts, pointer);
-    Renderer::Changes seen = out.renderer->changes(&scene, pointer);
-    EXPECT_EQ(seen.any, c.any);
-    EXPECT_EQ(seen.whole, c.whole);
-    if (c.any && !c.whole) {
-        EXPECT_TRUE(within(seen.area, c.redrawn));
-        EXPECT_FALSE(within(seen.area, c.kept));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 72, 128, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(sdl);
+    {
+        std::vector<FontFace> font = findFonts().faces;
+        ASSERT_FALSE(font.empty());
+        TextCache cache(sdl, font);
+        Renderer renderer(sdl, cache);
+        Renderer::Pointer pointer;
+        auto look = [&](std::uint64_t& world) {
+            renderer.gather(&scene);
+            return renderer.digestGathered(pointer, ScreenLayout::letterbox(72, 128), &world);
+        };
+        std::uint64_t world = 0, worldAfter = 0;
+        std::uint64_t before = look(world);
+        c.change(parts, pointer);
+        std::uint64_t after = look(worldAfter);
+        EXPECT_EQ(after != before, c.shows);
+        EXPECT_EQ(worldAfter != world, c.world);
+        EXPECT_EQ(look(worldAfter), after) << "the same again is nothing new";
     }
-    EXPECT_FALSE(out.renderer->changes(&scene, pointer).any) << "the same again is nothing new";
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ChangesTest,
+    Cases, DigestTest,
     ::testing::Values(
-        ChangeCase{"ClockTicks",
-                   [](ScreenParts& p, Renderer::Pointer&) { p.clock->text = "总共用时：1.2秒"; },
-                   true,
-                   false,
-                   {0, 36},
-                   {0, -40}},
-        ChangeCase{"SameTextWrittenAgain",
-                   [](ScreenParts& p, Renderer::Pointer&) { p.other->text = "当前关卡:45"; }, false,
-                   false},
-        ChangeCase{"PointerOverTheButton",
-                   [](ScreenParts& p, Renderer::Pointer& ptr) { ptr.hovered = p.button; },
-                   true,
-                   false,
-                   {-12, -20},
-                   {12, -20}},
-        ChangeCase{"CaretOfAFieldWithoutFocus",
-                   [](ScreenParts&, Renderer::Pointer& ptr) { ptr.caretOn = true; }, false, false},
-        ChangeCase{"CaretOfTheFocusedField",
-                   [](ScreenParts& p, Renderer::Pointer& ptr) {
-                       ptr.focused = p.field;
-                       ptr.caretOn = true;
-                   },
-                   true,
-                   false,
-                   {12, -20},
-                   {-12, -20}},
-        ChangeCase{"UnitMoves",
-                   [](ScreenParts& p, Renderer::Pointer&) {
-                       p.unit->transform().setPosition(glm::vec3(1, 10, 0));
-                   },
-                   true, true},
-        ChangeCase{"PanelHidden",
-                   [](ScreenParts& p, Renderer::Pointer&) {
-                       p.clock->gameObject().transform().parent()->setActive(false);
-                   },
-                   true, true}),
+        LookCase{"ClockTicks",
+                 [](ScreenParts& p, Renderer::Pointer&) { p.clock->text = "总共用时：1.2秒"; },
+                 true, false},
+        LookCase{"SameTextWrittenAgain",
+                 [](ScreenParts& p, Renderer::Pointer&) { p.other->text = "当前关卡:45"; }, false,
+                 false},
+        LookCase{"PointerOverTheButton",
+                 [](ScreenParts& p, Renderer::Pointer& ptr) { ptr.hovered = p.button; }, true,
+                 false},
+        LookCase{"CaretOfAFieldWithoutFocus",
+                 [](ScreenParts&, Renderer::Pointer& ptr) { ptr.caretOn = true; }, false, false},
+        LookCase{"CaretOfTheFocusedField",
+                 [](ScreenParts& p, Renderer::Pointer& ptr) {
+                     ptr.focused = p.field;
+                     ptr.caretOn = true;
+                 },
+                 true, false},
+        LookCase{"UnitMoves",
+                 [](ScreenParts& p, Renderer::Pointer&) {
+                     p.unit->transform().setPosition(glm::vec3(1, 10, 0));
+                 },
+                 true, true},
+        LookCase{"PanelHidden",
+                 [](ScreenParts& p, Renderer::Pointer&) {
+                     p.clock->gameObject().transform().parent()->setActive(false);
+                 },
+                 true, false}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
-// Drawing only the part that changed, over the last picture, gives the very picture a whole
-// new frame would.
-TEST_F(DrawTest, APartDrawnAgainShowsWhatAWholeFrameWould) {
-    ScreenParts parts;
-    Scene& scene = build([&](Scene& s) { parts = buildScreen(s); });
-    MemoryOutput kept(720, 1280), fresh(720, 1280);
-    ASSERT_TRUE(kept.ready() && fresh.ready());
-    Renderer::Pointer pointer;
-    kept.renderer->changes(&scene, pointer);
-    kept.renderer->draw(&scene, pointer);
-    // The clock ticks, the pointer comes onto the button, the clock ticks again (a longer
-    // text), the pointer leaves.
-    for (int step = 0; step < 4; ++step) {
-        if (step % 2 == 0)
-            parts.clock->text = step == 0 ? "总共用时：20.5秒" : "总共用时：1234.5秒";
-        pointer.hovered = step == 1 || step == 2 ? parts.button : nullptr;
-        Renderer::Changes c = kept.renderer->changes(&scene, pointer);
-        ASSERT_TRUE(c.any && !c.whole) << step;
-        kept.renderer->draw(&scene, pointer, &c.area);
-        fresh.renderer->draw(&scene, pointer);
-        EXPECT_EQ(kept.differences(fresh), 0) << step;
+// The band that says saving fails shows its own text, set across the band, and nothing else
+// of the page the text lies on (other texts share it).
+TEST_F(PixelTest, TheSaveWarningShowsItsTextAcrossTheBand) {
+    build([](Scene& s) {
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        for (int i = 0; i < 6; ++i)
+            kit::label(s, canvas, "text" + std::to_string(i),
+                       {0, -30.0f + 4.0f * static_cast<float>(i)}, {40, 3}, 2.5f,
+                       "金币:" + std::to_string(1000 * i));
+    });
+    std::vector<FontFace> font = findFonts().faces;
+    ASSERT_FALSE(font.empty());
+    surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888));
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface.get());
+    ASSERT_TRUE(sdl);
+    float textWidth = 0;
+    {
+        TextCache text(sdl, font);
+        Renderer renderer(sdl, text);
+        renderer.draw(engine.scene(), Renderer::Pointer{});
+        renderer.drawWarning(kSaveFailedWarning);
+        SDL_RenderPresent(sdl);
+        textWidth = text.measure(kSaveFailedWarning, 28.0f);
     }
+    SDL_DestroyRenderer(sdl);
+    // The band: 16..704 wide, 114..166 high on the 720 x 1280 canvas. Its text is white.
+    int left = 720, right = -1;
+    for (int y = 116; y < 164; ++y)
+        for (int x = 20; x < 700; ++x)
+            if (glm::all(glm::greaterThan(pixel(x, y), glm::ivec3(200)))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left) << "no text in the band";
+    EXPECT_GT(static_cast<float>(right - left), 0.8f * textWidth);
+    EXPECT_LT(static_cast<float>(right - left), 1.05f * textWidth);
+    // Centred in the band.
+    EXPECT_NEAR(static_cast<float>(left + right) * 0.5f, 360.0f, 8.0f);
+}
+
+// Texts share pages; once every page is full the one drawn least lately is taken over, with
+// its old texts still on it (clearing a page would send a whole page to the screen mid-game).
+// A text set there must not show any of them at its edges: it brings its own clear frame.
+TEST(TextCacheTest, ATextOnAPageTakenOverShowsNothingOfTheTextsBefore) {
+    std::vector<FontFace> font = findFonts().faces;
+    ASSERT_FALSE(font.empty()) << "the game's font is not installed";
+    const int page = 1024;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, page, page, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(sdl);
+    {
+        TextCache cache(sdl, font);
+        ASSERT_EQ(cache.error(), "");
+        // Solid blobs (a thick outline alone) fill page after page until one is taken over:
+        // its first cell is filled again.
+        std::vector<SDL_Texture*> pages;
+        TextCache::Rendered big;
+        for (int i = 10;; ++i) {
+            ASSERT_LT(i, 400) << "no page was taken over";
+            big = cache.render(std::to_string(i), 200.0f, 30);
+            cache.endFrame();
+            ASSERT_TRUE(big.texture);
+            bool first = big.uv.x * page < 2 && big.uv.y * page < 2;
+            if (first && std::count(pages.begin(), pages.end(), big.texture)) break;
+            if (first) pages.push_back(big.texture);
+        }
+        // The page as it shows now, and again with a text set right beside the first blob,
+        // where the blobs of the page's old life still lie.
+        auto shot = [&](SDL_Texture* texture) {
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+            SDL_RenderClear(sdl);
+            SDL_Rect all{0, 0, page, page};
+            SDL_RenderCopy(sdl, texture, nullptr, &all);
+            SDL_RenderPresent(sdl);
+            std::vector<bool> lit(static_cast<size_t>(page) * page);
+            for (int y = 0; y < page; ++y)
+                for (int x = 0; x < page; ++x) {
+                    Uint32 v =
+                        static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
+                    Uint8 r, g, b;
+                    SDL_GetRGB(v, surface->format, &r, &g, &b);
+                    lit[static_cast<size_t>(y) * page + static_cast<size_t>(x)] = r + g + b > 0;
+                }
+            return lit;
+        };
+        std::vector<bool> before = shot(big.texture);
+        TextCache::Rendered next = cache.render("1", 200.0f);
+        ASSERT_EQ(next.texture, big.texture);
+        std::vector<bool> after = shot(next.texture);
+        SDL_Rect at{static_cast<int>(std::lround(next.uv.x * page)),
+                    static_cast<int>(std::lround(next.uv.y * page)), next.width, next.height};
+        int oldInk = 0, ring = 0, ink = 0;
+        auto look = [&](int x, int y) {
+            size_t i = static_cast<size_t>(y) * page + static_cast<size_t>(x);
+            oldInk += before[i];
+            ring += after[i];
+        };
+        for (int x = at.x - 1; x <= at.x + at.w; ++x) {
+            look(x, at.y - 1);
+            look(x, at.y + at.h);
+        }
+        for (int y = at.y; y < at.y + at.h; ++y) {
+            look(at.x - 1, y);
+            look(at.x + at.w, y);
+            for (int x = at.x; x < at.x + at.w; ++x)
+                ink += after[static_cast<size_t>(y) * page + static_cast<size_t>(x)];
+        }
+        // The test looked where old texts lay, and found none of them there now.
+        ASSERT_GT(oldInk, 0);
+        EXPECT_EQ(ring, 0) << "pixels of old texts around the new one";
+        EXPECT_GT(ink, 0) << "the new text is not on the page";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
 }
 
 TEST(LetterboxTest, MapsTheCanvasIntoAnyOutputAndBack) {

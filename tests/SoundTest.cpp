@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,29 @@ TEST(SettingsTest, TheSoundSwitchIsRememberedAndOtherLinesAreKept) {
     Settings fresh(dir.file("none.ini"));
     EXPECT_EQ(fresh.load(), "");
     EXPECT_TRUE(fresh.soundOn());
+}
+
+// A FIFO in the file's place would hold the start for ever, a device or a huge file fill the
+// memory: neither is read, and neither is written over.
+TEST(SettingsTest, WhatIsNoSettingsFileIsNotReadAndLeftAsItIs) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.file("huge.ini");
+    std::ofstream(huge) << std::string(Settings::kMostBytes + 1, '#');
+    for (const auto& [path, why] : {std::pair<std::string, std::string>{fifo, "not a regular file"},
+                                    {huge, "larger than 64 KB"}}) {
+        SCOPED_TRACE(path);
+        Settings s(path);
+        std::string error = s.load();
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+        EXPECT_TRUE(s.soundOn());
+        EXPECT_NE(s.save(), "");
+    }
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(std::filesystem::file_size(huge), static_cast<uintmax_t>(Settings::kMostBytes + 1));
 }
 
 TEST(SettingsTest, ADamagedFileIsReportedAndNeverWrittenOver) {

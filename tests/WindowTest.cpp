@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -11,9 +13,11 @@
 #include <SDL_image.h>
 
 #include "GameFixture.h"
+#include "Must.h"
 #include "ProcessUtil.h"
 #include "front/FramePacer.h"
 #include "front/Window.h"
+#include "platform/SaveCode.h"
 #include "platform/Ui.h"
 
 using namespace qm;
@@ -83,20 +87,22 @@ class WindowLoopTest : public GameTest {
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
     }
-    // A running game in a window wider than the portrait canvas, so the canvas sits between
-    // bars 360 pixels wide.
-    void open(const std::string& settings = "") {
+    // A running game in a window nearly square, so the battle stands between bands of its
+    // ground's colour and the controls are laid out around it.
+    void open(const std::string& settings = "", const std::string& exportFolder = "") {
         confirmedRun();
         load();
-        window =
-            std::make_unique<Window>(session, Window::Options{false, 1440, 1280, settings, {}});
+        window = std::make_unique<Window>(
+            session, Window::Options{false, 1440, 1280, settings, {}, exportFolder, {}});
         ASSERT_EQ(window->open(), "");
         ASSERT_TRUE(window->step());
     }
-    glm::vec2 speedButton() {
-        return scene().find("Jiasu")->getComponent<Button>()->screenRect().center() +
-               glm::vec2(360, 0);
+    // Where the window shows a control, in its pixels (the display-less driver's output is
+    // the window's size).
+    glm::vec2 onScreen(const Button& b) {
+        return window->layout().rectOf(b).center() * window->layout().viewport.pixelRatio;
     }
+    glm::vec2 speedButton() { return onScreen(*scene().find("Jiasu")->getComponent<Button>()); }
     void mouse(Uint32 type, glm::vec2 at, Uint32 which = 0) {
         SDL_Event e{};
         e.type = type;
@@ -106,13 +112,13 @@ class WindowLoopTest : public GameTest {
         e.button.y = static_cast<int>(at.y);
         SDL_PushEvent(&e);
     }
-    // A click on a shown button, through the letterbox.
+    // A click on a shown button, where the window shows it.
     void click(const std::string& name) {
         Button* b = nullptr;
         for (GameObject* o : scene().findAllIncludingHidden(name))
             if (o->activeInHierarchy()) b = o->getComponent<Button>();
         ASSERT_TRUE(b) << name << " is not shown";
-        glm::vec2 at = b->screenRect().center() + glm::vec2(360, 0);
+        glm::vec2 at = onScreen(*b);
         mouse(SDL_MOUSEBUTTONDOWN, at);
         mouse(SDL_MOUSEBUTTONUP, at);
     }
@@ -131,18 +137,57 @@ class WindowLoopTest : public GameTest {
     }
 };
 
-TEST_F(WindowLoopTest, AClickThroughTheLetterboxPressesTheButtonUnderThePointer) {
+TEST_F(WindowLoopTest, AClickPressesTheButtonWhereTheScreenShowsIt) {
     open();
     mouse(SDL_MOUSEBUTTONDOWN, speedButton());
     mouse(SDL_MOUSEBUTTONUP, speedButton());
     ASSERT_TRUE(window->step());
     EXPECT_EQ(engine().clock().timeScale(), 1.5f);
-    // The same spot of the window without the letterbox offset is off the button.
-    glm::vec2 unshifted = speedButton() - glm::vec2(360, 0);
-    mouse(SDL_MOUSEBUTTONDOWN, unshifted);
-    mouse(SDL_MOUSEBUTTONUP, unshifted);
+    // Where the whole canvas would have had it, nothing takes the click now.
+    glm::vec2 canvas = scene().find("Jiasu")->getComponent<Button>()->screenRect().center();
+    ASSERT_FALSE(
+        window->layout().rectOf(*scene().find("Jiasu")->getComponent<Button>()).contains(canvas));
+    mouse(SDL_MOUSEBUTTONDOWN, canvas);
+    mouse(SDL_MOUSEBUTTONUP, canvas);
     ASSERT_TRUE(window->step());
     EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+}
+
+// The keyboard reaches every control a tap reaches: Tab walks them in reading order (and
+// Shift+Tab back), Enter or Space presses the one it stands on.
+TEST_F(WindowLoopTest, TheKeyboardWalksTheControlsAndPressesOne) {
+    open();
+    std::vector<std::string> walked;
+    for (int i = 0; i < 40; ++i) {
+        key(SDLK_TAB);
+        ASSERT_TRUE(window->step());
+        const Widget* focus = window->keyFocus();
+        ASSERT_NE(focus, nullptr);
+        walked.push_back(focus ? focus->gameObject().name() : "");
+        if (walked.back() == "Jiasu") break;
+    }
+    ASSERT_EQ(walked.back(), "Jiasu") << "Tab never reached the speed control";
+    // The first control is the heads-up's top left one: the walk goes in reading order.
+    EXPECT_EQ(walked.front(), "Jiasu");
+    key(SDLK_RETURN);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 1.5f);
+    key(SDLK_SPACE);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().timeScale(), 2.0f);
+    // Shift+Tab from the first control wraps to the last one, at the foot of the screen.
+    SDL_Event back{};
+    back.type = SDL_KEYDOWN;
+    back.key.keysym.sym = SDLK_TAB;
+    back.key.keysym.mod = KMOD_LSHIFT;
+    SDL_PushEvent(&back);
+    ASSERT_TRUE(window->step());
+    const Widget* last = window->keyFocus();
+    ASSERT_NE(last, nullptr);
+    if (last) {
+        EXPECT_GT(window->layout().rectOf(*last).y,
+                  window->layout().rectOf(must(scene().find("Jiasu")->getComponent<Button>())).y);
+    }
 }
 
 TEST_F(WindowLoopTest, AClickCountsOnlyWhereItBeganAndATapOnlyOnce) {
@@ -251,7 +296,8 @@ TEST_F(WindowLoopTest, TheSoundSwitchIsRememberedForTheNextWindow) {
     std::getline(in, line);
     EXPECT_EQ(line, "sound=off");
 
-    window = std::make_unique<Window>(session, Window::Options{false, 1440, 1280, path, {}});
+    window =
+        std::make_unique<Window>(session, Window::Options{false, 1440, 1280, path, {}, {}, {}});
     ASSERT_EQ(window->open(), "");
     EXPECT_TRUE(window->sound().muted());
     // Losing the focus silences it too, whatever the switch says.
@@ -279,6 +325,142 @@ TEST_F(WindowLoopTest, AHiddenWindowHoldsTheGameStillUntilItIsSeenAgain) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(window->step());
     EXPECT_EQ(engine().clock().frameCount(), frame + 3);
     EXPECT_GT(luoji().tongjitime, timer);
+}
+
+// ---- Export and import in the menu ----
+
+std::string textOf(Scene& scene, const std::string& label) {
+    GameObject* o = scene.findIncludingHidden(label);
+    Label* l = o ? o->getComponent<Label>() : nullptr;
+    return l ? l->text : "";
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// 导出存档 by mouse: the code goes to the clipboard and to a file in the data folder, and the
+// panel says where; the code holds the run as it is now, saved first.
+TEST_F(WindowLoopTest, ExportCopiesTheCodeAndWritesTheFileBesideTheSave) {
+    TempDir dir;
+    open("", dir.path().string());
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(window->step());
+    click(Menu::kCorner);
+    ASSERT_TRUE(window->step());
+    click("exportSave");
+    ASSERT_TRUE(window->step());
+    ASSERT_TRUE(shown(SavePanels::kSavePanel));
+    const std::string says = textOf(scene(), "savePanelText");
+    EXPECT_TRUE(contains(says, "存档码已复制到剪贴板")) << says;
+
+    char* clip = SDL_GetClipboardText();
+    const std::string code = clip ? clip : "";
+    SDL_free(clip);
+    savetransfer::Offer offer = savetransfer::readCode(code);
+    ASSERT_TRUE(offer.ok()) << offer.error;
+    EXPECT_EQ(offer.contents.values.size(), store.entries().size());
+    EXPECT_EQ(offer.contents.values.at("zonggongtime").f, luoji().zonggongtime);
+
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(e.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(contains(says, files[0])) << says;
+    EXPECT_EQ(files[0].substr(files[0].size() - 7), ".qmsave");
+    EXPECT_EQ(readFile(files[0]), code + "\n");
+
+    // Esc closes the panel first, then the menu.
+    key(SDLK_ESCAPE);
+    ASSERT_TRUE(window->step());
+    EXPECT_FALSE(shown(SavePanels::kSavePanel));
+    EXPECT_TRUE(window->menu().isOpen());
+}
+
+// 导入存档 by keyboard: the code on the clipboard shows its run, and the chosen 确认导入
+// replaces the save and starts the run from it.
+TEST_F(WindowLoopTest, ImportFromTheClipboardShowsTheRunAndReplacesItOnConfirmByKeyboard) {
+    savecode::Contents other;
+    other.exportedAtMs = 1798101005000;
+    Store::Value v;
+    v.i = 1;
+    other.values = {{"quedingkaishi", v}, {"wuqixuanze", v}, {"nandu", v}};
+    v.i = 42;
+    other.values["guanka"] = v;
+    store.setInt("guanka", 7);
+    store.setInt("jinbi", 555);
+    open();
+    std::string error;
+    ASSERT_EQ(SDL_SetClipboardText(savecode::toText(other, error).c_str()), 0);
+
+    // Tab moves the keyboard's focus until it is on the named control.
+    auto choose = [&](const std::string& name) {
+        for (int i = 0; i < 40; ++i) {
+            const Widget* at = window->keyFocus();
+            if (at && at->gameObject().name() == name) return;
+            key(SDLK_TAB);
+            ASSERT_TRUE(window->step());
+        }
+        FAIL() << "Tab never reaches " << name;
+    };
+    key(SDLK_ESCAPE);
+    ASSERT_TRUE(window->step());
+    choose("importSave");
+    key(SDLK_RETURN);
+    ASSERT_TRUE(window->step());
+    ASSERT_TRUE(shown(SavePanels::kImportPanel));
+    const std::string asks = textOf(scene(), "importPanelText");
+    EXPECT_TRUE(contains(asks, "关卡 42  等级 0  金币 100")) << asks;
+    EXPECT_TRUE(contains(asks, "导出于 2026-12-24")) << asks;
+    EXPECT_EQ(store.getInt("guanka", -1), 7) << "nothing changes before the answer";
+
+    choose("importConfirm");
+    key(SDLK_RETURN);
+    ASSERT_TRUE(window->step());
+    EXPECT_EQ(store.getInt("guanka", -1), 42);
+    EXPECT_FALSE(store.hasKey("jinbi")) << "a key of the old run survived the import";
+    EXPECT_EQ(luoji().guanka, 42) << "the run did not start from the imported save";
+    EXPECT_EQ(luoji().jinbi, 100);
+    EXPECT_TRUE(shown(SavePanels::kSavePanel));
+    EXPECT_EQ(textOf(scene(), "savePanelTitle"), "导入完成");
+}
+
+// A file dropped on the window: a damaged one is refused with what is wrong and the save
+// stays; a sound one asks, and a tap on 取消 leaves the run as it was.
+TEST_F(WindowLoopTest, ADroppedFileIsRefusedWhenDamagedAndAskedAboutWhenSound) {
+    TempDir dir;
+    savecode::Contents other;
+    Store::Value v;
+    v.i = 3;
+    other.values["guanka"] = v;
+    std::string error;
+    std::string code = savecode::toText(other, error);
+    std::ofstream(dir.file("good.qmsave")) << code << "\n";
+    code[code.size() / 2] = code[code.size() / 2] == 'A' ? 'B' : 'A';
+    std::ofstream(dir.file("bad.qmsave")) << code << "\n";
+    store.setInt("guanka", 7);
+    open();
+    auto drop = [&](const std::string& file) {
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(dir.file(file).c_str());
+        SDL_PushEvent(&e);
+        ASSERT_TRUE(window->step());
+    };
+    drop("bad.qmsave");
+    EXPECT_TRUE(window->menu().isOpen());
+    EXPECT_EQ(textOf(scene(), "savePanelTitle"), "无法导入");
+    EXPECT_TRUE(contains(textOf(scene(), "savePanelText"), "checksum does not match"));
+    drop("good.qmsave");
+    ASSERT_TRUE(shown(SavePanels::kImportPanel));
+    EXPECT_FALSE(shown(SavePanels::kSavePanel));
+    Button* no = scene().findIncludingHidden("importCancel")->getComponent<Button>();
+    glm::vec2 at = onScreen(*no);
+    finger(SDL_FINGERDOWN, at);
+    finger(SDL_FINGERUP, at);
+    ASSERT_TRUE(window->step());
+    EXPECT_FALSE(shown(SavePanels::kImportPanel));
+    EXPECT_EQ(store.getInt("guanka", -1), 7);
+    EXPECT_EQ(luoji().guanka, 7);
 }
 
 TEST_F(WindowLoopTest, WithoutADisplayNoInvisibleWindowIsOpened) {
@@ -490,10 +672,40 @@ TEST_F(FrontEndCommandLineTest, AScreenshotNeedsNoDisplayAndHasTheAskedSize) {
     }
 }
 
+// Nowhere to write, or no room: it says so, exits 1, and leaves no half-written picture (nor
+// harms one that was there).
 TEST_F(FrontEndCommandLineTest, AScreenshotThatCannotBeWrittenSaysSo) {
-    Ran r = runGame("--store :memory: --screenshot /nonexistent/dir/shot.png");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("/nonexistent/dir/shot.png"), std::string::npos) << r.err;
+    struct Case {
+        std::string target, says;
+    };
+    std::vector<Case> cases = {{"/nonexistent/dir/shot.png", "No such file or directory"},
+                               {"/dev/full", "No space left on device"}};
+    // A full disk of its own, where one can be made (root and tmpfs).
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directories(disk);
+    const bool mounted = mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") == 0;
+    const std::string kept = disk + "/shot.png";
+    if (mounted) {
+        std::ofstream(kept) << "an older picture";
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+               filler.flush()) {
+        }
+        cases.push_back({kept, "No space left on device"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Ran r = runGame("--store :memory: --screenshot '" + c.target + "'");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("cannot write " + c.target + ": " + c.says), std::string::npos)
+            << r.err;
+    }
+    if (mounted) {
+        EXPECT_TRUE(readFile(kept) == "an older picture") << "the older picture was written over";
+        EXPECT_FALSE(std::filesystem::exists(kept + ".tmp"));
+        umount2(disk.c_str(), MNT_DETACH);
+    }
 }
 
 TEST_F(FrontEndCommandLineTest, WithoutAnyDisplayTheWindowSaysWhyAndLeavesTheSaveAlone) {

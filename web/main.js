@@ -23,6 +23,30 @@
     document.getElementById('message').hidden = false;
   }
 
+  // The import box: a code pasted or a .qmsave file picked goes to the game, which shows the
+  // run it holds (or why it cannot be imported) in its menu.
+  const importBox = document.getElementById('import');
+  const importCode = document.getElementById('import-code');
+  const importFile = document.getElementById('import-file');
+  // A code is a few kilobytes; the game is handed no more than this of anything.
+  const MOST_CODE = 65536;
+  function offerCode(text) {
+    importBox.hidden = true;
+    importCode.value = '';
+    importFile.value = '';
+    if (page.module) page.module.ccall('qm_web_offer_code', null, ['string'],
+      [String(text).slice(0, MOST_CODE)]);
+  }
+  document.getElementById('import-read').addEventListener('click', () => offerCode(importCode.value));
+  document.getElementById('import-cancel').addEventListener('click', () => (importBox.hidden = true));
+  importFile.addEventListener('change', () => {
+    const file = importFile.files && importFile.files[0];
+    if (file) file.slice(0, MOST_CODE).text().then(offerCode, () => offerCode(''));
+  });
+  // Typing and pasting belong to the box, not to the game under it.
+  for (const type of ['keydown', 'keyup', 'keypress'])
+    importBox.addEventListener(type, (e) => e.stopPropagation());
+
   function showNotice(text) {
     page.notices.push(text);
     notice.textContent = text;
@@ -84,6 +108,46 @@
     });
   }
 
+  function hasWebGL() {
+    try {
+      const c = document.createElement('canvas');
+      return !!(c.getContext('webgl2') || c.getContext('webgl'));
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The edges a notch, a rounded corner or the home bar take, as CSS gives them: the game
+  // keeps its controls inside. A test can set its own.
+  const probe = document.createElement('div');
+  probe.style.cssText = 'position:fixed;left:0;top:0;visibility:hidden;pointer-events:none;' +
+    'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) ' +
+    'env(safe-area-inset-left)';
+  document.body.appendChild(probe);
+  let safeOverride = null;
+  function sendSafeArea() {
+    if (!page.module || page.failed) return;
+    const s = getComputedStyle(probe);
+    const edges = safeOverride ||
+      [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft].map((v) => parseFloat(v) || 0);
+    page.module._qm_web_set_safe_area(edges[0], edges[1], edges[2], edges[3]);
+  }
+  page.setSafeArea = (top, right, bottom, left) => {
+    safeOverride = [top, right, bottom, left];
+    sendSafeArea();
+  };
+  window.addEventListener('resize', sendSafeArea);
+  window.addEventListener('orientationchange', sendSafeArea);
+
+  // Some private modes throw on the mere access.
+  function storage() {
+    try {
+      return window.localStorage || null;
+    } catch (e) {
+      return null;
+    }
+  }
+
   async function start() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
       return fail('This browser cannot run Quellmark: it has no WebAssembly. A current Chrome, ' +
@@ -97,8 +161,14 @@
     const store = new QuellmarkStore.SaveStore({
       indexedDB: idb,
       locks: navigator.locks,
+      localStorage: storage(),
       now: () => new Date(),
       onError: (text) => console.error('quellmark: ' + text),
+      // The game's red band shows that saving fails (it asks the store every frame); the
+      // page says why.
+      onProblem: (text) => {
+        if (text) showNotice('Quellmark: ' + text);
+      },
     });
     page.store = store;
     let opened;
@@ -130,9 +200,31 @@
       wasmBinary: wasm,
       qmOpened: opened,
       qmStore: store,
-      qmMaxPixelRatio: 2,
+      // Without WebGL the game draws in software at the canvas's CSS size; a larger canvas
+      // would show the picture in its corner while taps follow the whole.
+      qmMaxPixelRatio: hasWebGL() ? 2 : 1,
       qmFailed: fail,
       qmNotice: showNotice,
+      // 导出存档: the code to the clipboard and as a .qmsave file to the downloads.
+      qmExport: (code, fileName) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([code + '\n'], { type: 'application/octet-stream' }));
+        link.download = fileName;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        const copied = (ok) => page.module && page.module._qm_web_save_note(ok ? 1 : 0);
+        // Answered after the game has shown its panel, even where there is no clipboard.
+        const clip = navigator.clipboard && navigator.clipboard.writeText ?
+          navigator.clipboard.writeText(code) : Promise.reject(new Error('no clipboard'));
+        clip.then(() => copied(true), () => copied(false));
+      },
+      // 导入存档: the paste box and the file picker.
+      qmImport: () => {
+        importBox.hidden = false;
+        importCode.focus();
+      },
       qmStarted: () => {
         page.firstFrameMs = performance.now() - started;
         loading.hidden = true;
@@ -163,6 +255,8 @@
       return fail('Quellmark stopped while starting: ' + (e && e.message ? e.message : e));
     }
 
+    sendSafeArea();
+
     // The phone's "app goes to the background", a reload, a closed tab: save now.
     const save = () => {
       if (page.module && !page.failed) page.module._qm_web_save();
@@ -171,8 +265,14 @@
       const hidden = document.visibilityState === 'hidden';
       if (page.module && !page.failed) page.module._qm_web_page_hidden(hidden ? 1 : 0);
       if (hidden) save();
+      // Back from the background, where timers sleep: is the save still this tab's?
+      else store.renew();
     });
-    window.addEventListener('pagehide', save);
+    window.addEventListener('pagehide', () => {
+      save();
+      // After the save's write, so the next tab finds it in place.
+      store.release();
+    });
   }
 
   // Texts the game hands out are the caller's to free.
@@ -182,9 +282,12 @@
     page.module._free(ptr);
     return JSON.parse(text);
   };
-  // The dump the headless runner prints, and where a button lies on the 720 x 1280 canvas:
-  // for tests.
+  // The dump the headless runner prints, where a button lies (CSS pixels from the canvas's
+  // corner) and every control and text the screen shows with its size: for tests.
   page.dump = () => (page.module ? taken(page.module._qm_web_dump()) : null);
+  page.layout = () => (page.module ? taken(page.module._qm_web_layout()) : null);
+  // The game's own work in each frame since the last call: {frames, ms: [...]}.
+  page.frameWork = () => (page.module ? taken(page.module._qm_web_frame_work()) : null);
   page.button = (name) =>
     page.module ? taken(page.module.ccall('qm_web_button', 'number', ['string'], [name])) : null;
 

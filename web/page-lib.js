@@ -18,6 +18,12 @@ mergeInto(LibraryManager.library, {
   qm_page_started: function () {
     Module['qmStarted']();
   },
+  qm_page_export: function (code, fileName) {
+    Module['qmExport'](UTF8ToString(code), UTF8ToString(fileName));
+  },
+  qm_page_import: function () {
+    Module['qmImport']();
+  },
   qm_page_settings_saved: function (path) {
     Module['qmSettingsSaved'](FS.readFile(UTF8ToString(path), { encoding: 'utf8' }));
   },

@@ -3,12 +3,16 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "front/Sound.h"
 #include "front/Window.h"
@@ -22,6 +26,8 @@ void qm_page_failed(const char* message);
 void qm_page_notice(const char* message);
 void qm_page_started();
 void qm_page_settings_saved(const char* path);
+void qm_page_export(const char* code, const char* fileName);
+void qm_page_import();
 }
 
 namespace {
@@ -37,18 +43,49 @@ char* copyOut(const std::string& text) {
 constexpr const char* kFont = "/quellmark.ttf";
 constexpr const char* kSettings = "/settings.ini";
 
+// The game's own work in each frame (simulation and drawing calls), in milliseconds: the page
+// benchmark reads it, since the browser's frame rate alone cannot tell our work from its own.
+class FrameWork {
+  public:
+    void add(double ms) {
+        ms_[count_ % ms_.size()] = static_cast<float>(ms);
+        ++count_;
+    }
+    // The frames since the last take (the newest ones if more came than are kept), as JSON.
+    std::string take() {
+        std::uint64_t kept = std::min<std::uint64_t>(count_ - taken_, ms_.size());
+        std::string out = "{\"frames\":" + std::to_string(count_ - taken_) + ",\"ms\":[";
+        for (std::uint64_t i = count_ - kept; i < count_; ++i) {
+            if (i != count_ - kept) out += ',';
+            out += std::to_string(ms_[i % ms_.size()]);
+        }
+        out += "]}";
+        taken_ = count_;
+        return out;
+    }
+
+  private:
+    std::array<float, 16384> ms_{};
+    std::uint64_t count_ = 0;
+    std::uint64_t taken_ = 0;
+};
+
 struct Game {
     std::unique_ptr<qm::BrowserStore> store;
     std::unique_ptr<qm::Session> session;
     std::unique_ptr<qm::Window> window;
     bool started = false;
+    FrameWork work;
 };
 
 // Lives as long as the page: the browser calls in after main() has returned.
 Game* game = nullptr;
 
 void frame() {
-    if (!game->window->step()) {
+    double began = emscripten_get_now();
+    bool going = game->window->step();
+    game->work.add(emscripten_get_now() - began);
+    if (!going) {
         emscripten_cancel_main_loop();
         game->session->end();
         return;
@@ -81,20 +118,56 @@ EMSCRIPTEN_KEEPALIVE char* qm_web_dump() {
         game->session->dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// Where the button NAME that a tap would press lies on the 720 x 1280 canvas, as JSON
-// {"x","y","w","h"}, or null: lets the page's tests tap it as a player would. Freed by the
-// caller.
+// A save code the player pasted or picked a file of (web/main.js): the menu shows its run
+// and asks, or says why it cannot be imported.
+EMSCRIPTEN_KEEPALIVE void qm_web_offer_code(const char* text) {
+    if (game && game->window && text) game->window->saves().offer(text);
+}
+
+// Whether the browser let the page copy the code to the clipboard (it answers late).
+EMSCRIPTEN_KEEPALIVE void qm_web_save_note(int copied) {
+    if (game && game->window)
+        game->window->saves().note(copied ? "存档码已复制到剪贴板。"
+                                          : "浏览器没有让游戏写剪贴板，请用下载的文件。");
+}
+
+// The game's work in each frame since the last call, {"frames":N,"ms":[...]}: for the page
+// benchmark. Freed by the caller.
+EMSCRIPTEN_KEEPALIVE char* qm_web_frame_work() {
+    return game ? copyOut(game->work.take()) : nullptr;
+}
+
+// Where the button NAME that a tap would press lies on the page, in CSS pixels from the
+// canvas's corner, as JSON {"x","y","w","h"}, or null: lets the page's tests tap it as a
+// player would. Freed by the caller.
 EMSCRIPTEN_KEEPALIVE char* qm_web_button(const char* name) {
     qm::Scene* scene = game && game->session ? game->session->engine().scene() : nullptr;
-    if (!scene || !name) return copyOut("null");
+    if (!scene || !name || !game->window) return copyOut("null");
+    const qm::ScreenLayout& layout = game->window->layout();
     for (qm::GameObject* o : scene->findAllIncludingHidden(name)) {
         auto* button = o->getComponent<qm::Button>();
-        if (!button || !qm::ui::whyNotPressable(*scene, *button).empty()) continue;
-        qm::Rect r = button->screenRect();
+        if (!button || !layout.shows(*button)) continue;
+        qm::Rect r = layout.rectOf(*button);
+        if (layout.hit(*scene, r.center()) != button) continue;
+        r = layout.onScreen(r);
         nlohmann::json out = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
         return copyOut(out.dump());
     }
     return copyOut("null");
+}
+
+// What the screen shows now: every control a tap reaches and every text with its size, in
+// CSS pixels (window.quellmark.layout()). Freed by the caller.
+EMSCRIPTEN_KEEPALIVE char* qm_web_layout() {
+    if (!game || !game->window) return copyOut("null");
+    return copyOut(game->window->layoutReport().dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::replace));
+}
+
+// The edges a notch, a rounded corner or the home bar take (CSS's safe-area insets), in CSS
+// pixels: the layout keeps every control inside them.
+EMSCRIPTEN_KEEPALIVE void qm_web_set_safe_area(float top, float right, float bottom, float left) {
+    if (game && game->window) game->window->setSafeArea(top, right, bottom, left);
 }
 }
 
@@ -120,6 +193,12 @@ int main() {
     qm::Window::Options options;
     options.settingsPath = kSettings;
     options.settingsSaved = [] { qm_page_settings_saved(kSettings); };
+    // The page copies the code and downloads its file, and has its own paste box and picker.
+    options.saveExits.send = [](const std::string& code, const std::string& fileName) {
+        qm_page_export(code.c_str(), fileName.c_str());
+        return std::vector<std::string>{"存档文件已下载：", fileName};
+    };
+    options.saveExits.ask = [] { qm_page_import(); };
     game->window = std::make_unique<qm::Window>(session, options);
     game->window->useFont(kFont);
     game->window->setPaced(false);

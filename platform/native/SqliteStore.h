@@ -22,7 +22,9 @@ namespace qm {
 // The save file: a SQLite database in WAL mode, written by a thread of its own so a frame
 // never waits for the disk. Each batch is one transaction. Only one store at a time may hold a
 // file (a flock on PATH.lock); a damaged file is moved aside and the game goes on from
-// PATH.backup, which is refreshed at save moments.
+// PATH.backup, which is refreshed at save moments. A missing file comes back from the backup
+// too. Only a regular file with one name is ever opened; a read that fails is tried again and
+// never taken for damage.
 class SqliteStore : public Store {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -63,6 +65,10 @@ class SqliteStore : public Store {
     static constexpr std::chrono::milliseconds kDefaultRetryInterval{2000};
 
     std::string saveProblem() const override;
+    // The save as it stands is copied to PATH.replaced-STAMP first
+    // (platform/native/SqliteReplace.cpp).
+    std::string replaceAll(const std::map<std::string, Value>& values,
+                           std::string& keptAs) override;
     // The backup is refreshed at most once per interval, measured on this clock.
     void setBackupInterval(std::chrono::milliseconds interval);
     void setClock(Clock clock);
@@ -87,6 +93,7 @@ class SqliteStore : public Store {
     [[nodiscard]] bool commit(const Batch& batch, std::string& error);
     void maybeBackup();
     [[nodiscard]] bool writeBackup(std::string& error);
+    [[nodiscard]] bool keepAside(std::string& keptAs, std::string& error);
     [[nodiscard]] bool stillSound(std::string& why);
     void report(const std::string& message);
 
@@ -121,6 +128,7 @@ class SqliteStore : public Store {
     std::vector<Node> retired_;
     bool failing_ = false;
     std::string lastFailure_;
+    int failCode_ = 0;  // SQLite's code for the last commit that failed
     uint32_t serial_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastBackup_;
 

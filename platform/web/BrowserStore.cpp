@@ -11,6 +11,8 @@ extern "C" {
 char* qm_store_opened();
 void qm_store_write(const char* record, int saveMoment);
 void qm_store_flush();
+char* qm_store_problem();
+char* qm_store_replace(const char* record);
 }
 
 namespace qm {
@@ -49,9 +51,28 @@ BrowserStore::OpenResult BrowserStore::open() {
     return result;
 }
 
+std::string BrowserStore::replaceAll(const std::map<std::string, Value>& values,
+                                     std::string& keptAs) {
+    // The game's newest batch goes out first, so it is what is kept aside.
+    flush();
+    stageReplacement(values);
+    replacing_ = true;
+    keptAs_.clear();
+    flush();
+    replacing_ = false;
+    keptAs = keptAs_;
+    return "";
+}
+
 void BrowserStore::persist(Batch batch) {
     if (batch.clearFirst) image_.clear();
     for (auto& [key, v] : batch.sets) image_[key] = v;
+    if (replacing_) {
+        char* aside = qm_store_replace(saverecord::encode(image_).c_str());
+        keptAs_ = aside ? aside : "";
+        std::free(aside);
+        return;
+    }
     // A save moment that changed nothing leaves the record as it is.
     if (batch.clearFirst || !batch.sets.empty())
         qm_store_write(saverecord::encode(image_).c_str(), batch.saveMoment ? 1 : 0);
@@ -59,6 +80,14 @@ void BrowserStore::persist(Batch batch) {
 
 void BrowserStore::waitDurable() {
     qm_store_flush();
+}
+
+std::string BrowserStore::saveProblem() const {
+    char* raw = qm_store_problem();
+    if (!raw) return {};
+    std::string text = raw;
+    std::free(raw);
+    return text;
 }
 
 }  // namespace qm

@@ -24,6 +24,15 @@ class BrowserStore : public Store {
     // Takes what the page read; fails when the page could not open the save.
     static OpenResult open();
 
+    // Why the page's newest write did not land (a full quota, the save taken by another tab),
+    // or "" while saving works: the window shows its warning band for it as for a full disk.
+    std::string saveProblem() const override;
+
+    // The record as it stands is kept as "replaced-STAMP" in the same IndexedDB transaction
+    // that writes the new one.
+    std::string replaceAll(const std::map<std::string, Value>& values,
+                           std::string& keptAs) override;
+
   protected:
     void persist(Batch batch) override;
     // A page cannot wait: this starts the newest write at once.
@@ -34,6 +43,9 @@ class BrowserStore : public Store {
 
     // The save as the batches so far made it.
     std::map<std::string, Value> image_;
+    // The next batch is an import's; persist() then names the record it kept aside here.
+    bool replacing_ = false;
+    std::string keptAs_;
 };
 
 }  // namespace qm

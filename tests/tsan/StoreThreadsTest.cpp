@@ -121,5 +121,36 @@ TEST_F(StoreThreads, FlushWaitsForTheWriterAndTheStatusIsReadAcrossThreads) {
     EXPECT_EQ(again.store->getInt("k" + std::to_string(399 % 7), -1), 399);
 }
 
+// An import copies the committed save through a second connection while the writer may still
+// be busy with the game's batches, then replaces every value.
+TEST_F(StoreThreads, AnImportBetweenBusyFramesKeepsTheOldSaveAsideAndReplacesIt) {
+    const std::string path = dir_ + "/prefs.sqlite3";
+    auto r = SqliteStore::open(path);
+    ASSERT_TRUE(r.store) << r.error;
+    Store::Value imported;
+    imported.i = 77;
+    std::string keptAs;
+    for (int frame = 0; frame < 200; ++frame) {
+        r.store->setInt("k" + std::to_string(frame % 5), frame);
+        r.store->markSaveMoment();
+        r.store->endFrame();
+        if (frame % 50 == 49) {
+            ASSERT_EQ(r.store->replaceAll({{"imported", imported}}, keptAs), "");
+            EXPECT_FALSE(keptAs.empty());
+        }
+    }
+    r.store->flush();
+    r.store.reset();
+    auto again = SqliteStore::open(path);
+    ASSERT_TRUE(again.store) << again.error;
+    EXPECT_EQ(again.store->getInt("imported", -1), 77);
+    EXPECT_FALSE(again.store->hasKey("k4")) << "the last import came after the last frame";
+    auto kept = SqliteStore::open(keptAs);
+    ASSERT_TRUE(kept.store) << kept.error;
+    EXPECT_EQ(kept.store->getInt("k4", -1), 199);
+    // The save as it stood: the import before it and the five keys written since.
+    EXPECT_EQ(kept.store->entries().size(), 6u);
+}
+
 }  // namespace
 }  // namespace qm

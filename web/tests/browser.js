@@ -27,13 +27,17 @@ function profile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'quellmark-browser-'));
 }
 
-async function launch(userDataDir) {
+// gpu: SwiftShader composites the page as a phone's GPU would, rather than the page being read
+// back for a software compositor on the page's own thread every frame (the benchmark's view);
+// args: flags of a test's own (a browser without WebGL).
+async function launch(userDataDir, { gpu = false, args = [] } = {}) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
     userDataDir,
-    args: ['--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-      '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+    args: ['--no-sandbox', '--enable-unsafe-swiftshader',
+      ...(gpu ? ['--use-angle=swiftshader', '--ignore-gpu-blocklist'] : ['--use-gl=swiftshader']),
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding', ...args],
   });
 }
 
@@ -69,17 +73,13 @@ async function waitFor(page, test, what, timeout = 15000) {
   }
 }
 
-// Where the button lies in CSS pixels: its canvas rectangle through the letterbox that fits
-// 720 x 1280 into the canvas element.
+// Where the button lies on the page, in CSS pixels: the game lays its screen out in them.
 async function buttonPoint(page, name) {
   return page.evaluate((n) => {
     const r = window.quellmark.button(n);
     if (!r) return null;
     const box = document.getElementById('canvas').getBoundingClientRect();
-    const scale = Math.min(box.width / 720, box.height / 1280);
-    const left = box.left + (box.width - 720 * scale) / 2;
-    const top = box.top + (box.height - 1280 * scale) / 2;
-    return { x: left + (r.x + r.w / 2) * scale, y: top + (r.y + r.h / 2) * scale };
+    return { x: box.left + r.x + r.w / 2, y: box.top + r.y + r.h / 2 };
   }, name);
 }
 

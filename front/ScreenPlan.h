@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Ref.h"
+#include "render/ScreenLayout.h"
+
+namespace qm {
+
+class GameObject;
+class Scene;
+
+// How the game's screen is laid out on a phone or a window of any size: the world keeps
+// its 720 x 1280 rules and is seen through views, while the heads-up, the controls and the
+// panels are placed in the screen's own units (CSS pixels, points) at sizes made for
+// fingers and eyes. A phone held upright gets the heads-up on top, the battle, and a bar of
+// controls at the foot with a sheet for the economy; on its side (or a wide window) the
+// battle stands at full height between a column of figures and a column of controls.
+class ScreenPlan {
+  public:
+    // Text sizes (em, in the screen's units): the least any text is set at, the main
+    // figures, body text, captions and titles.
+    static constexpr float kLeast = 12.0f;
+    static constexpr float kFigure = 17.0f;
+    static constexpr float kText = 13.0f;
+    static constexpr float kCaption = 14.0f;
+    static constexpr float kTitle = 18.0f;
+    // The least side of a control a finger taps.
+    static constexpr float kTap = 44.0f;
+
+    // The control at the foot of an upright screen that opens and closes the economy sheet.
+    static constexpr const char* kEconomyTab = "JingjiBT";
+
+    // Line height per em of the game's font (the text cache knows it).
+    explicit ScreenPlan(float lineHeightPerEm = 1.25f) : lineHeightPerEm_(lineHeightPerEm) {}
+
+    // Puts the plan's own controls on the scene's canvas when they are not there yet: at
+    // start and after every reload.
+    void attach(Scene& scene);
+    bool economyOpen() const { return economyOpen_; }
+    void setEconomyOpen(bool open);
+
+    // The layout of the scene on that screen; laid out afresh only when what shapes it
+    // changed (the screen, a panel shown or hidden, the sheet), so a frame mostly pays for
+    // the check. The reference holds until the next call.
+    const ScreenLayout& layout(const Scene& scene, const Viewport& viewport);
+    // Whether a screen of that size is laid out on its side.
+    static bool sideways(const Viewport& viewport);
+    // How much a screen of that size grows the layout of a phone's screen (1 on a phone).
+    static float uiScale(const Viewport& viewport);
+
+  private:
+    std::uint64_t shapeKey(const Scene& scene, const Viewport& viewport) const;
+
+    float lineHeightPerEm_;
+    bool economyOpen_ = false;
+    Ref<GameObject> tab_;
+    std::uint64_t key_ = 0;
+    ScreenLayout layout_;
+};
+
+}  // namespace qm

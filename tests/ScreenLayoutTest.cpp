@@ -1,0 +1,263 @@
+// The screen as a player's phone or window shows it: at every size of phone held upright or
+// on its side and of window, every control is at least a finger's size and none lies over
+// another, every text reads (at least 12 px, the main figures 16) and fits its box, and the
+// game's picture covers the screen.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "GameFixture.h"
+#include "ProcessUtil.h"
+#include "core/SaveTransfer.h"
+#include "front/SavePanels.h"
+#include "front/Screenshot.h"
+#include "game/SampleSceneAds.h"
+#include "run/ScriptDriver.h"
+
+using namespace qm;
+using namespace qm::testing;
+
+namespace {
+
+struct Size {
+    const char* name;
+    Viewport viewport;
+    float coverage;  // the least share of the screen the game's picture covers
+};
+
+Viewport screenOf(float w, float h, float top = 0, float right = 0, float bottom = 0,
+                  float left = 0) {
+    Viewport v;
+    v.width = w;
+    v.height = h;
+    v.safeTop = top;
+    v.safeRight = right;
+    v.safeBottom = bottom;
+    v.safeLeft = left;
+    return v;
+}
+
+const std::vector<Size>& sizes() {
+    static const std::vector<Size> all = {
+        {"360x640", screenOf(360, 640), 0.95f},
+        {"390x844 notched", screenOf(390, 844, 47, 0, 34, 0), 0.95f},
+        {"412x915", screenOf(412, 915, 24, 0, 16, 0), 0.95f},
+        {"430x932 notched", screenOf(430, 932, 59, 0, 34, 0), 0.95f},
+        {"844x390 notched", screenOf(844, 390, 0, 47, 21, 47), 0.90f},
+        {"915x412", screenOf(915, 412), 0.90f},
+        {"720x1280 window", screenOf(720, 1280), 0.95f},
+        {"1280x720 window", screenOf(1280, 720), 0.90f},
+        {"1920x1080 window", screenOf(1920, 1080), 0.90f},
+    };
+    return all;
+}
+
+struct Screen {
+    const char* name;
+    const char* script;  // run after a confirmed run is loaded
+    bool adsTest = false;
+    // What the player does after the script, where a script cannot (a code offered to import).
+    std::function<void(Session&, Screenshot&)> then = nullptr;
+};
+
+void PrintTo(const Screen& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// Everything a rule of the phone screen says of one laid-out frame.
+std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) {
+    std::vector<std::string> out;
+    const Viewport& v = size.viewport;
+    Rect safe = v.safe();
+    struct Tap {
+        std::string name, within;
+        Rect r;
+    };
+    std::vector<Tap> taps;
+    for (const auto& c : layout["controls"]) {
+        Rect r{c["tap"]["x"], c["tap"]["y"], c["tap"]["w"], c["tap"]["h"]};
+        std::string name = c["name"];
+        std::string within = c.contains("within") ? c["within"].get<std::string>() : "";
+        if (r.w < 44 || r.h < 44)
+            out.push_back(name + " is " + std::to_string(r.w) + "x" + std::to_string(r.h) +
+                          ", under 44x44");
+        if (r.x < safe.x - 0.5f || r.y < safe.y - 0.5f || r.x + r.w > safe.x + safe.w + 0.5f ||
+            r.y + r.h > safe.y + safe.h + 0.5f)
+            out.push_back(name + " lies outside the safe area");
+        for (const Tap& t : taps) {
+            float w = std::min(r.x + r.w, t.r.x + t.r.w) - std::max(r.x, t.r.x);
+            float h = std::min(r.y + r.h, t.r.y + t.r.h) - std::max(r.y, t.r.y);
+            // A control on another (a strip's buttons) is reached first where it lies.
+            bool nested = within == t.name || t.within == name;
+            if (w > 0.5f && h > 0.5f && !nested) out.push_back(name + " overlaps " + t.name);
+        }
+        taps.push_back({name, within, r});
+    }
+    for (const auto& t : layout["texts"]) {
+        std::string name = t["name"], text = t["text"];
+        float em = t["fontSize"];
+        bool figure = name == "guankashutxt" || name == "jinbitxt" || name == "zhujidengjitxt";
+        if (em < (figure ? 16.0f : 12.0f))
+            out.push_back(name + " \"" + text + "\" is set at " + std::to_string(em) + " px");
+        if (!t["fits"].get<bool>() && !t["floating"].get<bool>())
+            out.push_back(name + " \"" + text + "\" does not fit its box");
+    }
+    float covered = layout["coverage"];
+    if (covered < size.coverage)
+        out.push_back("the picture covers " + std::to_string(covered) + " of the screen");
+    bool wide = v.width > v.height && v.width >= 800;
+    if (layout["orientation"] != (v.width > v.height ? "landscape" : "portrait"))
+        out.push_back("the orientation reads " + layout["orientation"].get<std::string>());
+    if (wide && layout["views"].size() < 2)
+        out.push_back("a screen on its side shows the battle and the economy apart");
+    return out;
+}
+
+class ScreenLayoutTest : public GameTest, public ::testing::WithParamInterface<Screen> {
+  protected:
+    void TearDown() override { setAdsTestPanel(false); }
+};
+
+TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) {
+    const Screen& s = GetParam();
+    setAdsTestPanel(s.adsTest);
+    Screenshot shot(session);
+    std::ostringstream dumps;
+    ScriptDriver driver(session, dumps);
+    std::istringstream script(std::string("store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
+                                          "store-int nandu 1\nstore-int fujixuanze 1\n") +
+                              s.script);
+    ASSERT_EQ(driver.run(script, s.name), "");
+    if (s.then) s.then(session, shot);
+    for (const Size& size : sizes()) {
+        nlohmann::json layout;
+        ASSERT_EQ(shot.layout(size.viewport, layout), "") << size.name;
+        std::vector<std::string> found = faults(layout, size);
+        std::string all;
+        for (const std::string& f : found) all += "\n  " + f;
+        EXPECT_TRUE(found.empty()) << s.name << " at " << size.name << ":" << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenLayoutTest,
+    ::testing::Values(
+        Screen{"Battle",
+               "store-int guanka 45\nstore-int nandu 3\nstore-int guaiwushuliang 2\n"
+               "store-int isbossShengcheng 5\nstore-int zhuizongdengji 20\n"
+               "store-int jiqiangdengji 10\nstore-int xueliangdengji 400\n"
+               "store-int xuedundengji 5\nload\nrun 12\n"},
+        Screen{"LongFigures",
+               "store-int jinbi 2147483647\nstore-int youxibi 2147483647\n"
+               "store-int zhujidengji 2147483647\nstore-int guanka 100\nload\nrun 1\n"},
+        Screen{"Setup", "store-int quedingkaishi 0\nload\nrun 1\n"},
+        Screen{"Companions", "store-int fujixuanze 0\nload\nrun 1\n"},
+        Screen{"SkillOffer", "load\nrun 1\ncall LuoJi.SuiJishu\nframes 2\n"},
+        Screen{"EconomySheet", "load\nrun 1\npress JingjiBT\nframes 1\n"},
+        Screen{"MinePanel",
+               "load\nrun 1\npress JingjiBT\ncall LuoJi.JinkuangShengjibt\nframes 1\n"},
+        Screen{"CastlePanel", "load\nrun 1\ncall LuoJi.ChengbaoShengjibt\nframes 1\n"},
+        Screen{"TechPage", "load\nrun 1\ncall KeJi.KejiYemian\nframes 1\n"},
+        Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
+        Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
+        Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
+        Screen{"ExportPanel", "load\nrun 1\npress MenuBT\nframes 1\npress exportSave\nframes 1\n"},
+        Screen{"ImportPanel", "store-int guanka 37\nload\nrun 1\n", false,
+               [](Session& game, Screenshot& shot) {
+                   std::string error;
+                   std::string code =
+                       savetransfer::makeCode(game.store(), 1766700000000, nullptr, error);
+                   ASSERT_FALSE(code.empty()) << error;
+                   shot.saves().offer(code);
+                   game.frames(1);
+               }},
+        Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
+        Screen{"AdBanner",
+               "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"
+               "run 1\n",
+               true},
+        Screen{"AdSplash",
+               "load\nrun 1\ncall Shipin.LoadSplashAd false\nrun 1\ncall Shipin.PlaySplashAd\n"
+               "run 1\n",
+               true},
+        Screen{"AdInterstitial",
+               "load\nrun 1\ncall Shipin.LoadInterstitialAd false\nrun 1\n"
+               "call Shipin.PlayInterstitialAd\nrun 1\n",
+               true},
+        Screen{"AdsTestPanel", "load\nrun 1\npress adsTestOpen\nframes 1\n", true}),
+    [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The least text drawn, measured in the picture itself: a Chinese glyph's ink stands at least
+// 11 px tall on a 360 x 640 phone, the heads-up's and the setup's words alike.
+TEST(ScreenInkTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
+    TempDir dir;
+    for (const char* script : {"load\nrun 1\n",
+                               "store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
+                               "store-int nandu 1\nstore-int fujixuanze 1\nload\nrun 1\n"}) {
+        MemoryStore own;
+        Session game(own, 1);
+        Screenshot shot(game);
+        std::ostringstream dumps;
+        ScriptDriver driver(game, dumps);
+        std::istringstream in(script);
+        ASSERT_EQ(driver.run(in, "screen"), "");
+        Viewport phone = Screenshot::viewport(360, 640);
+        nlohmann::json layout;
+        ASSERT_EQ(shot.layout(phone, layout), "");
+        std::string png = dir.file("shot.png");
+        ASSERT_EQ(shot.save(png, phone), "");
+        std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(IMG_Load(png.c_str()),
+                                                                         SDL_FreeSurface);
+        ASSERT_TRUE(picture);
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(picture.get(), SDL_PIXELFORMAT_RGB888, 0);
+        ASSERT_TRUE(rgb);
+        int measured = 0;
+        for (const auto& t : layout["texts"]) {
+            std::string text = t["text"];
+            bool wide = std::any_of(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
+            if (t["fontSize"].get<float>() > 12.5f || t["lines"] != 1 || !wide) continue;
+            if (t["floating"].get<bool>()) continue;
+            int x0 = std::max(0, static_cast<int>(t["box"]["x"].get<float>()));
+            int y0 = std::max(0, static_cast<int>(t["box"]["y"].get<float>()));
+            int x1 = std::min(rgb->w, x0 + static_cast<int>(t["box"]["w"].get<float>()));
+            int y1 = std::min(rgb->h, y0 + static_cast<int>(t["box"]["h"].get<float>()));
+            int top = -1, bottom = -1;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    auto* row = static_cast<Uint8*>(rgb->pixels) + y * rgb->pitch;
+                    Uint32 p = reinterpret_cast<Uint32*>(row)[x];
+                    float light = (0.3f * static_cast<float>((p >> 16) & 0xFF) +
+                                   0.59f * static_cast<float>((p >> 8) & 0xFF) +
+                                   0.11f * static_cast<float>(p & 0xFF)) /
+                                  255.0f;
+                    if (light > 0.55f) {
+                        if (top < 0) top = y;
+                        bottom = y;
+                    }
+                }
+            if (top < 0) continue;  // dark words on a light face: not this measure's kind
+            ++measured;
+            EXPECT_GE(bottom - top + 1, 11) << t["name"] << " \"" << text << "\"";
+        }
+        SDL_FreeSurface(rgb);
+        EXPECT_GT(measured, 0) << "no text at the least size was measured";
+    }
+}
+
+}  // namespace
