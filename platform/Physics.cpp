@@ -26,11 +26,19 @@ struct WorldShape {
 
 void worldShape(const Collider& c, WorldShape& out) {
     const Transform& t = c.gameObject().transform();
-    glm::vec3 pos = t.position();
-    glm::vec3 scale = glm::abs(t.lossyScale());
-    glm::vec3 right = t.rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
-    float angle = std::atan2(right.y, right.x);
-    out.xf.Set(b2Vec2(pos.x, pos.y), angle);
+    glm::vec3 pos, scale;
+    glm::quat turn;
+    t.world(pos, turn, scale);
+    scale = glm::abs(scale);
+    out.xf.p.Set(pos.x, pos.y);
+    // A shot flies on as it was fired: its turn is worked out again only when it changes.
+    if (!c.turnKnown || turn != c.lastTurn) {
+        glm::vec3 right = turn * glm::vec3(1.0f, 0.0f, 0.0f);
+        c.lastRot.Set(std::atan2(right.y, right.x));
+        c.lastTurn = turn;
+        c.turnKnown = true;
+    }
+    out.xf.q = c.lastRot;
     b2Vec2 offset(c.offset.x * scale.x, c.offset.y * scale.y);
     if (c.shape == Collider::Shape::Circle) {
         out.circle.m_p = offset;
@@ -98,6 +106,7 @@ struct Physics::Impl {
     std::vector<uint8_t> state;
     std::vector<int16_t> bucketNow;  // same places, the bucket of a live collider
     std::vector<uint32_t> listeners;
+    std::vector<uint8_t> listening;  // same places: in listeners
     // Per bucket, this step: live members; the tags every member wants from a trigger partner
     // and from a solid one; the tags its listeners want in trigger and in solid trees.
     int count[kBuckets];
@@ -183,6 +192,7 @@ Physics::Physics() : impl_(std::make_unique<Impl>()) {
     m.state.reserve(kColliders);
     m.bucketNow.reserve(kColliders);
     m.listeners.reserve(kColliders);
+    m.listening.reserve(kColliders);
     m.found.reserve(kPairs);
     m.touching.reserve(kPairs);
     m.contacts.reserve(2 * kPairs);
@@ -283,9 +293,11 @@ void Physics::step() {
     roomFor(m.state, n);
     roomFor(m.bucketNow, n);
     roomFor(m.listeners, n);
+    roomFor(m.listening, n);
     m.shapes.resize(n);
     m.state.assign(n, Impl::Hidden);
     m.bucketNow.assign(n, -1);
+    m.listening.assign(n, 0);
     m.listeners.clear();
     for (int b = 0; b < kBuckets; ++b) {
         m.count[b] = 0;
@@ -310,6 +322,7 @@ void Physics::step() {
         m.anyTrigger[b] |= withTriggers;
         m.anySolid[b] |= withSolids;
         m.listeners.push_back(static_cast<uint32_t>(i));
+        m.listening[i] = 1;
     }
     for (int from = 0; from < kBuckets; ++from) {
         for (int kind = 0; kind < 2; ++kind) {
@@ -326,9 +339,7 @@ void Physics::step() {
         int bucket = m.bucketNow[i];
         if (c->proxy >= 0 && c->bucket != bucket) m.leaveTree(c);
         bool asked = bucket >= 0 && m.asked[bucket];
-        bool listens =
-            m.state[i] == Impl::Live &&
-            std::binary_search(m.listeners.begin(), m.listeners.end(), static_cast<uint32_t>(i));
+        bool listens = m.listening[i] != 0;
         if (!asked && !listens) continue;
         WorldShape& s = m.shapes[i];
         worldShape(*c, s);
