@@ -104,7 +104,10 @@ int main(int argc, char** argv) {
         session.load();
         std::string error;
         {
-            qm::Window window(session, qm::Window::Options{false, 720, 1280, "", {}});
+            qm::Window::Options options;
+            options.width = 720;
+            options.height = 1280;
+            qm::Window window(session, options);
             if (std::string why = window.open(); !why.empty()) {
                 std::fprintf(stderr, "%s\n", why.c_str());
                 return 1;

@@ -19,8 +19,8 @@ namespace {
 
 constexpr double kTargetFrame = 1.0 / 60.0;
 // How long a still window (the menu open, out of sight, a paused screen) waits for input
-// between turns: 20 turns a second, enough for a clock's tenths.
-constexpr int kStillWaitMs = 50;
+// between turns: 10 turns a second, one for each tenth a clock shows; input ends the wait.
+constexpr int kStillWaitMs = 100;
 
 // The window's icon, drawn here: a tank under a gold sun on the field's green.
 SDL_Surface* makeIcon() {
@@ -129,6 +129,9 @@ std::string Window::open() {
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_RendererInfo info{};
+    keepsPicture_ =
+        SDL_GetRendererInfo(sdl_, &info) == 0 && info.name && std::string(info.name) == "software";
     text_ = std::make_unique<TextCache>(sdl_, fonts.faces);
     if (!text_->error().empty()) return text_->error();
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
@@ -323,8 +326,13 @@ bool Window::draw(bool force, bool* whole) {
     std::uint64_t world = 0;
     std::uint64_t showing = renderer_->digestGathered(pointer, layout, &world) ^ (warn ? 1u : 0u);
     if (!force && !stale_ && showing == shown_) return false;
-    if (whole) *whole = force || stale_ || world != worldShown_ || warn != warnShown_;
-    renderer_->drawGathered(pointer, layout);
+    bool all = force || stale_ || world != worldShown_ || warn != warnShown_;
+    if (whole) *whole = all;
+    // The software renderer draws into the window's own picture, which stays between frames:
+    // a change on the canvas alone is drawn again only where it is.
+    SDL_Rect area{0, 0, 0, 0};
+    bool part = keepsPicture_ && renderer_->changedArea(pointer, layout, all, area) && !all;
+    renderer_->drawGathered(pointer, layout, part ? &area : nullptr);
     if (warn) renderer_->drawWarning(kSaveFailedWarning);
     SDL_RenderPresent(sdl_);
     shown_ = showing;

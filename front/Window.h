@@ -117,6 +117,8 @@ class Window {
     bool warnShown_ = false;
     bool caretShown_ = false;
     std::uint64_t shown_ = 0, worldShown_ = 0;  // digests of the last picture
+    // The software renderer's picture stays between frames: a change is drawn where it is.
+    bool keepsPicture_ = false;
     FramePacer pacer_;
     bool quit_ = false;
     bool videoStarted_ = false;

@@ -552,6 +552,81 @@ INSTANTIATE_TEST_SUITE_P(
                  true, false}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// A renderer on a 720 x 1280 picture in memory, which keeps its pixels between frames as the
+// software renderer's window does.
+struct MemoryOutput {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface{nullptr, SDL_FreeSurface};
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<TextCache> text;
+    std::unique_ptr<Renderer> renderer;
+    MemoryOutput() {
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888));
+        sdl = surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr;
+        std::vector<FontFace> font = findFonts().faces;
+        if (!sdl || font.empty()) return;
+        text = std::make_unique<TextCache>(sdl, font);
+        renderer = std::make_unique<Renderer>(sdl, *text);
+    }
+    ~MemoryOutput() {
+        renderer.reset();
+        text.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+    }
+    bool ready() const { return renderer != nullptr; }
+    int differences(const MemoryOutput& other) const {
+        int n = 0;
+        for (int y = 0; y < surface->h; ++y) {
+            auto* a = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+            auto* b = static_cast<const Uint8*>(other.surface->pixels) + y * other.surface->pitch;
+            for (int x = 0; x < surface->w; ++x)
+                n += reinterpret_cast<const Uint32*>(a)[x] != reinterpret_cast<const Uint32*>(b)[x];
+        }
+        return n;
+    }
+};
+
+// Drawing again only where the canvas changed, over the last picture, gives the very picture a
+// whole new frame would; the part is small, and a change in the world asks for a whole frame.
+TEST_F(DrawTest, APartDrawnAgainShowsWhatAWholeFrameWould) {
+    ScreenParts parts;
+    Scene& scene = build([&](Scene& s) { parts = buildScreen(s); });
+    MemoryOutput kept, fresh;
+    ASSERT_TRUE(kept.ready() && fresh.ready());
+    const ScreenLayout layout = ScreenLayout::letterbox(720, 1280);
+    Renderer::Pointer pointer;
+    SDL_Rect area;
+    kept.renderer->gather(&scene);
+    EXPECT_FALSE(kept.renderer->changedArea(pointer, layout, false, area)) << "a first look";
+    kept.renderer->drawGathered(pointer, layout);
+    kept.renderer->gather(&scene);
+    ASSERT_TRUE(kept.renderer->changedArea(pointer, layout, false, area));
+    EXPECT_TRUE(SDL_RectEmpty(&area)) << "nothing changed";
+    // The clock ticks, the pointer comes onto the button, the clock ticks again (a longer
+    // text), the pointer leaves, the field takes the focus with its caret on.
+    for (int step = 0; step < 5; ++step) {
+        if (step % 2 == 0 && step < 4)
+            parts.clock->text = step == 0 ? "总共用时：20.5秒" : "总共用时：1234.5秒";
+        pointer.hovered = step == 1 || step == 2 ? parts.button : nullptr;
+        pointer.focused = step == 4 ? parts.field : nullptr;
+        pointer.caretOn = step == 4;
+        kept.renderer->gather(&scene);
+        ASSERT_TRUE(kept.renderer->changedArea(pointer, layout, false, area)) << step;
+        ASSERT_FALSE(SDL_RectEmpty(&area)) << step;
+        EXPECT_LT(area.w * area.h, 720 * 1280 / 4) << step;
+        kept.renderer->drawGathered(pointer, layout, &area);
+        fresh.renderer->gather(&scene);
+        fresh.renderer->drawGathered(pointer, layout);
+        EXPECT_EQ(kept.differences(fresh), 0) << step;
+    }
+    parts.unit->transform().setPosition(glm::vec3(1, 10, 0));
+    kept.renderer->gather(&scene);
+    EXPECT_FALSE(kept.renderer->changedArea(pointer, layout, true, area));
+    // A panel hidden takes its texts with it: the controls shown are others.
+    parts.clock->gameObject().transform().parent()->setActive(false);
+    kept.renderer->gather(&scene);
+    EXPECT_FALSE(kept.renderer->changedArea(pointer, layout, false, area));
+}
+
 // The band that says saving fails shows its own text, set across the band, and nothing else
 // of the page the text lies on (other texts share it).
 TEST_F(PixelTest, TheSaveWarningShowsItsTextAcrossTheBand) {
