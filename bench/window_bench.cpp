@@ -5,7 +5,8 @@
 //   window_bench [--seconds N] [--warmup N] [--only STATE]
 //     (default: 30 s measured after 5 s in each state; STATE: start, menu, hidden, battle)
 //
-// CPU is the whole process's (every thread), from /proc/self/stat over the measured seconds;
+// Each state runs in a process of its own (the benchmark starts itself with --only). CPU is the
+// whole process's (every thread), from /proc/self/stat over the measured seconds;
 // frames a second count the game frames the window ran; memory is VmRSS and VmHWM from
 // /proc/self/status at the end of each state.
 
@@ -68,9 +69,12 @@ struct State {
 int main(int argc, char** argv) {
     double seconds = 30, warmup = 5;
     std::string only;
+    bool child = false;  // one state for the run that started it: no header
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--only" && i + 1 < argc) {
+        if (a == "--child") {
+            child = true;
+        } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else if (a == "--seconds" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
@@ -94,8 +98,28 @@ int main(int argc, char** argv) {
         {"hidden", "hidden", battle, [](qm::Window& w) { SDL_HideWindow(w.sdlWindow()); }},
         {"battle", "battle", battle, [](qm::Window&) {}},
     };
-    std::printf("%-13s %9s %11s %9s %9s %9s\n", "state", "cpu %", "frames/s", "turns/s", "rss MB",
-                "peak MB");
+    if (!child)
+        std::printf("%-13s %9s %11s %9s %9s %9s\n", "state", "cpu %", "frames/s", "turns/s",
+                    "rss MB", "peak MB");
+    if (only.empty()) {
+        // Each state in a process of its own, so its memory is its own and not what the
+        // states before it left behind.
+        for (const State& st : states) {
+            std::string command = std::string("'") + argv[0] + "' --child --only " + st.id +
+                                  " --seconds " + std::to_string(seconds) + " --warmup " +
+                                  std::to_string(warmup) + " 2>/dev/null";
+            FILE* run = popen(command.c_str(), "r");
+            if (!run) return 1;
+            char line[256];
+            while (std::fgets(line, sizeof line, run)) std::fputs(line, stdout);
+            std::fflush(stdout);
+            if (pclose(run) != 0) {
+                std::fprintf(stderr, "state %s failed\n", st.id);
+                return 1;
+            }
+        }
+        return 0;
+    }
     for (const State& st : states) {
         if (!only.empty() && only != st.id) continue;
         qm::MemoryStore store;

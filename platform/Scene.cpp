@@ -12,6 +12,8 @@ void collect(GameObject* root, std::vector<GameObject*>& out) {
     out.push_back(root);
     for (GameObject* c : root->transform().children()) collect(c, out);
 }
+constexpr size_t kTagRoom = 1024;
+
 }  // namespace
 
 Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {
@@ -215,6 +217,8 @@ void Scene::tagChanged(GameObject* object, const std::string& oldTag) {
     }
     if (object->tag().empty()) return;
     auto& list = byTag_[object->tag()];
+    // A tag's list starts with room for a crowd of its kind (a stage's shells, its tanks).
+    if (list.capacity() == 0) list.reserve(kTagRoom);
     // Kept in creation order (generations only grow), so "first" is the oldest.
     auto at = std::upper_bound(list.begin(), list.end(), object, [](GameObject* a, GameObject* b) {
         return a->id().generation < b->id().generation;
