@@ -332,9 +332,13 @@ bool Window::draw(bool force, bool* whole) {
     // a change on the canvas alone is drawn again only where it is.
     SDL_Rect area{0, 0, 0, 0};
     bool part = keepsPicture_ && renderer_->changedArea(pointer, layout, all, area) && !all;
+    // A change the canvas's own looks do not place (the pointer on something else): all of it.
+    if (SDL_RectEmpty(&area)) part = false;
     renderer_->drawGathered(pointer, layout, part ? &area : nullptr);
     if (warn) renderer_->drawWarning(kSaveFailedWarning);
-    SDL_RenderPresent(sdl_);
+    // A part goes to the screen alone; a present would send the whole picture again.
+    if (!part || SDL_RenderFlush(sdl_) != 0 || SDL_UpdateWindowSurfaceRects(window_, &area, 1) != 0)
+        SDL_RenderPresent(sdl_);
     shown_ = showing;
     worldShown_ = world;
     warnShown_ = warn;
