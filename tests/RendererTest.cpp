@@ -445,6 +445,8 @@ TEST_F(DrawTest, TheDigestChangesWithWhatAFrameShowsAndOnlyThen) {
         text->text = "2";
         EXPECT_NE(digest(), moved);
     }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
 }
 
 // A small screen of every kind of thing: a unit in the world, and on the canvas a panel, a
