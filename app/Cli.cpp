@@ -187,6 +187,7 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     Screenshot shot(session);
     session.setWatcher([&] {
         presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
+        shot.afterFrame();
     });
     if (!o.script.empty()) {
         std::string error = playScript(o.script, session, std::cout);

@@ -19,7 +19,7 @@ class Scene;
 class Menu {
   public:
     struct Actions {
-        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave;
+        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave, records;
         std::function<bool()> soundOn, fullscreen;
     };
     explicit Menu(Actions actions) : actions_(std::move(actions)) {}
@@ -36,11 +36,12 @@ class Menu {
     void refresh();
 
     // A panel shown over the menu (a child of kPanel, made after attach()): Esc closes it
-    // before the menu.
+    // before the menu, and closing the menu closes it too.
     void addLayer(GameObject& panel);
 
     static constexpr const char* kCorner = "MenuBT";
     static constexpr const char* kPanel = "menuPanel";
+    static constexpr const char* kRecords = "menuRecords";
 
   private:
     Actions actions_;

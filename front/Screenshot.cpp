@@ -17,6 +17,7 @@
 
 #include "front/LayoutReport.h"
 #include "front/Menu.h"
+#include "front/Overlay.h"
 #include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
 #include "render/Renderer.h"
@@ -122,10 +123,12 @@ std::string writeFile(const std::string& given, const std::vector<unsigned char>
 
 }  // namespace
 
-Screenshot::Screenshot(Session& session) : session_(session) {
+Screenshot::Screenshot(Session& session)
+    : session_(session), overlay_(std::make_unique<Overlay>(session.store())) {
     Menu::Actions actions;
     actions.exportSave = [this] { saves_->exportSave(); };
     actions.importSave = [this] { saves_->importSave(); };
+    actions.records = [this] { overlay_->openRecords(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
     plan_ = std::make_unique<ScreenPlan>(TextCache::lineHeightPerEm(findFonts().faces));
     // A picture copies nothing anywhere: the panel says where the window would put the file.
@@ -134,17 +137,25 @@ Screenshot::Screenshot(Session& session) : session_(session) {
         return std::vector<std::string>{"存档文件：", fileName};
     };
     saves_ = std::make_unique<SavePanels>(session_, *menu_, exits);
-    auto attach = [this](Scene& scene) {
-        menu_->attach(scene);
-        saves_->attach(scene);
-        plan_->attach(scene);
-    };
-    session_.engine().setSceneLoaded(attach);
+    session_.engine().setSceneLoaded([this](Scene& scene) { attach(scene); });
     if (Scene* scene = session_.engine().scene()) attach(*scene);
+    session_.setWatcher([this] { afterFrame(); });
 }
 
 Screenshot::~Screenshot() {
     session_.engine().setSceneLoaded(nullptr);
+    session_.setWatcher(nullptr);
+}
+
+void Screenshot::attach(Scene& scene) {
+    menu_->attach(scene);
+    saves_->attach(scene);
+    plan_->attach(scene);
+    overlay_->attach(scene, *menu_);
+}
+
+void Screenshot::afterFrame() {
+    overlay_->afterFrame(session_.engine().scene(), static_cast<float>(Session::kFrame));
 }
 
 Viewport Screenshot::viewport(int width, int height) {
@@ -158,7 +169,8 @@ namespace {
 
 // Draws the session's scene once, as a window of that size lays it out, then hands the
 // renderer and the layout to `after`.
-std::string drawOnce(Session& session, ScreenPlan& plan, const Viewport& viewport, Surface& surface,
+std::string drawOnce(Session& session, ScreenPlan& plan, Overlay& overlay, const Viewport& viewport,
+                     Surface& surface,
                      const std::function<void(Renderer&, const ScreenLayout&)>& after) {
     FontChoice fonts = findFonts();
     if (fonts.faces.empty()) return fonts.error;
@@ -175,6 +187,7 @@ std::string drawOnce(Session& session, ScreenPlan& plan, const Viewport& viewpor
     Renderer renderer(sdl.get(), text);
     Scene* scene = session.engine().scene();
     if (scene) {
+        overlay.prepare(*scene);
         const ScreenLayout& layout = plan.layout(*scene, viewport);
         renderer.draw(scene, Renderer::Pointer{}, layout);
         if (!session.store().saveProblem().empty()) renderer.drawWarning(kSaveFailedWarning);
@@ -193,8 +206,8 @@ std::string drawOnce(Session& session, ScreenPlan& plan, const Viewport& viewpor
 
 std::string Screenshot::save(const std::string& path, const Viewport& viewport) {
     Surface surface(nullptr, SDL_FreeSurface);
-    std::string error =
-        drawOnce(session_, *plan_, viewport, surface, [](Renderer&, const ScreenLayout&) {});
+    std::string error = drawOnce(session_, *plan_, *overlay_, viewport, surface,
+                                 [](Renderer&, const ScreenLayout&) {});
     if (!error.empty()) return error;
     Buffer png;
     SDL_RWops* out = memoryWriter(png);
@@ -205,11 +218,12 @@ std::string Screenshot::save(const std::string& path, const Viewport& viewport) 
 
 std::string Screenshot::layout(const Viewport& viewport, nlohmann::json& out) {
     Surface surface(nullptr, SDL_FreeSurface);
-    return drawOnce(
-        session_, *plan_, viewport, surface, [&](Renderer& renderer, const ScreenLayout& layout) {
-            const Scene* scene = session_.engine().scene();
-            out = scene ? layoutReport(*scene, layout, renderer.drawn()) : nlohmann::json::object();
-        });
+    return drawOnce(session_, *plan_, *overlay_, viewport, surface,
+                    [&](Renderer& renderer, const ScreenLayout& layout) {
+                        const Scene* scene = session_.engine().scene();
+                        out = scene ? layoutReport(*scene, layout, renderer.drawn())
+                                    : nlohmann::json::object();
+                    });
 }
 
 }  // namespace qm

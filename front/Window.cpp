@@ -53,10 +53,12 @@ Window::Window(Session& session, Options options)
     : session_(session), options_(options), settings_(options_.settingsPath) {
     sound_ = std::make_unique<Sound>();
     presentation_ = std::make_unique<Presentation>(sound_.get());
+    overlay_ = std::make_unique<Overlay>(session_.store());
     Menu::Actions actions;
     actions.toggleSound = [this] { toggleSound(); };
     actions.toggleFullscreen = [this] { toggleFullscreen(); };
     actions.quit = [this] { quit_ = true; };
+    actions.records = [this] { overlay_->openRecords(); };
     actions.soundOn = [this] { return !sound_->muted(); };
     actions.fullscreen = [this] {
         return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -183,6 +185,7 @@ bool Window::step() {
         menu_->attach(*scene);
         plan_->attach(*scene);
         saves_->attach(*scene);
+        overlay_->attach(*scene, *menu_);
     }
     // With the menu open the game stands still: no frame runs, so nothing in it moves. So it
     // does while the window is out of sight, as a page in the background does.
@@ -192,6 +195,7 @@ bool Window::step() {
         // The engine's clock caps a long stall itself.
         session_.frames(1, real);
         presentation_->afterFrame(session_.engine().scene(), static_cast<float>(real));
+        overlay_->afterFrame(session_.engine().scene(), static_cast<float>(real));
         ran = true;
     }
     bool presented = false;

@@ -10,6 +10,7 @@
 
 #include "front/FramePacer.h"
 #include "front/Menu.h"
+#include "front/Overlay.h"
 #include "front/Presentation.h"
 #include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
@@ -60,6 +61,7 @@ class Window {
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
+    Overlay& overlay() { return *overlay_; }
     SavePanels& saves() { return *saves_; }
     Sound& sound() { return *sound_; }
     ScreenPlan& plan() { return *plan_; }
@@ -130,6 +132,7 @@ class Window {
     Settings settings_;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Presentation> presentation_;
+    std::unique_ptr<Overlay> overlay_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<ScreenPlan> plan_;
     std::unique_ptr<SavePanels> saves_;
