@@ -18,6 +18,8 @@ ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)" -E '^crash_harnes
 build/test/crash_harness --jobs "$(qm_jobs)"
 # Installed as a packager does, the tree validated, and the .deb made and checked.
 scripts/package-check.sh
+# Every benchmark still builds and runs to its end: one short run each, nothing timed.
+bench/smoke.sh build/test
 cmake -S tests/tsan -B build/tsan-store >/dev/null
 cmake --build build/tsan-store -j"$(qm_jobs)"
 build/tsan-store/store_threads

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -64,13 +66,14 @@ class AdController : public Component {
         template <class Fn>
         void post(Fn fn) const {
             Ref<C> target = example;
-            Engine::current().mainThread().post([target, fn] {
+            Engine::current().mainThread().post([target, fn = std::move(fn)] {
                 if (C* c = target.get()) fn(*c);
             });
         }
         static bool onMainThread() { return ads::currentThreadId() == mainThreadId; }
-        void say(std::string text) const {
-            post([text](C& c) { c.ShowText(text); });
+        // The text travels in recycled storage: the network calls back every few seconds.
+        void say(std::string_view text) const {
+            post([text = PoolString(text)](C& c) { c.showText(text); });
         }
         void loadFailed(const char* pattern, int32_t code,
                         const std::optional<std::string>& message) const {
@@ -93,10 +96,10 @@ class AdController : public Component {
 
       private:
         void loadLine(const char* pattern, const AdPtr& ad) {
-            std::string line =
-                fmt::format(fmt::runtime(pattern), kindOf(ad), adtext::yesNo(ad != nullptr),
-                            adtext::yesNo(this->onMainThread()));
-            this->say(line);
+            fmt::basic_memory_buffer<char, 256> line;
+            fmt::format_to(std::back_inserter(line), fmt::runtime(pattern), kindOf(ad),
+                           adtext::yesNo(ad != nullptr), adtext::yesNo(this->onMainThread()));
+            this->say(std::string_view(line.data(), line.size()));
         }
     };
 
@@ -326,15 +329,26 @@ class AdController : public Component {
         net->uploadUserActions(list, std::make_shared<CustomUserAction>(&me()));
     }
 
-    void ShowText(const std::string& content) {
-        std::string line = statusLine(content, adtext::localNow());
-        if (Label* l = infoText.get()) l->text = line;
+    void ShowText(const std::string& content) { showText(content); }
+    // Written into the status label's own text, so a line no longer than the last needs no
+    // heap.
+    void showText(std::string_view content) {
+        std::tm now = adtext::localNow();
+        Label* l = infoText.get();
+        if (!l && !C::kStatusToLog) return;
+        std::string& line = l ? l->text : statusScratch_;
+        writeStatusLine(line, content, now);
         if (C::kStatusToLog) engine().log().debug(line);
     }
 
     static std::string statusLine(const std::string& content, const std::tm& local) {
-        return std::string(adtext::kStatusTag) + content +
-               " | Time: " + adtext::shortDateTime(local);
+        std::string line;
+        writeStatusLine(line, content, local);
+        return line;
+    }
+    static void writeStatusLine(std::string& out, std::string_view content, const std::tm& local) {
+        out.assign(adtext::kStatusTag).append(content).append(" | Time: ");
+        adtext::appendShortDateTime(out, local);
     }
 
     // ---- what the posted callbacks run on the frame thread ----
@@ -501,20 +515,19 @@ class AdController : public Component {
     // A loader waits for the network a frame at a time, then replaces the held ad of its
     // kind. One on screen is only let go of here; it is disposed when it closes.
     void startLoader(AdKind kind, bool horizontal) {
-        auto waited = std::make_shared<bool>(false);
-        startSequence([this, kind, horizontal, waited]() -> std::optional<float> {
+        startSequence([this, kind, horizontal, waited = false]() mutable -> std::optional<float> {
             try {
                 ads::AdNetwork* net = network();
                 if (!net) return std::nullopt;
                 if (!net->isInitialized()) {
-                    if (!*waited) {
-                        *waited = true;
+                    if (!waited) {
+                        waited = true;
                         ShowText(adtext::kNotInitAuto);
                         Init();
                     }
                     return 0.0f;
                 }
-                if (*waited) ShowText(adtext::kInitDoneAuto);
+                if (waited) ShowText(adtext::kInitDoneAuto);
                 AdPtr& held = slot(kind);
                 if (held) {
                     if (!isOnScreen(held)) held->dispose();
@@ -531,19 +544,27 @@ class AdController : public Component {
         });
     }
 
+    // One listener of each kind serves every ad the controller loads: they only pass on
+    // what they hear.
+    template <class L>
+    const std::shared_ptr<L>& listener(std::shared_ptr<L>& kept) {
+        if (!kept) kept = std::make_shared<L>(&me());
+        return kept;
+    }
+
     void attachLoadListener(ads::Ad& ad, AdKind kind) {
         switch (kind) {
             case AdKind::RewardVideo:
-                ad.setLoadListener(std::make_shared<RewardVideoAdLoadListener>(&me()));
+                ad.setLoadListener(listener(rewardLoad_));
                 break;
             case AdKind::Banner:
-                ad.setLoadListener(std::make_shared<BannerAdLoadListener>(&me()));
+                ad.setLoadListener(listener(bannerLoad_));
                 break;
             case AdKind::Splash:
-                ad.setLoadListener(std::make_shared<SplashAdLoadListener>(&me()));
+                ad.setLoadListener(listener(splashLoad_));
                 break;
             case AdKind::Interstitial:
-                ad.setLoadListener(std::make_shared<InterstitialAdLoadListener>(&me()));
+                ad.setLoadListener(listener(interstitialLoad_));
                 break;
             case AdKind::None:
                 break;
@@ -552,6 +573,11 @@ class AdController : public Component {
 
     std::vector<AdPtr> onScreen_;        // handed to the network to show, not closed yet
     std::vector<AdPtr> awaitingReward_;  // rewarded videos shown and not paid yet
+    std::shared_ptr<RewardVideoAdLoadListener> rewardLoad_;
+    std::shared_ptr<BannerAdLoadListener> bannerLoad_;
+    std::shared_ptr<SplashAdLoadListener> splashLoad_;
+    std::shared_ptr<InterstitialAdLoadListener> interstitialLoad_;
+    std::string statusScratch_;  // the status line when there is no label to hold it
 };
 
 }  // namespace qm

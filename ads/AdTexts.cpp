@@ -1,5 +1,6 @@
 #include "ads/AdTexts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -8,8 +9,17 @@
 namespace qm::adtext {
 
 std::string shortDateTime(const std::tm& local) {
-    return fmt::format("{:02}/{:02}/{:04} {:02}:{:02}", local.tm_mon + 1, local.tm_mday,
-                       local.tm_year + 1900, local.tm_hour, local.tm_min);
+    std::string out;
+    appendShortDateTime(out, local);
+    return out;
+}
+
+void appendShortDateTime(std::string& out, const std::tm& local) {
+    char text[64];
+    auto end =
+        fmt::format_to_n(text, sizeof text, "{:02}/{:02}/{:04} {:02}:{:02}", local.tm_mon + 1,
+                         local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min);
+    out.append(text, std::min(end.size, sizeof text));
 }
 
 std::tm localNow() {

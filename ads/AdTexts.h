@@ -39,6 +39,8 @@ inline const char* yesNo(bool value) {
 
 // The local date and time in the general short pattern: "12/23/2026 20:45".
 std::string shortDateTime(const std::tm& local);
+// The same, added to the end of a text (no heap when the text has the room).
+void appendShortDateTime(std::string& out, const std::tm& local);
 std::tm localNow();
 // Whole milliseconds since 1970-01-01 00:00 UTC.
 int64_t utcMillisNow();

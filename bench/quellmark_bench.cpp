@@ -1,10 +1,12 @@
 // The game's one benchmark table: two late scenarios played headless (frame times, objects,
 // pairs, the overlap step against a bare broadphase replay of the same boxes, the store's
-// frame-side cost against raw prepared UPSERTs, heap allocations per frame), the software
-// renderer drawing the heavy scene, and an autoplayed run from a new save.
+// frame-side cost against raw prepared UPSERTs, heap allocations per frame), each over several
+// trials; the software renderer drawing the heavy scene; the frame against the objects alive;
+// and an autoplayed run from a new save.
 //
-//   quellmark_bench [--quick] [--budget SECONDS] [--report FILE.svg]
+//   quellmark_bench [--quick] [--trials N] [--budget SECONDS] [--report FILE.svg]
 //     --quick     shorter runs (a smoke test of the table, not numbers to quote)
+//     --trials    trials of each scenario (default 5, 2 with --quick)
 //     --budget    game seconds the autoplayed run may take (default 7200)
 //     --report    the autoplayed run's progression plot
 //     --alloc-sites  after each scenario, list where its measured allocations came from
@@ -12,6 +14,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <SDL.h>
 #include <box2d/b2_dynamic_tree.h>
@@ -29,6 +32,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/LuoJi.h"
@@ -42,12 +46,13 @@
 #include "run/ProgressReport.h"
 #include "run/Session.h"
 
-// Every heap allocation of the process is counted while counting is on. (GCC sees malloc and
-// free pair up across these replacements only through the names, hence the pragma.)
+// Every heap allocation the frame thread makes is counted while counting is on; the save
+// thread's own work goes on beside the frames and is not theirs. (GCC sees malloc and free
+// pair up across these replacements only through the names, hence the pragma.)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
+thread_local bool counting = false;
+long allocations = 0;
 }  // namespace
 
 // With --alloc-sites every counted allocation also records its call stack, tallied in a
@@ -92,8 +97,8 @@ __attribute__((noinline)) void tallySite() {
 }  // namespace
 
 void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (counting) {
+        ++allocations;
         if (tallySites) tallySite();
     }
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -101,6 +106,23 @@ void* operator new(std::size_t n) {
 }
 void* operator new[](std::size_t n) {
     return operator new(n);
+}
+// The library's sorts ask for their scratch this way; it must come from the same place.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
+    return operator new(n, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
@@ -123,9 +145,17 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Seconds of CPU this thread has used: a frame's own cost, whatever else the machine runs
+// (time the thread spends preempted does not count).
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Counting stops while the benchmark does its own bookkeeping.
 struct NotCounted {
-    bool was = counting.exchange(false);
+    bool was = std::exchange(counting, false);
     ~NotCounted() { counting = was; }
 };
 
@@ -265,16 +295,6 @@ struct Scenario {
     bool heavy;      // keep the guns old and agility on
 };
 
-struct Row {
-    std::string name;
-    double p50 = 0, p99 = 0, max = 0;  // ms
-    double objects = 0, pairs = 0;
-    double overlapUs = 0, replayUs = 0;
-    double storeUs = 0, rawUs = 0;
-    double allocsPerFrame = 0;
-    double rtfEarly = 0, rtfLate = 0;
-};
-
 // Prints the busiest call stacks of the allocations tallied, per measured frame, and empties
 // the table for the next scenario.
 void printSites(const char* scenario, long frames) {
@@ -286,7 +306,7 @@ void printSites(const char* scenario, long frames) {
     std::map<void*, std::string> names;  // each address looked up once
     for (size_t i = 0; i < busy.size() && i < 400; ++i) {
         Site& s = *busy[i];
-        std::printf("%8.2f /frame\n", static_cast<double>(s.count) / static_cast<double>(frames));
+        std::printf("%8.3f /frame\n", static_cast<double>(s.count) / static_cast<double>(frames));
         for (int d = 0; d < s.depth; ++d) {
             auto known = names.find(s.pcs[d]);
             if (known != names.end()) {
@@ -324,6 +344,28 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
+double mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+// The spread of one figure over the trials.
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v) {
+    Spread s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.min = v.front();
+    s.max = v.back();
+    size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return s;
+}
+
 // Keeps a scenario playing: the heroes at full health, so it measures play and not a death
 // screen; the heavy one also keeps the tank guns past 540 s of age (firing at their fastest)
 // and agility on.
@@ -340,88 +382,125 @@ void keepPlaying(qm::Session& session, bool heavy) {
     if (qm::LuoJi* l = qm::LuoJi::Luoji11()) l->minjietime = 10;
 }
 
-Row play(const Scenario& sc, const std::string& folder, qm::Session** keep = nullptr,
-         std::unique_ptr<qm::Session>* owner = nullptr,
-         std::unique_ptr<TimedStore>* storeOwner = nullptr,
-         std::unique_ptr<qm::SqliteStore>* fileOwner = nullptr) {
-    Row row;
-    row.name = sc.name;
-    std::string path = folder + "/" + sc.name + ".sqlite3";
+// A scenario's game on its own save file, the writes timed on their way to it.
+struct Game {
+    std::unique_ptr<qm::SqliteStore> file;
+    std::unique_ptr<TimedStore> store;
+    std::unique_ptr<qm::Session> session;
+};
+
+Game start(const Scenario& sc, const std::string& path) {
+    Game g;
     auto opened = qm::SqliteStore::open(path);
     if (!opened.store) {
         std::fprintf(stderr, "%s\n", opened.error.c_str());
         std::exit(1);
     }
-    auto file = std::move(opened.store);
-    auto store = std::make_unique<TimedStore>(*file);
-    for (auto [key, value] : sc.keys) store->setInt(key, value);
-    auto session = std::make_unique<qm::Session>(*store, 3);
-    session->load();
-    qm::Engine& engine = session->engine();
-    qm::Physics& physics = engine.physics();
+    g.file = std::move(opened.store);
+    g.store = std::make_unique<TimedStore>(*g.file);
+    for (auto [key, value] : sc.keys) g.store->setInt(key, value);
+    g.session = std::make_unique<qm::Session>(*g.store, 3);
+    g.session->load();
+    return g;
+}
 
-    long warm = std::lround(sc.warmup * 60), measured = std::lround(sc.measure * 60);
-    std::vector<double> frameMs;
-    std::vector<qm::Physics::Entry> entries;
-    BareReplay replay;
-    double overlap = 0, realEarly = 0, realLate = 0;
-    long early = std::min(warm, 60L * 30), late = std::min(measured, 60L * 30);
+// One trial of a scenario: only the game's own frames run and are timed.
+struct Trial {
+    double p50 = 0, p99 = 0, max = 0;  // ms of CPU
+    double wallP99 = 0;                // ms
     double objects = 0, pairs = 0;
-    long stepsSeen = 0;
+    double overlapUs = 0, bareUs = 0;
+    double storeUs = 0, rawUs = 0;
+    long allocs = 0;
+    double allocsPerFrame = 0;
+    double rtEarly = 0, rtLate = 0;
+};
+
+Trial playTrial(const Scenario& sc, const std::string& folder, int trial, Game* keep = nullptr) {
+    Trial row;
+    std::string base = folder + "/" + sc.name + "-" + std::to_string(trial);
+    Game g = start(sc, base + ".sqlite3");
+    qm::Engine& engine = g.session->engine();
+    qm::Physics& physics = engine.physics();
+    long warm = std::lround(sc.warmup * 60), measured = std::lround(sc.measure * 60);
+    long early = std::min(warm, 60L * 30), late = std::min(measured, 60L * 30);
+    std::vector<double> frameMs, wallMs;
+    frameMs.reserve(static_cast<size_t>(measured));
+    wallMs.reserve(static_cast<size_t>(measured));
+    double realEarly = 0, realLate = 0, objects = 0, pairs = 0, overlapAtWarm = 0;
+    uint64_t stepsAtWarm = 0;
+    long framesWithSteps = 0;
     for (long f = 0; f < warm + measured; ++f) {
-        keepPlaying(*session, sc.heavy);
+        keepPlaying(*g.session, sc.heavy);
         bool measuring = f >= warm;
-        if (measuring) {
-            store->seconds = f == warm ? 0 : store->seconds;
-            if (f == warm) {
-                store->recorded.clear();
-                store->batches = 0;
-                allocations = 0;
-            }
-            counting = true;
+        if (f == warm) {
+            g.store->seconds = 0;
+            g.store->batches = 0;
+            g.store->recorded.clear();
+            stepsAtWarm = physics.stepsRun();
+            overlapAtWarm = physics.stepSeconds();
+            allocations = 0;
         }
         uint64_t steps = physics.stepsRun();
-        double stepSecs = physics.stepSeconds();
+        counting = measuring;
         auto t0 = Clock::now();
-        session->frames(1);
+        double c0 = cpuNow();
+        g.session->frames(1);
+        double cpu = cpuNow() - c0;
         double dt = since(t0);
         counting = false;
         if (f < early) realEarly += dt;
         if (f >= warm + measured - late) realLate += dt;
         if (!measuring) continue;
-        frameMs.push_back(dt * 1000);
+        frameMs.push_back(cpu * 1000);
+        wallMs.push_back(dt * 1000);
         objects += static_cast<double>(engine.scene()->objectCount());
-        if (physics.stepsRun() == steps + 1) {
-            // One step this frame: the replay sees the same boxes the step just used.
-            overlap += physics.stepSeconds() - stepSecs;
+        if (physics.stepsRun() > steps) {
             pairs += static_cast<double>(physics.touchingPairs());
-            ++stepsSeen;
-            NotCounted quiet;
-            physics.entries(entries);
-            replay.step(entries);
+            ++framesWithSteps;
         }
     }
-    row.allocsPerFrame = static_cast<double>(allocations.load()) / static_cast<double>(measured);
-    if (tallySites) printSites(sc.name, measured);
+    row.allocs = allocations;
+    row.allocsPerFrame = static_cast<double>(row.allocs) / static_cast<double>(measured);
     row.p50 = percentile(frameMs, 0.50);
     row.p99 = percentile(frameMs, 0.99);
     row.max = percentile(frameMs, 1.0);
+    row.wallP99 = percentile(wallMs, 0.99);
     row.objects = objects / static_cast<double>(measured);
-    row.pairs = stepsSeen ? pairs / static_cast<double>(stepsSeen) : 0;
-    row.overlapUs = stepsSeen ? overlap * 1e6 / static_cast<double>(stepsSeen) : 0;
-    row.replayUs = stepsSeen ? replay.seconds * 1e6 / static_cast<double>(stepsSeen) : 0;
-    row.storeUs = store->seconds * 1e6 / static_cast<double>(measured);
-    double raw = rawUpserts(folder + "/" + sc.name + ".raw.sqlite3", store->recorded);
-    row.rawUs = raw * 1e6 / static_cast<double>(measured);
-    row.rtfEarly = realEarly > 0 ? static_cast<double>(early) / 60.0 / realEarly : 0;
-    row.rtfLate = realLate > 0 ? static_cast<double>(late) / 60.0 / realLate : 0;
-    if (keep) {
-        *keep = session.get();
-        *owner = std::move(session);
-        *storeOwner = std::move(store);
-        *fileOwner = std::move(file);
-    }
+    row.pairs = framesWithSteps ? pairs / static_cast<double>(framesWithSteps) : 0;
+    uint64_t stepsMeasured = physics.stepsRun() - stepsAtWarm;
+    row.overlapUs = stepsMeasured ? (physics.stepSeconds() - overlapAtWarm) * 1e6 /
+                                        static_cast<double>(stepsMeasured)
+                                  : 0;
+    row.storeUs = g.store->seconds * 1e6 / static_cast<double>(measured);
+    row.rawUs =
+        rawUpserts(base + ".raw.sqlite3", g.store->recorded) * 1e6 / static_cast<double>(measured);
+    row.rtEarly = realEarly > 0 ? static_cast<double>(early) / 60.0 / realEarly : 0;
+    row.rtLate = realLate > 0 ? static_cast<double>(late) / 60.0 / realLate : 0;
+    if (keep) *keep = std::move(g);
     return row;
+}
+
+// The same game again, untimed, with the bare broadphase fed each measured step's boxes
+// right after the step: its own figure, kept out of the timed frames of the trials.
+double bareReplay(const Scenario& sc, const std::string& folder, int trial) {
+    NotCounted quiet;
+    Game g = start(sc, folder + "/" + sc.name + "-" + std::to_string(trial) + ".replay.sqlite3");
+    qm::Physics& physics = g.session->engine().physics();
+    long warm = std::lround(sc.warmup * 60), measured = std::lround(sc.measure * 60);
+    std::vector<qm::Physics::Entry> entries;
+    BareReplay replay;
+    long replayed = 0;
+    for (long f = 0; f < warm + measured; ++f) {
+        keepPlaying(*g.session, sc.heavy);
+        uint64_t steps = physics.stepsRun();
+        g.session->frames(1);
+        if (f < warm || physics.stepsRun() == steps) continue;
+        physics.entries(entries);
+        replay.step(entries);
+        ++replayed;
+    }
+    return replayed ? replay.seconds * 1e6 / static_cast<double>(replayed) : 0;
 }
 
 struct DrawRow {
@@ -468,12 +547,105 @@ DrawRow drawHeavy(qm::Session& session, int frames) {
     return row;
 }
 
+// The heavy scene held at a number of tanks (topped up from the template as they die), to see
+// how the frame grows with the objects alive.
+struct Level {
+    double objects = 0, pairs = 0;
+    double meanMs = 0, p50 = 0, p99 = 0;
+    double sweepUs = 0, overlapUs = 0;
+};
+
+Level crowd(const Scenario& sc, int tanks, double warmup, double measure) {
+    NotCounted quiet;
+    qm::MemoryStore store;
+    for (auto [key, value] : sc.keys) store.setInt(key, value);
+    qm::Session session(store, 5);
+    session.load();
+    qm::Engine& engine = session.engine();
+    qm::Physics& physics = engine.physics();
+    long warm = std::lround(warmup * 60), measured = std::lround(measure * 60);
+    std::vector<double> frameMs;
+    double objects = 0, pairs = 0, sweep = 0, overlap = 0;
+    uint64_t steps = 0;
+    for (long f = 0; f < warm + measured; ++f) {
+        keepPlaying(session, true);
+        // The wave's own feeder stays idle: the tanks are these alone.
+        if (qm::LuoJi* l = qm::LuoJi::Luoji11()) {
+            l->tankeshuaxinjishu = l->tankeshuaxinshuliang;
+            if (qm::GameObject* base = l->tankejidi.get())
+                for (int k = 0; k < 4 && base->transform().childCount() < tanks; ++k)
+                    l->Shengchengtanke();
+        }
+        uint64_t stepsBefore = physics.stepsRun();
+        double sweepBefore = engine.sweepSeconds(), overlapBefore = physics.stepSeconds();
+        double c0 = cpuNow();
+        session.frames(1);
+        double dt = cpuNow() - c0;
+        if (f < warm) continue;
+        frameMs.push_back(dt * 1000);
+        objects += static_cast<double>(engine.scene()->objectCount());
+        sweep += engine.sweepSeconds() - sweepBefore;
+        if (physics.stepsRun() > stepsBefore) {
+            overlap += physics.stepSeconds() - overlapBefore;
+            steps += physics.stepsRun() - stepsBefore;
+            pairs += static_cast<double>(physics.touchingPairs());
+        }
+    }
+    Level level;
+    double n = static_cast<double>(measured);
+    level.objects = objects / n;
+    level.pairs = steps ? pairs / static_cast<double>(steps) : 0;
+    level.meanMs = mean(frameMs);
+    level.p50 = percentile(frameMs, 0.5);
+    level.p99 = percentile(frameMs, 0.99);
+    level.sweepUs = sweep * 1e6 / n;
+    level.overlapUs = steps ? overlap * 1e6 / static_cast<double>(steps) : 0;
+    return level;
+}
+
+// The least-squares slope of log(y) against log(x).
+double logLogSlope(const std::vector<std::pair<double, double>>& points) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (auto [x, y] : points) {
+        if (x <= 0 || y <= 0) continue;
+        double lx = std::log(x), ly = std::log(y);
+        n += 1;
+        sx += lx;
+        sy += ly;
+        sxx += lx * lx;
+        sxy += lx * ly;
+    }
+    double d = n * sxx - sx * sx;
+    return n >= 2 && d != 0 ? (n * sxy - sx * sy) / d : 0;
+}
+
+void printSpread(const char* label, const char* unit, const std::vector<std::vector<double>>& by,
+                 const char* format) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %s", label, unit);
+    std::printf("%-22s", name);
+    for (const auto& values : by) {
+        Spread s = spread(values);
+        for (double v : {s.min, s.median, s.max}) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, format, v);
+            std::printf(" %9s", cell);
+        }
+        std::printf("  ");
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool quick = false;
+    int trials = 0;
     double budget = 7200;
     std::string report;
+    const char* usage =
+        "usage: quellmark_bench [--quick] [--trials N] [--budget SECONDS] [--report FILE.svg] "
+        "[--alloc-sites]\n";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--quick") {
@@ -482,24 +654,29 @@ int main(int argc, char** argv) {
             tallySites = true;
             void* warmup[1];
             backtrace(warmup, 1);  // loads the unwinder before anything is counted
+        } else if (a == "--trials" && i + 1 < argc) {
+            trials = std::atoi(argv[++i]);
+            if (trials < 1 || trials > 100) {
+                std::fprintf(stderr, "--trials takes 1 to 100\n%s", usage);
+                return 2;
+            }
         } else if (a == "--budget" && i + 1 < argc) {
             budget = std::atof(argv[++i]);
         } else if (a == "--report" && i + 1 < argc) {
             report = argv[++i];
         } else {
-            std::fprintf(stderr,
-                         "usage: quellmark_bench [--quick] [--budget SECONDS] [--report FILE.svg] "
-                         "[--alloc-sites]\n");
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
     }
+    if (trials == 0) trials = quick ? 2 : 5;
     namespace fs = std::filesystem;
     std::string folder = (fs::temp_directory_path() / "qm-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
         std::perror("mkdtemp");
         return 1;
     }
-    double warm = quick ? 20 : 40, measure = quick ? 20 : 120;
+    double warm = quick ? 5 : 40, measure = quick ? 5 : 120;
     Scenario heavy{"heavy-45",
                    {{"quedingkaishi", 1},
                     {"wuqixuanze", 1},
@@ -544,42 +721,127 @@ int main(int argc, char** argv) {
                   measure,
                   false};
 
-    qm::Session* heavySession = nullptr;
-    std::unique_ptr<qm::Session> heavyOwner;
-    std::unique_ptr<TimedStore> heavyStore;
-    std::unique_ptr<qm::SqliteStore> heavyFile;
-    std::vector<Row> rows;
-    rows.push_back(play(heavy, folder, &heavySession, &heavyOwner, &heavyStore, &heavyFile));
-    DrawRow draw = drawHeavy(*heavySession, quick ? 30 : 180);
-    heavyOwner.reset();
-    heavyStore.reset();
-    heavyFile.reset();
-    rows.push_back(play(boss, folder));
+    // Every trial of a scenario is a fresh game from the same save; its bare-tree replay is
+    // a second, untimed playing of the same game.
+    // (One game runs at a time: the engine is the process's.)
+    const Scenario* scenarios[] = {&heavy, &boss};
+    std::vector<std::vector<Trial>> results;
+    std::vector<DrawRow> draws;
+    for (const Scenario* sc : scenarios) {
+        std::vector<Trial> rows;
+        for (int t = 0; t < trials; ++t) {
+            double bare = bareReplay(*sc, folder, t);
+            // The renderer draws the last heavy trial's game where it stopped.
+            Game kept;
+            bool draw = sc == &heavy && t == trials - 1;
+            rows.push_back(playTrial(*sc, folder, t, draw ? &kept : nullptr));
+            rows.back().bareUs = bare;
+            for (int d = 0; draw && d < (quick ? 1 : 3); ++d)
+                draws.push_back(drawHeavy(*kept.session, quick ? 10 : 180));
+        }
+        if (tallySites) printSites(sc->name, std::lround(sc->measure * 60) * trials);
+        results.push_back(rows);
+    }
 
-    std::printf("\n%-9s %7s %7s %7s %8s %7s %9s %9s %6s %8s %8s %6s %7s %7s %7s\n", "scenario",
-                "p50 ms", "p99 ms", "max ms", "objects", "pairs", "overlap", "bare tree", "ratio",
-                "store", "raw sql", "ratio", "allocs", "rt early", "rt late");
-    std::printf("%-9s %7s %7s %7s %8s %7s %9s %9s %6s %8s %8s %6s %7s %7s %7s\n", "", "", "", "",
-                "live", "a step", "us/step", "us/step", "", "us/frame", "us/frame", "", "/frame",
-                "x", "x");
-    for (const Row& r : rows)
+    std::printf(
+        "\n%d trials a scenario, each a fresh game: %.0f s of game time to warm up, then %.0f s "
+        "measured; frame times are the frame thread's CPU time, wall p99 its wall-clock time\n",
+        trials, warm, measure);
+    std::printf("%-22s", "");
+    for (const Scenario* sc : scenarios) std::printf(" %29s  ", sc->name);
+    std::printf("\n%-22s", "figure");
+    for (size_t i = 0; i < std::size(scenarios); ++i)
+        std::printf(" %9s %9s %9s  ", "min", "median", "max");
+    std::printf("\n");
+    auto figure = [&](const char* label, const char* unit, const char* format, auto pick) {
+        std::vector<std::vector<double>> by;
+        for (const auto& rows : results) {
+            std::vector<double> v;
+            for (const Trial& r : rows) v.push_back(pick(r));
+            by.push_back(v);
+        }
+        printSpread(label, unit, by, format);
+    };
+    figure("frame p50", "ms", "%.3f", [](const Trial& r) { return r.p50; });
+    figure("frame p99", "ms", "%.3f", [](const Trial& r) { return r.p99; });
+    figure("frame max", "ms", "%.3f", [](const Trial& r) { return r.max; });
+    figure("wall p99", "ms", "%.3f", [](const Trial& r) { return r.wallP99; });
+    figure("objects live", "", "%.0f", [](const Trial& r) { return r.objects; });
+    figure("pairs a step", "", "%.1f", [](const Trial& r) { return r.pairs; });
+    figure("overlap", "us/step", "%.1f", [](const Trial& r) { return r.overlapUs; });
+    figure("bare tree", "us/step", "%.1f", [](const Trial& r) { return r.bareUs; });
+    figure("overlap/bare", "", "%.2f",
+           [](const Trial& r) { return r.bareUs > 0 ? r.overlapUs / r.bareUs : 0; });
+    figure("store", "us/frame", "%.2f", [](const Trial& r) { return r.storeUs; });
+    figure("raw sql", "us/frame", "%.2f", [](const Trial& r) { return r.rawUs; });
+    figure("store/raw sql", "", "%.3f",
+           [](const Trial& r) { return r.rawUs > 0 ? r.storeUs / r.rawUs : 0; });
+    figure("allocs", "/frame", "%.3f", [](const Trial& r) { return r.allocsPerFrame; });
+    figure("allocs", "measured", "%.0f",
+           [](const Trial& r) { return static_cast<double>(r.allocs); });
+    figure("rt first 30 s", "x", "%.0f", [](const Trial& r) { return r.rtEarly; });
+    figure("rt last 30 s", "x", "%.0f", [](const Trial& r) { return r.rtLate; });
+    if (!draws.front().error.empty()) {
+        std::printf("renderer: %s\n", draws.front().error.c_str());
+    } else {
+        std::vector<double> fps;
+        for (const DrawRow& d : draws) fps.push_back(d.fps);
+        Spread f = spread(fps);
         std::printf(
-            "%-9s %7.3f %7.3f %7.3f %8.0f %7.1f %9.1f %9.1f %6.2f %8.2f %8.2f %6.3f %7.1f %7.0f "
-            "%7.0f\n",
-            r.name.c_str(), r.p50, r.p99, r.max, r.objects, r.pairs, r.overlapUs, r.replayUs,
-            r.replayUs > 0 ? r.overlapUs / r.replayUs : 0, r.storeUs, r.rawUs,
-            r.rawUs > 0 ? r.storeUs / r.rawUs : 0, r.allocsPerFrame, r.rtfEarly, r.rtfLate);
-    if (!draw.error.empty())
-        std::printf("renderer: %s\n", draw.error.c_str());
-    else
+            "renderer (software, 720x1280, heavy scene), %zu trials: %.1f / %.1f / %.1f frames a "
+            "second (min / median / max), %ld draw calls and %ld triangles a frame\n",
+            draws.size(), f.min, f.median, f.max, draws.back().drawCalls, draws.back().triangles);
+    }
+    std::fflush(stdout);
+
+    // The frame against the objects alive: the heavy scene held at more and more tanks.
+    {
+        std::vector<int> tanks =
+            quick ? std::vector<int>{10, 40} : std::vector<int>{8, 15, 25, 40, 60, 80, 100};
+        int levelTrials = quick ? 1 : 3;
+        double levelWarm = quick ? 2 : 8, levelMeasure = quick ? 2 : 10;
         std::printf(
-            "renderer (software, 720x1280, heavy scene): %.1f frames a second, %ld draw "
-            "calls and %ld triangles a frame\n",
-            draw.fps, draw.drawCalls, draw.triangles);
+            "\nscaling: the heavy scene held at a number of tanks, %d trials a level (medians); "
+            "%.0f s warm-up, %.0f s measured; frame CPU time\n",
+            levelTrials, levelWarm, levelMeasure);
+        std::printf("%6s %8s %8s %9s %9s %9s %10s %10s\n", "tanks", "objects", "pairs", "mean ms",
+                    "p50 ms", "p99 ms", "sweep us", "overlap us");
+        std::vector<std::pair<double, double>> meanPoints, p99Points, sweepPoints;
+        for (int n : tanks) {
+            std::vector<Level> runs;
+            for (int t = 0; t < levelTrials; ++t)
+                runs.push_back(crowd(heavy, n, levelWarm, levelMeasure));
+            auto med = [&](auto pick) {
+                std::vector<double> v;
+                for (const Level& l : runs) v.push_back(pick(l));
+                return spread(v).median;
+            };
+            Level m;
+            m.objects = med([](const Level& l) { return l.objects; });
+            m.pairs = med([](const Level& l) { return l.pairs; });
+            m.meanMs = med([](const Level& l) { return l.meanMs; });
+            m.p50 = med([](const Level& l) { return l.p50; });
+            m.p99 = med([](const Level& l) { return l.p99; });
+            m.sweepUs = med([](const Level& l) { return l.sweepUs; });
+            m.overlapUs = med([](const Level& l) { return l.overlapUs; });
+            std::printf("%6d %8.0f %8.1f %9.3f %9.3f %9.3f %10.1f %10.1f\n", n, m.objects, m.pairs,
+                        m.meanMs, m.p50, m.p99, m.sweepUs, m.overlapUs);
+            std::fflush(stdout);
+            meanPoints.emplace_back(m.objects, m.meanMs);
+            p99Points.emplace_back(m.objects, m.p99);
+            sweepPoints.emplace_back(m.objects, m.sweepUs);
+        }
+        std::printf(
+            "log-log slope over these %zu levels (%.0f to %.0f objects): frame mean %.2f, frame "
+            "p99 %.2f, sweep %.2f\n",
+            meanPoints.size(), meanPoints.front().first, meanPoints.back().first,
+            logLogSlope(meanPoints), logLogSlope(p99Points), logLogSlope(sweepPoints));
+    }
     std::fflush(stdout);
 
     // A whole run from a new save, autoplayed, until stage 100 or the budget.
-    {
+    std::vector<double> reals;
+    for (int t = 0; t < (quick ? 1 : 3); ++t) {
         qm::MemoryStore store;
         qm::Session session(store, 1);
         qm::AutoPlayer player(session, 1);
@@ -589,7 +851,7 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         double gameTime = 0;
         long frames = 0;
-        while (gameTime < (quick ? 600 : budget)) {
+        while (gameTime < (quick ? 300 : budget)) {
             session.frames(1);
             progress.afterFrame(session);
             gameTime = progress.samples().empty() ? 0 : progress.samples().back().seconds;
@@ -597,18 +859,23 @@ int main(int argc, char** argv) {
             if (progress.reached(100) >= 0) break;
             if (frames > 60L * 60 * 60 * 24) break;  // a day of frames: something is stuck
         }
-        double real = since(t0);
+        reals.push_back(since(t0));
+        bool lastRun = t == (quick ? 0 : 2);
+        if (!lastRun) continue;
+        Spread real = spread(reals);
         int best = 0;
         for (const auto& s : progress.samples()) best = std::max(best, s.stage);
         double at100 = progress.reached(100);
         if (at100 >= 0)
             std::printf(
-                "autoplay from a new save: stage 100 after %.0f s of game time, %.1f s real\n",
-                at100, real);
+                "\nautoplay from a new save: stage 100 after %.0f s of game time, %.1f / %.1f / "
+                "%.1f s real (min / median / max of %zu)\n",
+                at100, real.min, real.median, real.max, reals.size());
         else
             std::printf(
-                "autoplay from a new save: stage %d at most in %.0f s of game time (%.1f s real)\n",
-                best, gameTime, real);
+                "\nautoplay from a new save: stage %d at most in %.0f s of game time (%.1f / %.1f "
+                "/ %.1f s real)\n",
+                best, gameTime, real.min, real.median, real.max);
         for (int s : {10, 25, 50, 75, 90})
             if (progress.reached(s) >= 0)
                 std::printf("  stage %d reached at %.0f s\n", s, progress.reached(s));

@@ -1,7 +1,8 @@
 // What a frame pays for saving: the time endFrame() takes on the frame thread while the writer
 // thread commits in the background. Frames run back to back, which is harsher than 60 a second.
 //
-//   store_bench [FOLDER]    (default: a fresh folder under the system temp folder)
+//   store_bench [--quick] [FOLDER]    (default: a fresh folder under the system temp folder)
+//     --quick   a few hundred frames: a smoke test, not numbers to quote
 
 #include <stdlib.h>
 
@@ -62,6 +63,11 @@ void run(const char* name, qm::SqliteStore& store, int frames,
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    if (quick) {
+        --argc;
+        ++argv;
+    }
     std::string folder;
     if (argc > 1) {
         folder = argv[1];
@@ -84,17 +90,18 @@ int main(int argc, char** argv) {
     std::printf("save file %s\n", path.c_str());
 
     // A playing frame: gold, the wave timer and the stage change.
-    run("3 keys per frame", store, 20000, [](qm::Store& s, int f) {
+    run("3 keys per frame", store, quick ? 300 : 20000, [](qm::Store& s, int f) {
         s.setInt("gold", f);
         s.setFloat("waveTimer", static_cast<float>(f) * 0.016f);
         s.setInt("stage", f / 600);
     });
 
     // A save moment: every upgrade level, counter and setting at once.
-    run("45-key save moment", store, 2000, [](qm::Store& s, int f) {
+    run("45-key save moment", store, quick ? 50 : 2000, [](qm::Store& s, int f) {
         for (int k = 0; k < 30; ++k) s.setInt("upgrade." + std::to_string(k), f + k);
         for (int k = 0; k < 15; ++k) {
-            s.setFloat("rate." + std::to_string(k), static_cast<float>(f) * 0.5f + k);
+            s.setFloat("rate." + std::to_string(k),
+                       static_cast<float>(f) * 0.5f + static_cast<float>(k));
         }
         s.markSaveMoment();
     });

@@ -28,19 +28,19 @@ void FuJi::Update() {
     // The timer restarts at 0 on a grant: a long frame still grants once.
     if (luoji->fujixuanze == 1 && t >= 1.0f) {
         t = 0;
-        fujixinxi.assign(scratch("金币+{}", keji->kejijinbi));
+        refresh(fujixinxi, scratch("金币+{}", keji->kejijinbi));
         luoji->jinbi = add32(luoji->jinbi, keji->kejijinbi);
         Fuji(fujixinxi);
     }
     if (luoji->fujixuanze == 2 && t >= 1.0f) {
         t = 0;
-        fujixinxi.assign(scratch("血量上限+{}", keji->kejizongxue));
+        refresh(fujixinxi, scratch("血量上限+{}", keji->kejizongxue));
         luoji->fujixueliang = add32(luoji->fujixueliang, keji->kejizongxue);
         Fuji(fujixinxi);
     }
     if (luoji->fujixuanze == 3 && t >= 1.0f) {
         t = 0;
-        fujixinxi.assign(scratch("魔法上限+{}", keji->kejizongmo));
+        refresh(fujixinxi, scratch("魔法上限+{}", keji->kejizongmo));
         luoji->fujimofa = add32(luoji->fujimofa, keji->kejizongmo);
         Fuji(fujixinxi);
     }

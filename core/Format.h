@@ -31,15 +31,32 @@ std::string_view scratch(fmt::format_string<Args...> format, Args&&... args) {
     return {buffer.data(), buffer.size()};
 }
 
+// Sets a text that is written again every frame (a counter, a timer): a buffer that must
+// grow takes room to spare, so a figure gaining a digit now and then does not ask the heap
+// each time.
+inline void refresh(std::string& text, std::string_view value) {
+    if (value.size() > text.capacity()) text.reserve(value.size() + 24);
+    text.assign(value);
+}
+
 // Text buffers of short-lived labels (damage numbers, companion pop-ups). A new one's text is
 // longer than a string holds without the heap, so each would ask for memory; instead the
 // buffer goes back here as its object goes, and the next one takes it.
 namespace spareText {
 
+// Buffers made ready before play, each with room for any number's markup, so the first
+// crowd of numbers finds them waiting too.
+constexpr std::size_t kStockTexts = 160;
+constexpr std::size_t kStockRoom = 48;
+
 inline std::vector<std::string>& spares() {
     thread_local std::vector<std::string> list = [] {
         std::vector<std::string> l;
         l.reserve(kSpareTexts);
+        for (std::size_t i = 0; i < kStockTexts; ++i) {
+            l.emplace_back();
+            l.back().reserve(kStockRoom);
+        }
         return l;
     }();
     return list;

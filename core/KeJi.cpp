@@ -134,13 +134,14 @@ void KeJi::Xianshigoumaiwuqi() {
     Label* text = keji08txt.get();
     if (!luoji || !text) return;
     // Written in turn, so the last weapon that has a level is the one shown.
-    if (luoji->jiqiangdengji >= 1) text->text.assign(scratch("机枪\n等级{}", luoji->jiqiangdengji));
+    if (luoji->jiqiangdengji >= 1)
+        refresh(text->text, scratch("机枪\n等级{}", luoji->jiqiangdengji));
     if (luoji->zhuizongdengji >= 1)
-        text->text.assign(scratch("飞刀\n等级{}", luoji->zhuizongdengji));
+        refresh(text->text, scratch("飞刀\n等级{}", luoji->zhuizongdengji));
     if (luoji->huoyantandengji >= 1)
-        text->text.assign(scratch("火焰弹\n等级{}", luoji->huoyantandengji));
+        refresh(text->text, scratch("火焰弹\n等级{}", luoji->huoyantandengji));
     if (luoji->bingzhuitandengji >= 1)
-        text->text.assign(scratch("冰锥弹\n等级{}", luoji->bingzhuitandengji));
+        refresh(text->text, scratch("冰锥弹\n等级{}", luoji->bingzhuitandengji));
 }
 
 namespace {

@@ -123,7 +123,7 @@ const std::vector<LuoJi::Key>& LuoJi::keys() {
     return table;
 }
 
-const LuoJi::Key* LuoJi::key(const std::string& name) {
+const LuoJi::Key* LuoJi::key(std::string_view name) {
     for (const Key& k : keys())
         if (name == k.name) return &k;
     return nullptr;
@@ -253,7 +253,7 @@ void LuoJi::Update() {
     }
 
     if (isgongji) tongjitime += dt;
-    if (tongjitimetxt) tongjitimetxt->text.assign(scratch("时间:{:.1f}", tongjitime));
+    if (tongjitimetxt) refresh(tongjitimetxt->text, scratch("时间:{:.1f}", tongjitime));
 
     if (iskaishi) ShengChengTanke();
     TankeShuaxinShuliang();
@@ -367,7 +367,7 @@ void LuoJi::JianceTankeSuaxin() {
         KeJi* keji = KeJi::_keji.get();
         int32_t reward = mul32(guanka, keji ? keji->kejiguoguanjinbi : 0);
         jinbi = add32(jinbi, reward);
-        TanchuXinXi::show("过关奖励\n" + std::to_string(reward) + "金币！");
+        TanchuXinXi::show(scratch("过关奖励\n{}金币！", reward));
         tankesiwangjishu = 0;
         guanka = add32(guanka, 1);
         saveKey("tankesiwangjishu");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Component.h"
@@ -389,7 +390,7 @@ class LuoJi : public Component {
         float floatLeast, floatMost;
     };
     static const std::vector<Key>& keys();
-    static const Key* key(const std::string& name);
+    static const Key* key(std::string_view name);
     // The keys the save routine writes, in the order it writes them.
     static const std::vector<const Key*>& savedKeys();
     // Writes one keyed field to its key; the name must be in keys().

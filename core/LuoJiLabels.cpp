@@ -11,7 +11,7 @@ namespace qm {
 namespace {
 
 void put(const Ref<Label>& label, std::string_view text) {
-    if (Label* l = label.get()) l->text.assign(text);
+    if (Label* l = label.get()) refresh(l->text, text);
 }
 
 // A setup choice: green when it is the current pick, white otherwise.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Format.h"
 #include "core/Int32.h"
 #include "core/LuoJi.h"
 #include "core/TanchuXinXi.h"
@@ -74,8 +75,10 @@ void LuoJi::ShengchengBoss() {
         if (guanka != 10 * k || isbossShengcheng != k) continue;
         Updateboss(*bosses[k - 1]);
         isbossShengcheng = add32(isbossShengcheng, 1);
-        std::string which = k == 1 ? "第一个" : "第" + std::to_string(k) + "个";
-        engine.log().debug(which + "boss的isbossshengcheng=" + std::to_string(isbossShengcheng));
+        if (k == 1)
+            engine.log().debug(scratch("第一个boss的isbossshengcheng={}", isbossShengcheng));
+        else
+            engine.log().debug(scratch("第{}个boss的isbossshengcheng={}", k, isbossShengcheng));
     }
     // Stored whether or not a boss came, so a relaunch at this stage does not bring it twice.
     saveKey("isbossShengcheng");

@@ -1,5 +1,6 @@
 #include "core/TanchuXinXi.h"
 
+#include "core/Format.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -10,8 +11,8 @@ TanchuXinXi* TanchuXinXi::TanchuXinXi11() {
     return slotOrFind(_tanchuangxinxi);
 }
 
-void TanchuXinXi::show(const std::string& text) {
-    if (TanchuXinXi* t = _tanchuangxinxi.get()) t->Tanchuang(text);
+void TanchuXinXi::show(std::string_view text) {
+    if (TanchuXinXi* t = _tanchuangxinxi.get()) t->say(text);
 }
 
 void TanchuXinXi::Awake() {
@@ -27,10 +28,10 @@ void TanchuXinXi::Start() {
     engine().log().debug("找到xi了");
 }
 
-void TanchuXinXi::Tanchuang(const std::string& x) {
+void TanchuXinXi::say(std::string_view x) {
     Engine& engine = this->engine();
     engine.log().message(x);
-    if (Xinxi* holder = xi.get(); holder && holder->tex) holder->tex->text = x;
+    if (Xinxi* holder = xi.get(); holder && holder->tex) refresh(holder->tex->text, x);
     glm::vec3 p = transform().position();
     float r = engine.random().range(-0.3f, 0.3f);
     GameObject* copy = gameObject().scene().instantiate(xinxx, glm::vec3(p.x + r, p.y, 0.0f),
@@ -40,7 +41,8 @@ void TanchuXinXi::Tanchuang(const std::string& x) {
     copy->transform().setParent(&gameObject(), true);
     // Without a holder the copy still shows the text it was asked to.
     if (!xi)
-        if (auto* x2 = copy->getComponent<Xinxi>(); x2 && x2->tex) x2->tex->text = x;
+        if (auto* x2 = copy->getComponent<Xinxi>(); x2 && x2->tex)
+            spareText::assign(x2->tex->text, x);
 }
 
 }  // namespace qm

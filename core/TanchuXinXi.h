@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/Xinxi.h"
 #include "platform/Component.h"
@@ -16,7 +17,7 @@ class TanchuXinXi : public Component {
     static Ref<TanchuXinXi> _tanchuangxinxi;
     static TanchuXinXi* TanchuXinXi11();
     // What callers use: shows the text when the scene has a pop-up, else does nothing.
-    static void show(const std::string& text);
+    static void show(std::string_view text);
 
     Ref<GameObject> shuaxin;
     Prefab xinxx;
@@ -24,7 +25,8 @@ class TanchuXinXi : public Component {
 
     void Awake() override;
     void Start() override;
-    void Tanchuang(const std::string& x);
+    void Tanchuang(const std::string& x) { say(x); }
+    void say(std::string_view x);
 };
 
 }  // namespace qm

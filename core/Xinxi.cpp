@@ -1,5 +1,6 @@
 #include "core/Xinxi.h"
 
+#include "core/Format.h"
 #include "platform/Engine.h"
 
 namespace qm {
@@ -20,6 +21,10 @@ void Xinxi::Start() {
 
 void Xinxi::Update() {
     transform().translate(transform().up() * (5.0f * deltaTime()));
+}
+
+void Xinxi::OnDestroy() {
+    if (Label* l = tex.get()) spareText::giveBack(l->text);
 }
 
 void Xinxi::Neirong(const std::string& x) {

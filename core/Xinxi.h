@@ -8,7 +8,8 @@
 
 namespace qm {
 
-// One floating message: rises at 5 units a second and is gone 1.5 s after its first frame.
+// One floating message: rises at 5 units a second and is gone 1.5 s after its first frame. Its
+// text's buffer goes on to the next short-lived label.
 class Xinxi : public Component {
   public:
     static Ref<Xinxi> _xinxi;
@@ -19,6 +20,7 @@ class Xinxi : public Component {
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
     void Neirong(const std::string& x);
     void Neirong1(const std::string& y);
 };

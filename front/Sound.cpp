@@ -295,7 +295,14 @@ std::string Sound::open() {
     want.userdata = this;
     // SDL converts to whatever the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device_) return std::string("no sound: ") + SDL_GetError();
+    if (!device_) {
+        std::string why = std::string("no sound: ") + SDL_GetError();
+        // Without a device the audio part of SDL only costs: its watch for devices plugged
+        // in would wake several times a second for the whole game.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        started_ = false;
+        return why;
+    }
     paused_ = true;
     apply();
     return "";

@@ -1,7 +1,13 @@
 #include "front/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "front/RenderChoice.h"
 
 #include "front/LayoutReport.h"
 #include "platform/Engine.h"
@@ -12,6 +18,9 @@ namespace qm {
 namespace {
 
 constexpr double kTargetFrame = 1.0 / 60.0;
+// How long a still window (the menu open, out of sight, a paused screen) waits for input
+// between turns: 10 turns a second, one for each tenth a clock shows; input ends the wait.
+constexpr int kStillWaitMs = 100;
 
 // The window's icon, drawn here: a tank under a gold sun on the field's green.
 SDL_Surface* makeIcon() {
@@ -112,15 +121,26 @@ std::string Window::open() {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
     }
-    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (softwareDrawsBetter(window_)) {
+        // Its picture then stays plain memory, not a texture of the same software OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdl_)
+        sdl_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_RendererInfo info{};
+    keepsPicture_ =
+        SDL_GetRendererInfo(sdl_, &info) == 0 && info.name && std::string(info.name) == "software";
     text_ = std::make_unique<TextCache>(sdl_, fonts.faces);
     if (!text_->error().empty()) return text_->error();
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
     plan_ = std::make_unique<ScreenPlan>(text_->lineHeightPerEm());
     SDL_StopTextInput();  // only a focused input field takes typing
     frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (paced_) measureVsync();
     if (std::string bad = settings_.load(); !bad.empty()) session_.log().error(bad);
     sound_->setMuted(!settings_.soundOn());
     // A machine without sound plays on in silence.
@@ -149,8 +169,12 @@ void Window::run(const std::function<bool()>& stop) {
 
 bool Window::step() {
     if (quit_) return false;
+    bool events = std::exchange(heard_, false);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    while (SDL_PollEvent(&event)) {
+        handle(event);
+        events = true;
+    }
     if (quit_) return false;
 
     Uint64 now = SDL_GetPerformanceCounter();
@@ -163,20 +187,71 @@ bool Window::step() {
         saves_->attach(*scene);
         overlay_->attach(*scene, *menu_);
     }
-    // With the menu open the game stands still: no frame runs, so nothing in it moves.
-    if (!menu_->isOpen()) {
+    // With the menu open the game stands still: no frame runs, so nothing in it moves. So it
+    // does while the window is out of sight, as a page in the background does.
+    bool seen = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+    bool ran = false;
+    if (!menu_->isOpen() && seen) {
         // The engine's clock caps a long stall itself.
         session_.frames(1, real);
         presentation_->afterFrame(session_.engine().scene(), static_cast<float>(real));
         overlay_->afterFrame(session_.engine().scene(), static_cast<float>(real));
+        ran = true;
     }
-    draw(false);
-    // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.
+    bool presented = false;
+    if (seen) {
+        bool whole = false;
+        presented = show(ran || events, whole);
+        if (presented) pacer_.changed(FramePacer::Clock::now(), whole);
+    }
     // A page is paced by the browser instead and must never wait.
-    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
-    if (paced_ && spent < kTargetFrame)
-        SDL_Delay(static_cast<Uint32>((kTargetFrame - spent) * 1000.0));
+    if (!paced_) return true;
+    FramePacer::Clock::time_point at = FramePacer::Clock::now();
+    FramePacer::Clock::time_point next = pacer_.next(at, presented);
+    if (focused_ || (ran && !pacer_.still(at))) {
+        std::this_thread::sleep_until(next);
+    } else {
+        // Nothing moves by itself (the menu open, out of sight), or only now and then (a
+        // paused screen's clock): the loop waits a few frames' time for the player, and an
+        // event ends the wait at once.
+        SDL_Event heard;
+        if (SDL_WaitEventTimeout(&heard, kStillWaitMs)) {
+            handle(heard);
+            heard_ = true;  // the next turn looks at what it did
+        }
+    }
     return true;
+}
+
+bool Window::show(bool lookAgain, bool& whole) {
+    // Play goes on while saving fails, but the player must see that it does.
+    bool warn = !session_.store().saveProblem().empty();
+    bool caretOn = caretVisible();
+    // Between frames and events only the save warning and a focused field's caret move.
+    if (!stale_ && !lookAgain && warn == warnShown_ && caretOn == caretShown_) return false;
+    return draw(false, &whole);
+}
+
+bool Window::caretVisible() const {
+    return focused_ && (SDL_GetTicks() / 500) % 2 == 0;
+}
+
+void Window::measureVsync() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl_, &info) != 0 || !(info.flags & SDL_RENDERER_PRESENTVSYNC)) return;
+    // Renderers that only claim it come back at once; the first presents may find a free
+    // buffer even where the display is waited for.
+    std::vector<double> intervals;
+    Uint64 last = 0;
+    for (int i = 0; i < 8; ++i) {
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+        SDL_RenderClear(sdl_);
+        SDL_RenderPresent(sdl_);
+        Uint64 at = SDL_GetPerformanceCounter();
+        if (i >= 2) intervals.push_back(static_cast<double>(at - last) / frequency_);
+        last = at;
+    }
+    pacer_.followVsync(pacer_.looksLikeVsync(intervals));
 }
 
 void Window::setSafeArea(float top, float right, float bottom, float left) {
@@ -236,7 +311,7 @@ void Window::redraw() {
     draw(true);
 }
 
-void Window::draw(bool force) {
+bool Window::draw(bool force, bool* whole) {
     Scene* scene = session_.engine().scene();
     const ScreenLayout& layout = layOut();
     Renderer::Pointer pointer;
@@ -244,20 +319,36 @@ void Window::draw(bool force) {
     pointer.pressed = pressed_.get();
     pointer.focused = focused_.get();
     pointer.keyFocus = keyFocus_.get();
-    pointer.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+    // The caret blinks only in a field that takes typing.
+    bool caretOn = caretVisible();
+    pointer.caretOn = caretOn;
     // A still screen costs nothing but the check: the picture is drawn only when it changes.
     // Play goes on while saving fails, but the player must see that it does.
     bool warn = !session_.store().saveProblem().empty();
     // One look at the scene serves the digest and the drawing.
     renderer_->gather(scene);
-    std::uint64_t showing = renderer_->digestGathered(pointer, layout) ^ (warn ? 1u : 0u);
-    if (force || stale_ || showing != shown_) {
-        renderer_->drawGathered(pointer, layout);
-        if (warn) renderer_->drawWarning(kSaveFailedWarning);
+    std::uint64_t world = 0;
+    std::uint64_t showing = renderer_->digestGathered(pointer, layout, &world) ^ (warn ? 1u : 0u);
+    if (!force && !stale_ && showing == shown_) return false;
+    bool all = force || stale_ || world != worldShown_ || warn != warnShown_;
+    if (whole) *whole = all;
+    // The software renderer draws into the window's own picture, which stays between frames:
+    // a change on the canvas alone is drawn again only where it is.
+    SDL_Rect area{0, 0, 0, 0};
+    bool part = keepsPicture_ && renderer_->changedArea(pointer, layout, all, area) && !all;
+    // A change the canvas's own looks do not place (the pointer on something else): all of it.
+    if (SDL_RectEmpty(&area)) part = false;
+    renderer_->drawGathered(pointer, layout, part ? &area : nullptr);
+    if (warn) renderer_->drawWarning(kSaveFailedWarning);
+    // A part goes to the screen alone; a present would send the whole picture again.
+    if (!part || SDL_RenderFlush(sdl_) != 0 || SDL_UpdateWindowSurfaceRects(window_, &area, 1) != 0)
         SDL_RenderPresent(sdl_);
-        shown_ = showing;
-        stale_ = false;
-    }
+    shown_ = showing;
+    worldShown_ = world;
+    warnShown_ = warn;
+    caretShown_ = caretOn;
+    stale_ = false;
+    return true;
 }
 
 void Window::moveKeyFocus(int step) {

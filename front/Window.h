@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "front/FramePacer.h"
 #include "front/Menu.h"
 #include "front/Overlay.h"
 #include "front/Presentation.h"
@@ -24,8 +25,10 @@ namespace qm {
 
 class Session;
 
-// The game in a desktop window: the frame loop fed with real frame time, drawing after
-// every frame, and the mouse, touch and keyboard turned into clicks and typing.
+// The game in a desktop window: the frame loop fed with real frame time, drawing a frame
+// when it shows something new, and the mouse, touch and keyboard turned into clicks and typing.
+// A still screen is not drawn again; with the menu open or the window out of sight the game
+// stands still, and the loop only waits for the next turn.
 class Window {
   public:
     struct Options {
@@ -80,7 +83,10 @@ class Window {
     void handle(const SDL_Event& event);
     // Lays the current scene out for the window as it is now.
     const ScreenLayout& layOut();
-    void draw(bool force);
+    // Draws and presents the frame when it shows something new (or always, forced); true
+    // when it did, and whether the world changed (not only the canvas).
+    bool draw(bool force, bool* whole = nullptr);
+    bool caretVisible() const;
     // Moves the keyboard's focus to the next (or previous) control a tap would reach.
     void moveKeyFocus(int step);
     // A press and a release at output pixels; the release clicks what the press began on.
@@ -91,6 +97,11 @@ class Window {
     void focus(InputField* field);
     void toggleFullscreen();
     void toggleSound();
+    // Draws and presents the frame if anything may have changed (a frame ran, an event came,
+    // the caret blinked); true when it presented one.
+    bool show(bool lookAgain, bool& whole);
+    // Whether presents wait for the display's refresh (a few back to back, timed).
+    void measureVsync();
 
     Session& session_;
     Options options_;
@@ -103,8 +114,14 @@ class Window {
     double frequency_ = 1.0;
     Uint64 lastCounter_ = 0;
     // What the window shows now: a frame that would show the same is not drawn again.
-    std::uint64_t shown_ = 0;
     bool stale_ = true;
+    bool heard_ = false;  // an event came during the last wait
+    bool warnShown_ = false;
+    bool caretShown_ = false;
+    std::uint64_t shown_ = 0, worldShown_ = 0;  // digests of the last picture
+    // The software renderer's picture stays between frames: a change is drawn where it is.
+    bool keepsPicture_ = false;
+    FramePacer pacer_;
     bool quit_ = false;
     bool videoStarted_ = false;
     Ref<Widget> hovered_, pressed_, keyFocus_;

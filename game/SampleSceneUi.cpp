@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Format.h"
 #include "core/KeJi.h"
 #include "core/LuoJi.h"
 #include "core/RunSummary.h"
@@ -62,7 +63,8 @@ void buildPopup(SceneBuild& b) {
     Ref<Label> templateText = holderText;
     controller->xinxx = Prefab("xinxx", [templateText](Scene& s) {
         GameObject* message = s.createObject("xinxx");
-        std::string text = templateText ? templateText->text : "";
+        static const std::string none;
+        const std::string& text = templateText ? templateText->text : none;
         glm::vec2 inner = messageSize(text);
         glm::vec2 plate =
             glm::clamp(inner + glm::vec2(2.4f, 1.2f), glm::vec2(8, 3), glm::vec2(52, 20));
@@ -74,7 +76,7 @@ void buildPopup(SceneBuild& b) {
         label->size = plate - glm::vec2(1.2f, 0.6f);
         label->fontSize = kPopupLine;
         label->color = kit::rgb(0xFFF2CC);
-        label->text = text;
+        spareText::assign(label->text, text);
         message->addComponent<Xinxi>()->tex = label;
         return message;
     });

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+
+#include <box2d/b2_math.h>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/Component.h"
 
@@ -35,6 +38,10 @@ class Collider : public Component {
     uint32_t slot = 0;
     int bucket = -1;  // the broadphase tree it sits in
     glm::vec2 lastCentre{0.0f};
+    // The world turn it last stood at and the broadphase rotation worked out from it.
+    mutable glm::quat lastTurn{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable b2Rot lastRot;
+    mutable bool turnKnown = false;
 };
 
 }  // namespace qm

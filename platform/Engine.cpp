@@ -1,5 +1,7 @@
 #include "platform/Engine.h"
 
+#include <chrono>
+
 #include "platform/Assert.h"
 
 namespace qm {
@@ -83,7 +85,12 @@ void Engine::frame(double realSeconds) {
         scheduler_.runDue(clock_.time());
     }
     mainThread_.drain();
-    if (scene_) scene_->removeDestroyed();
+    if (scene_) {
+        auto began = std::chrono::steady_clock::now();
+        scene_->removeDestroyed();
+        sweepSeconds_ +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    }
     applyPendingLoad();
     store_.endFrame();
     inFrame_ = false;

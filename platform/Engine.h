@@ -56,6 +56,8 @@ class Engine {
 
     void frame(double realSeconds);
     bool inFrame() const { return inFrame_; }
+    // Real seconds spent removing destroyed objects at the ends of frames (the benchmark).
+    double sweepSeconds() const { return sweepSeconds_; }
 
   private:
     void doLoad(const std::string& name);
@@ -72,6 +74,7 @@ class Engine {
     std::string pendingLoad_;
     std::function<void(Scene&)> loaded_;
     bool inFrame_ = false;
+    double sweepSeconds_ = 0;
 };
 
 // A class-wide slot of a single component, filled from the loaded scene when it is empty.

@@ -42,10 +42,22 @@ void GameObject::setTag(std::string tag) {
     scene_.tagChanged(this, old);
 }
 
+void GameObject::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    scene_.visibilityChanged();
+}
+
 bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->transform_.parent())
-        if (!o->active_) return false;
-    return true;
+    // Asked for every component in every pass; walked up only after a change anywhere.
+    uint64_t now = scene_.visibilityEpoch();
+    if (activeKnownAt_ == now) return activeKnown_;
+    bool active = true;
+    for (const GameObject* o = this; o && active; o = o->transform_.parent())
+        if (!o->active_) active = false;
+    activeKnownAt_ = now;
+    activeKnown_ = active;
+    return active;
 }
 
 void GameObject::attach(std::unique_ptr<Component> component) {

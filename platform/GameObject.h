@@ -35,7 +35,7 @@ class GameObject : public Pooled {
 
     bool activeSelf() const { return active_; }
     bool activeInHierarchy() const;
-    void setActive(bool active) { active_ = active; }
+    void setActive(bool active);
 
     // Marked for removal at the end of this frame; until then it still counts as a child.
     bool destroying() const { return destroying_; }
@@ -80,7 +80,12 @@ class GameObject : public Pooled {
     ContactMask contacts_;
     bool active_ = true;
     bool destroying_ = false;
-    bool doomed_ = false;  // collected by the end-of-frame sweep now running
+    bool doomed_ = false;         // collected by the end-of-frame sweep now running
+    bool losesChildren_ = false;  // a parent staying while some of its children go
+    // activeInHierarchy() as last worked out, good while the scene's shown-or-hidden state
+    // has not changed since (any object shown, hidden or moved to another parent).
+    mutable uint64_t activeKnownAt_ = 0;
+    mutable bool activeKnown_ = false;
     Transform transform_;
     ComponentList components_;
 };

@@ -331,13 +331,15 @@ class LocalAdNetwork::LocalAd : public Ad, public std::enable_shared_from_this<L
 };
 
 LocalAdNetwork::LocalAdNetwork(Engine& engine)
-    : engine_(engine), deliver_([](std::function<void()> callback) { callback(); }) {}
+    : engine_(engine), deliver_([](Callback callback) { callback(); }) {
+    created_.reserve(kCreatedKept);
+}
 
 LocalAdNetwork::~LocalAdNetwork() {
     if (AdNetwork::current() == this) AdNetwork::install(nullptr);
 }
 
-void LocalAdNetwork::later(float seconds, std::function<void()> work) {
+void LocalAdNetwork::later(float seconds, Callable<void()> work) {
     engine_.scheduler().invoke(ObjectId{}, std::move(work), engine_.clock().time(), seconds);
 }
 
@@ -383,7 +385,8 @@ void LocalAdNetwork::requestPermission() {
 }
 
 AdPtr LocalAdNetwork::createAd(AdKind kind, const AdRequest& request) {
-    auto ad = std::make_shared<LocalAd>(*this, kind, request);
+    // In recycled storage: the game asks for a new video every few seconds.
+    auto ad = std::allocate_shared<LocalAd>(PoolAllocator<LocalAd>(), *this, kind, request);
     // Only the recent requests are kept: the game asks for a video every few seconds.
     if (created_.size() >= kCreatedKept) created_.erase(created_.begin());
     created_.push_back({kind, request, ad});
@@ -422,7 +425,7 @@ void LocalAdNetwork::failNextUpload(int32_t code, std::string message) {
 }
 
 void LocalAdNetwork::setDeliver(Deliver deliver) {
-    deliver_ = deliver ? std::move(deliver) : [](std::function<void()> callback) { callback(); };
+    deliver_ = deliver ? std::move(deliver) : [](Callback callback) { callback(); };
 }
 
 }  // namespace qm::ads

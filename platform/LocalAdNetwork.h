@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/AdNetwork.h"
+#include "platform/Callable.h"
 
 namespace qm {
 class Button;
@@ -62,8 +63,10 @@ class AdScreens {
 // its callbacks some other way (another thread).
 class LocalAdNetwork : public AdNetwork {
   public:
-    // How one callback reaches its listener; the default runs it where it arises.
-    using Deliver = std::function<void(std::function<void()>)>;
+    // How one callback reaches its listener; the default runs it where it arises. The
+    // callback keeps its captures inline or in recycled storage.
+    using Callback = Callable<void()>;
+    using Deliver = std::function<void(Callback)>;
 
     struct Timing {
         float initSeconds = 0.3f;  // game seconds
@@ -135,8 +138,8 @@ class LocalAdNetwork : public AdNetwork {
   private:
     class LocalAd;
     friend class LocalAd;
-    void later(float seconds, std::function<void()> work);
-    void deliver(std::function<void()> callback) { deliver_(std::move(callback)); }
+    void later(float seconds, Callable<void()> work);
+    void deliver(Callback callback) { deliver_(std::move(callback)); }
     void askPrivacy();
 
     Engine& engine_;

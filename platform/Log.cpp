@@ -12,6 +12,11 @@ namespace {
 // The pop-up texts: the oldest half goes once this many are kept.
 constexpr size_t kKeepMessages = 20000;
 
+// Text buffers made ready with the log, and the most kept for reuse.
+constexpr size_t kStock = 128;
+constexpr size_t kStockRoom = 96;
+constexpr size_t kMostSpares = 1024;
+
 constexpr const char kErrorMark[] = "error: ";
 
 void writeAll(int fd, const char* data, size_t size) noexcept {
@@ -30,21 +35,55 @@ std::string logText(const Log::Line& line) {
     return line.level == Log::Level::Error ? kErrorMark + line.text : line.text;
 }
 
-void Log::message(const std::string& text) {
-    if (messages_.size() > kKeepMessages)
-        messages_.erase(messages_.begin(),
-                        messages_.begin() + static_cast<long>(kKeepMessages / 2));
-    messages_.push_back(text);
+Log::Log() {
+    messages_.reserve(256);
+    spare_.reserve(kMostSpares);
+    for (size_t i = 0; i < kStock; ++i) {
+        spare_.emplace_back();
+        spare_.back().reserve(kStockRoom);
+    }
 }
 
-void Log::add(Level level, const std::string& text) {
+std::string Log::take(std::string_view text) {
+    if (text.size() <= std::string().capacity() || spare_.empty() ||
+        spare_.back().capacity() < text.size())
+        return std::string(text);
+    std::string out = std::move(spare_.back());
+    spare_.pop_back();
+    out.assign(text);
+    return out;
+}
+
+void Log::retire(std::string& text) {
+    if (text.capacity() > std::string().capacity() && spare_.size() < kMostSpares) {
+        text.clear();
+        spare_.push_back(std::move(text));
+    }
+}
+
+void Log::clear() {
+    read_ = total_.load();
+    for (std::string& m : messages_) retire(m);
+    messages_.clear();
+}
+
+void Log::message(std::string_view text) {
+    if (messages_.size() > kKeepMessages) {
+        auto end = messages_.begin() + static_cast<long>(kKeepMessages / 2);
+        for (auto it = messages_.begin(); it != end; ++it) retire(*it);
+        messages_.erase(messages_.begin(), end);
+    }
+    messages_.push_back(take(text));
+}
+
+void Log::add(Level level, std::string_view text) {
     const uint64_t n = total_.load();
     if (ring_.size() < kKeep) {
         if (ring_.capacity() < kKeep) {
             ring_.reserve(kKeep);
             slots_.store(ring_.data());
         }
-        ring_.push_back(Line{level, text});
+        ring_.push_back(Line{level, take(text)});
     } else {
         // The old text's storage is reused: a busy log asks the heap for little.
         replacing_.store(static_cast<int64_t>(slot(n)));
@@ -76,7 +115,7 @@ std::vector<Log::Line> Log::kept() const {
     return out;
 }
 
-bool Log::contains(const std::string& text) const {
+bool Log::contains(std::string_view text) const {
     const uint64_t total = total_.load();
     for (uint64_t n = std::max(read_, first()); n < total; ++n)
         if (ring_[slot(n)].text == text) return true;

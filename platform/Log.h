@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm {
@@ -21,9 +22,10 @@ class Log {
     // Enough for every line of a 600 s autoplayed run between two dumps.
     static constexpr size_t kKeep = 8192;
 
-    void debug(const std::string& text) { add(Level::Debug, text); }
-    void error(const std::string& text) { add(Level::Error, text); }
-    void message(const std::string& text);
+    Log();
+    void debug(std::string_view text) { add(Level::Debug, text); }
+    void error(std::string_view text) { add(Level::Error, text); }
+    void message(std::string_view text);
 
     // The lines written since the last clear(), oldest first (at most the last kKeep).
     std::vector<Line> lines() const;
@@ -31,12 +33,9 @@ class Log {
     std::vector<Line> kept() const;
     const std::vector<std::string>& messages() const { return messages_; }
     // Whether one of the lines since the last clear() is exactly this text.
-    bool contains(const std::string& text) const;
+    bool contains(std::string_view text) const;
     // Marks every line read and forgets the messages; the ring keeps its lines.
-    void clear() {
-        read_ = total_.load();
-        messages_.clear();
-    }
+    void clear();
     // Called for every line as it is written (e.g. errors to stderr).
     void setSink(std::function<void(const Line&)> sink) { sink_ = std::move(sink); }
 
@@ -46,10 +45,14 @@ class Log {
     void writeKept(int fd) const noexcept;
 
   private:
-    void add(Level level, const std::string& text);
+    void add(Level level, std::string_view text);
     // The slot of line number n (counted from the first line ever written).
     size_t slot(uint64_t n) const { return static_cast<size_t>(n % kKeep); }
     uint64_t first() const;
+    // The text in a spare buffer when one has the room, so a line written in the middle of
+    // play does not ask the heap; retire() hands a buffer back.
+    std::string take(std::string_view text);
+    void retire(std::string& text);
 
     std::vector<Line> ring_;  // grows to kKeep once, then its lines are overwritten in turn
     std::atomic<const Line*> slots_{nullptr};  // ring_'s storage, for the crash path
@@ -57,6 +60,7 @@ class Log {
     std::atomic<int64_t> replacing_{-1};       // the slot being overwritten, or -1
     uint64_t read_ = 0;                        // lines before this one were read
     std::vector<std::string> messages_;
+    std::vector<std::string> spare_;
     std::function<void(const Line&)> sink_;
 };
 

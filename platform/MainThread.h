@@ -1,30 +1,41 @@
 #pragma once
 
-#include <functional>
 #include <mutex>
 #include <vector>
 
+#include "platform/Callable.h"
+
 namespace qm {
 
-// Work handed to the frame thread from any other thread; the frame drains it once.
+// Work handed to the frame thread from any other thread; the frame drains it once. The two
+// queues keep their storage and the work holds its captures inline or in recycled storage,
+// so steady posting needs no heap.
 class MainThread {
   public:
-    void post(std::function<void()> work) {
+    using Work = Callable<void()>;
+
+    void post(Work work) {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(work));
     }
     void drain() {
-        std::vector<std::function<void()>> work;
+        // Work posted while this runs waits for the next drain.
+        if (draining_) return;
+        draining_ = true;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            work.swap(queue_);
+            running_.swap(queue_);
         }
-        for (auto& w : work) w();
+        for (auto& w : running_) w();
+        running_.clear();
+        draining_ = false;
     }
 
   private:
     std::mutex mutex_;
-    std::vector<std::function<void()>> queue_;
+    std::vector<Work> queue_;
+    std::vector<Work> running_;  // only the frame thread touches it
+    bool draining_ = false;
 };
 
 }  // namespace qm

@@ -26,11 +26,19 @@ struct WorldShape {
 
 void worldShape(const Collider& c, WorldShape& out) {
     const Transform& t = c.gameObject().transform();
-    glm::vec3 pos = t.position();
-    glm::vec3 scale = glm::abs(t.lossyScale());
-    glm::vec3 right = t.rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
-    float angle = std::atan2(right.y, right.x);
-    out.xf.Set(b2Vec2(pos.x, pos.y), angle);
+    glm::vec3 pos, scale;
+    glm::quat turn;
+    t.world(pos, turn, scale);
+    scale = glm::abs(scale);
+    out.xf.p.Set(pos.x, pos.y);
+    // A shot flies on as it was fired: its turn is worked out again only when it changes.
+    if (!c.turnKnown || turn != c.lastTurn) {
+        glm::vec3 right = turn * glm::vec3(1.0f, 0.0f, 0.0f);
+        c.lastRot.Set(std::atan2(right.y, right.x));
+        c.lastTurn = turn;
+        c.turnKnown = true;
+    }
+    out.xf.q = c.lastRot;
     b2Vec2 offset(c.offset.x * scale.x, c.offset.y * scale.y);
     if (c.shape == Collider::Shape::Circle) {
         out.circle.m_p = offset;
@@ -57,6 +65,13 @@ bool wants(const Collider& a, const Collider& b, bool trigger) {
 
 uint64_t pairKey(const Collider& a, const Collider& b) {
     return (uint64_t{a.serial} << 32) | b.serial;
+}
+
+// The step's lists keep their storage; one that must grow takes half as much again, so a
+// crowd at a new peak does not send each of them to the heap every few steps.
+template <class V>
+void roomFor(V& v, size_t n) {
+    if (n > v.capacity()) v.reserve(n + n / 2);
 }
 
 }  // namespace
@@ -91,6 +106,7 @@ struct Physics::Impl {
     std::vector<uint8_t> state;
     std::vector<int16_t> bucketNow;  // same places, the bucket of a live collider
     std::vector<uint32_t> listeners;
+    std::vector<uint8_t> listening;  // same places: in listeners
     // Per bucket, this step: live members; the tags every member wants from a trigger partner
     // and from a solid one; the tags its listeners want in trigger and in solid trees.
     int count[kBuckets];
@@ -143,6 +159,7 @@ struct Physics::Impl {
             if (!shapesTouch(*shape, impl->shapes[other->slot])) return true;
             Collider* a = self->serial < other->serial ? self : other;
             Collider* b = a == self ? other : self;
+            roomFor(impl->found, impl->found.size() + 1);
             impl->found.push_back(Pair{pairKey(*a, *b), a, b, trigger});
             return true;
         }
@@ -165,7 +182,21 @@ struct Physics::Impl {
     }
 };
 
-Physics::Physics() : impl_(std::make_unique<Impl>()) {}
+Physics::Physics() : impl_(std::make_unique<Impl>()) {
+    // Room for the crowd of a late stage from the start (stage 45 peaks past 2,000
+    // colliders); untouched room costs address space, not memory.
+    Impl& m = *impl_;
+    constexpr size_t kColliders = 4096, kPairs = 1024;
+    m.colliders.reserve(kColliders);
+    m.shapes.reserve(kColliders);
+    m.state.reserve(kColliders);
+    m.bucketNow.reserve(kColliders);
+    m.listeners.reserve(kColliders);
+    m.listening.reserve(kColliders);
+    m.found.reserve(kPairs);
+    m.touching.reserve(kPairs);
+    m.contacts.reserve(2 * kPairs);
+}
 Physics::~Physics() {
     clear();
 }
@@ -175,6 +206,7 @@ void Physics::add(Collider* collider) {
     collider->physics = this;
     collider->serial = impl_->nextSerial++;
     collider->slot = static_cast<uint32_t>(impl_->colliders.size());
+    roomFor(impl_->colliders, impl_->colliders.size() + 1);
     impl_->colliders.push_back(collider);
 }
 
@@ -257,9 +289,15 @@ void Physics::step() {
     auto began = std::chrono::steady_clock::now();
     // Which colliders listen, what each bucket wants, and which trees will be asked.
     size_t n = m.colliders.size();
+    roomFor(m.shapes, n);
+    roomFor(m.state, n);
+    roomFor(m.bucketNow, n);
+    roomFor(m.listeners, n);
+    roomFor(m.listening, n);
     m.shapes.resize(n);
     m.state.assign(n, Impl::Hidden);
     m.bucketNow.assign(n, -1);
+    m.listening.assign(n, 0);
     m.listeners.clear();
     for (int b = 0; b < kBuckets; ++b) {
         m.count[b] = 0;
@@ -284,6 +322,7 @@ void Physics::step() {
         m.anyTrigger[b] |= withTriggers;
         m.anySolid[b] |= withSolids;
         m.listeners.push_back(static_cast<uint32_t>(i));
+        m.listening[i] = 1;
     }
     for (int from = 0; from < kBuckets; ++from) {
         for (int kind = 0; kind < 2; ++kind) {
@@ -300,9 +339,7 @@ void Physics::step() {
         int bucket = m.bucketNow[i];
         if (c->proxy >= 0 && c->bucket != bucket) m.leaveTree(c);
         bool asked = bucket >= 0 && m.asked[bucket];
-        bool listens =
-            m.state[i] == Impl::Live &&
-            std::binary_search(m.listeners.begin(), m.listeners.end(), static_cast<uint32_t>(i));
+        bool listens = m.listening[i] != 0;
         if (!asked && !listens) continue;
         WorldShape& s = m.shapes[i];
         worldShape(*c, s);
@@ -335,6 +372,8 @@ void Physics::step() {
     // trigger pair; only for sides with a rule. Events go out after the pairs are known, so
     // handlers may make and destroy objects.
     m.contacts.clear();
+    roomFor(m.contacts, 2 * m.found.size());
+    roomFor(m.touching, m.found.size());
     auto rule = [](const Collider& to, const Collider& from, Kind kind) {
         const ContactMask& mask = to.gameObject().contactMask();
         uint64_t want = kind == Kind::TriggerEnter  ? mask.triggerEnter

@@ -1,5 +1,7 @@
 #include "platform/Pool.h"
 
+#include <algorithm>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_POOL_BYPASS 1
 #elif defined(__has_feature)
@@ -21,6 +23,10 @@ void release(void* block, std::size_t /*bytes*/) noexcept {
     ::operator delete(block);
 }
 
+std::size_t held(std::size_t /*bytes*/) {
+    return 0;
+}
+
 #else
 
 namespace {
@@ -37,6 +43,7 @@ struct FreeBlock {
 // freed that late go straight to the heap).
 struct Lists {
     FreeBlock* head[kClasses];
+    std::size_t owned[kClasses];  // blocks of the class taken from the heap, in use or free
     bool closed;
 };
 thread_local Lists lists{};
@@ -73,7 +80,24 @@ void* allocate(std::size_t bytes) {
         lists.head[c] = b->next;
         return b;
     }
-    return ::operator new((c + 1) * kGrain);
+    // Dry: the crowd is at a new peak. The class takes half as many again as it holds, so a
+    // peak a little higher later finds blocks waiting instead of asking the heap each time.
+    std::size_t size = (c + 1) * kGrain;
+    std::size_t batch = std::max<std::size_t>(1, lists.owned[c] / 2);
+    for (std::size_t i = 1; i < batch; ++i) {
+        auto* b = static_cast<FreeBlock*>(::operator new(size));
+        b->next = lists.head[c];
+        lists.head[c] = b;
+        ++lists.owned[c];
+    }
+    void* block = ::operator new(size);
+    ++lists.owned[c];
+    return block;
+}
+
+std::size_t held(std::size_t bytes) {
+    std::size_t c = classOf(bytes);
+    return c < kClasses ? lists.owned[c] : 0;
 }
 
 void release(void* block, std::size_t bytes) noexcept {

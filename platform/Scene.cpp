@@ -12,9 +12,18 @@ void collect(GameObject* root, std::vector<GameObject*>& out) {
     out.push_back(root);
     for (GameObject* c : root->transform().children()) collect(c, out);
 }
+constexpr size_t kTagRoom = 1024;
+
 }  // namespace
 
-Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {
+    // Room for a crowded stage from the start, so its peaks do not grow the lists mid-play.
+    objects_.reserve(4096);
+    components_.reserve(8192);
+    waitingToStart_.reserve(512);
+    for (auto* list : {&pendingDestroy_, &destroyRoots_, &doomed_, &sweptParents_})
+        list->reserve(512);
+}
 
 Scene::~Scene() {
     QM_ASSERT(busy_ == 0, "a scene is not torn down while its components are being run");
@@ -162,17 +171,32 @@ void Scene::removeDestroyed() {
                 for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->OnDestroy();
             }
         }
+        // Each list that loses members is compacted once, in order, so a sweep costs what
+        // the lists hold, not that times the objects going.
+        sweptParents_.clear();
+        sweptTags_.clear();
         for (GameObject* o : doomed_) {
             GameObject* parent = o->transform().parent();
-            if (parent && !parent->doomed_) {
-                auto& siblings = parent->transform().children_;
-                siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+            if (parent && !parent->doomed_ && !parent->losesChildren_) {
+                parent->losesChildren_ = true;
+                sweptParents_.push_back(parent);
             }
             if (!o->tag().empty()) {
-                auto& list = byTag_[o->tag()];
-                list.erase(std::remove(list.begin(), list.end(), o), list.end());
+                auto it = byTag_.find(o->tag());
+                if (it != byTag_.end() && std::find(sweptTags_.begin(), sweptTags_.end(),
+                                                    &it->second) == sweptTags_.end())
+                    sweptTags_.push_back(&it->second);
             }
         }
+        auto doomed = [](const GameObject* o) { return o->doomed_; };
+        for (GameObject* parent : sweptParents_) {
+            auto& children = parent->transform().children_;
+            children.erase(std::remove_if(children.begin(), children.end(), doomed),
+                           children.end());
+            parent->losesChildren_ = false;
+        }
+        for (std::vector<GameObject*>* list : sweptTags_)
+            list->erase(std::remove_if(list->begin(), list->end(), doomed), list->end());
         auto gone = [](Component* c) { return c->gameObject().doomed_; };
         components_.erase(std::remove_if(components_.begin(), components_.end(), gone),
                           components_.end());
@@ -193,6 +217,8 @@ void Scene::tagChanged(GameObject* object, const std::string& oldTag) {
     }
     if (object->tag().empty()) return;
     auto& list = byTag_[object->tag()];
+    // A tag's list starts with room for a crowd of its kind (a stage's shells, its tanks).
+    if (list.capacity() == 0) list.reserve(kTagRoom);
     // Kept in creation order (generations only grow), so "first" is the oldest.
     auto at = std::upper_bound(list.begin(), list.end(), object, [](GameObject* a, GameObject* b) {
         return a->id().generation < b->id().generation;

@@ -61,6 +61,11 @@ class Scene {
     // True while the engine walks this scene's components (hooks are running).
     bool busy() const { return busy_ > 0; }
 
+    // Grows whenever an object is shown, hidden or moved under another parent, so what is
+    // shown can be worked out once per change instead of once per look.
+    uint64_t visibilityEpoch() const { return visibility_; }
+    void visibilityChanged() { ++visibility_; }
+
   private:
     friend class GameObject;
     friend class Engine;
@@ -100,10 +105,13 @@ class Scene {
     std::vector<GameObject*> pendingDestroy_;
     std::vector<GameObject*> destroyRoots_;  // reused by every end-of-frame sweep
     std::vector<GameObject*> doomed_;
-    std::vector<GameObject*> awakeStack_;  // the trees whose Awake is running
+    std::vector<GameObject*> sweptParents_;  // surviving parents of objects going this sweep
+    std::vector<std::vector<GameObject*>*> sweptTags_;  // tag lists that lose members
+    std::vector<GameObject*> awakeStack_;               // the trees whose Awake is running
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
     bool tearingDown_ = false;
     int busy_ = 0;
+    uint64_t visibility_ = 1;
 };
 
 template <class T>

@@ -17,6 +17,12 @@ class Scheduler {
     // Returns the seconds to wait before it runs again, or nothing when it is finished.
     using Step = Callable<std::optional<float>()>;
 
+    Scheduler() {
+        // Room for a crowded stage's delayed calls (every shot's timed removal), so its
+        // peaks do not grow the lists mid-play.
+        entries_.reserve(kRoom);
+        spareDue_.reserve(kRoom);
+    }
     void invoke(ObjectId owner, Call call, double now, float delay);
     // Runs the first step at once, like a coroutine started in the middle of a frame.
     void startSequence(ObjectId owner, Step step, double now);
@@ -38,6 +44,7 @@ class Scheduler {
     std::vector<Entry> entries_;
     std::vector<Entry> spareDue_;
     uint64_t nextOrder_ = 0;
+    static constexpr size_t kRoom = 4096;
 };
 
 }  // namespace qm

@@ -1,10 +1,15 @@
 #include "platform/Store.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace qm {
 
 namespace {
+
+// Longer than any key of the game.
+constexpr size_t kKeyRoom = 48;
 
 bool sameBits(const Store::Value& a, const Store::Value& b) {
     if (a.kind != b.kind) return false;
@@ -13,6 +18,21 @@ bool sameBits(const Store::Value& a, const Store::Value& b) {
 }
 
 }  // namespace
+
+Store::Store() {
+    // Entries ready before play: a save moment writes dozens of keys at once while the last
+    // batches may still be on their way back from a save thread.
+    constexpr size_t kStock = 128;
+    spare_.reserve(2 * kStock);
+    std::map<std::string, Value> made;
+    for (size_t i = 0; i < kStock; ++i) {
+        std::string key;
+        key.reserve(kKeyRoom);
+        key.assign(std::to_string(i));
+        made.emplace(std::move(key), Value{});
+    }
+    retire(made, spare_);
+}
 
 int32_t Store::getInt(std::string_view key, int32_t def) const {
     auto it = values_.find(key);
@@ -46,7 +66,11 @@ void Store::put(std::string_view key, Value v) {
         node.mapped() = v;
         pending_.sets.insert(std::move(node));
     } else {
-        pending_.sets.emplace(name, v);
+        // Room for any key, so once recycled the entry takes the next key without the heap.
+        std::string room;
+        room.reserve(std::max<size_t>(name.size(), kKeyRoom));
+        room.assign(name);
+        pending_.sets.emplace(std::move(room), v);
     }
 }
 

@@ -35,6 +35,7 @@ class Store {
     using Node = std::map<std::string, Value>::node_type;
     using Values = std::map<std::string, Value, std::less<>>;
 
+    Store();
     virtual ~Store() = default;
 
     // A missing key, or a key stored with the other kind, reads as the default.

@@ -4,8 +4,34 @@
 #include <glm/gtx/euler_angles.hpp>
 
 #include "platform/GameObject.h"
+#include "platform/Scene.h"
 
 namespace qm {
+
+void Transform::world(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+    // From the root down, the same sums position(), rotation() and lossyScale() make.
+    const Transform* chain[kDeepest];
+    int depth = 0;
+    for (const Transform* t = this; t; t = t->parent_ ? &t->parent_->transform() : nullptr) {
+        if (depth == kDeepest) {
+            position = this->position();
+            rotation = this->rotation();
+            scale = lossyScale();
+            return;
+        }
+        chain[depth++] = t;
+    }
+    const Transform& root = *chain[depth - 1];
+    position = root.localPosition;
+    rotation = root.localRotation;
+    scale = root.localScale;
+    for (int i = depth - 2; i >= 0; --i) {
+        const Transform& t = *chain[i];
+        position = position + rotation * (scale * t.localPosition);
+        rotation = rotation * t.localRotation;
+        scale = scale * t.localScale;
+    }
+}
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPosition;
@@ -73,6 +99,7 @@ void Transform::setParent(GameObject* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->transform().children_.push_back(&owner_);
+    owner_.scene().visibilityChanged();  // shown now as its new parent is
     if (worldPositionStays) {
         setPosition(pos);
         setRotation(rot);

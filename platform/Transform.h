@@ -25,6 +25,8 @@ class Transform {
     glm::quat rotation() const;
     void setRotation(const glm::quat& world);
     glm::vec3 lossyScale() const;
+    // All three world views in one walk, exactly as the three calls give them.
+    void world(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
     // Euler angles in degrees, z last as a 2D game reads them.
     glm::vec3 eulerAngles() const;
     void setEulerAngles(const glm::vec3& degrees);
@@ -44,6 +46,7 @@ class Transform {
 
   private:
     friend class Scene;
+    static constexpr int kDeepest = 16;  // deeper chains are walked the long way
     GameObject& owner_;
     GameObject* parent_ = nullptr;
     ChildList children_;

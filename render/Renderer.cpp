@@ -162,7 +162,10 @@ void Renderer::drawGathered(const Pointer& pointer) {
     drawGathered(pointer, letterbox_);
 }
 
-void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout) {
+void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout,
+                            const SDL_Rect* area) {
+    limited_ = area != nullptr;
+    if (area) limit_ = *area;
     const Scene* scene = scene_;
     ++frame_;
     stats_ = Stats{};
@@ -172,7 +175,7 @@ void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout) 
     warning_ = scaled(layout.warning, ratio_);
     warningUnit_ = layout.warning.h > 0 ? warning_.h / 52.0f : ratio_;
     now_ = scene ? scene->engine().clock().time() : 0.0;
-    SDL_RenderSetClipRect(sdl_, nullptr);
+    setClip(nullptr);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
     Rect first = layout.views.empty() ? Rect{} : scaled(layout.views.front().screenRect(), ratio_);
@@ -182,7 +185,13 @@ void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout) 
         firstClip.h < oh) {
         SDL_Color bars = toSdl(kBars);
         SDL_SetRenderDrawColor(sdl_, bars.r, bars.g, bars.b, 255);
-        SDL_RenderClear(sdl_);
+        if (limited_) {
+            // A clear ignores the clip.
+            SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(sdl_, &limit_);
+        } else {
+            SDL_RenderClear(sdl_);
+        }
         ++stats_.drawCalls;
     }
     drawBackdrops(false);
@@ -230,6 +239,7 @@ void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout) 
         }
     }
     flush();
+    limited_ = false;
     SDL_RenderSetClipRect(sdl_, nullptr);
     text_.endFrame();
     if (frame_ % 60 == 0)
@@ -288,7 +298,8 @@ std::uint64_t Renderer::digestGathered(const Pointer& pointer) const {
     return digestGathered(pointer, letterbox_);
 }
 
-std::uint64_t Renderer::digestGathered(const Pointer& pointer, const ScreenLayout& layout) const {
+std::uint64_t Renderer::digestGathered(const Pointer& pointer, const ScreenLayout& layout,
+                                       std::uint64_t* world) const {
     const Scene* scene = scene_;
     Digest d;
     int ow = 0, oh = 0;
@@ -297,13 +308,7 @@ std::uint64_t Renderer::digestGathered(const Pointer& pointer, const ScreenLayou
     d.add(oh);
     d.add(layout.key);
     d.add(layout.viewport.pixelRatio);
-    d.add(pointer.hovered);
-    d.add(pointer.pressed);
-    d.add(pointer.focused);
-    d.add(pointer.caretOn);
-    d.add(pointer.keyFocus);
-    if (!scene) return d.h;
-    double now = scene->engine().clock().time();
+    double now = scene ? scene->engine().clock().time() : 0.0;
     auto sprite = [&](const Sprite& s, const DrawList::Pose& pose) {
         d.add(pose.position);
         d.add(pose.rotation);
@@ -317,7 +322,16 @@ std::uint64_t Renderer::digestGathered(const Pointer& pointer, const ScreenLayou
         double age = now - s.born;
         if (ageing(s, age)) d.add(static_cast<long>(std::floor(age * 60.0)));
     };
-    for (const DrawList::Placed& p : list_.worldSprites()) sprite(*p.sprite, p.pose);
+    if (scene)
+        for (const DrawList::Placed& p : list_.worldSprites()) sprite(*p.sprite, p.pose);
+    if (world) *world = d.h;
+    d.add(pointer.hovered);
+    d.add(pointer.pressed);
+    d.add(pointer.focused);
+    // The caret is drawn only in a focused field: its blink elsewhere shows nothing.
+    d.add(pointer.focused != nullptr && pointer.caretOn);
+    d.add(pointer.keyFocus);
+    if (!scene) return d.h;
     for (const DrawList::Item& item : list_.overlayItems()) {
         if (item.sprite) {
             sprite(*item.sprite, item.pose);
@@ -394,7 +408,129 @@ void Renderer::flush() {
 
 void Renderer::clip(const SDL_Rect* r) {
     flush();
-    SDL_RenderSetClipRect(sdl_, r);
+    setClip(r);
+}
+
+void Renderer::setClip(const SDL_Rect* r) {
+    if (!limited_) {
+        SDL_RenderSetClipRect(sdl_, r);
+        return;
+    }
+    SDL_Rect within = limit_;
+    if (r && !SDL_IntersectRect(r, &limit_, &within)) within = SDL_Rect{limit_.x, limit_.y, 0, 0};
+    // An empty clip would mean none to SDL: a rectangle off the output clips everything.
+    if (within.w <= 0 || within.h <= 0) within = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(sdl_, &within);
+}
+
+Renderer::Look Renderer::lookOf(const DrawList::Item& item, const Pointer& pointer) {
+    Look look;
+    Digest d;
+    const Widget& w = *item.widget;
+    look.what = &w;
+    bool hidden = layout_->isHidden(w.gameObject());
+    d.add(hidden);
+    Rect r = mapOf(w, false).apply(w.screenRect());
+    float unit = unitOf(w, false);
+    d.add(r);
+    // What it may leave beyond its box: shadows and lifts, a focus ring, a text wider
+    // than its box.
+    float margin = 8.0f * unit + 2.0f;
+    switch (item.kind) {
+        case DrawList::WidgetKind::Label: {
+            auto& l = static_cast<const Label&>(w);
+            d.add(l.text);
+            d.add(l.color);
+            d.add(l.fontSize);
+            Rect box;
+            if (const TextLayout* set = hidden ? nullptr : labelLayout(l, false, box)) {
+                Rect t = textRect(l, set, box);
+                float x0 = std::min(r.x, t.x), y0 = std::min(r.y, t.y);
+                float x1 = std::max(r.x + r.w, t.x + t.w), y1 = std::max(r.y + r.h, t.y + t.h);
+                r = Rect{x0, y0, x1 - x0, y1 - y0};
+            }
+            break;
+        }
+        case DrawList::WidgetKind::InputField: {
+            auto& f = static_cast<const InputField&>(w);
+            d.add(f.text);
+            d.add(f.color);
+            d.add(pointer.focused == &f);
+            d.add(pointer.focused == &f && pointer.caretOn);
+            break;
+        }
+        case DrawList::WidgetKind::Button: {
+            auto& b = static_cast<const Button&>(w);
+            d.add(b.color);
+            d.add(b.interactable);
+            d.add(pointer.hovered == &b);
+            d.add(pointer.pressed == &b);
+            d.add(pointer.keyFocus == &b);
+            break;
+        }
+        case DrawList::WidgetKind::Image: {
+            auto& i = static_cast<const Image&>(w);
+            d.add(i.color);
+            d.add(i.fillAmount());
+            break;
+        }
+        case DrawList::WidgetKind::Other:
+            break;
+    }
+    look.digest = d.h;
+    look.reach = outerPixels(Rect{r.x - margin, r.y - margin, r.w + 2 * margin, r.h + 2 * margin});
+    return look;
+}
+
+bool Renderer::changedArea(const Pointer& pointer, const ScreenLayout& layout, bool worldChanged,
+                           SDL_Rect& area) {
+    area = SDL_Rect{0, 0, 0, 0};
+    const Scene* scene = scene_;
+    if (worldChanged || !scene) {
+        looked_ = false;
+        return false;
+    }
+    layout_ = &layout;
+    ratio_ = layout.viewport.pixelRatio > 0 ? layout.viewport.pixelRatio : 1.0f;
+    looking_.clear();
+    for (const DrawList::Item& item : list_.overlayItems()) {
+        // Floating texts and canvas pictures move with the world and its clock.
+        if (item.sprite || item.floating) {
+            looked_ = false;
+            return false;
+        }
+        looking_.push_back(lookOf(item, pointer));
+    }
+    bool known = looked_ && looking_.size() == looks_.size();
+    for (size_t i = 0; known && i < looking_.size(); ++i)
+        known = looking_[i].what == looks_[i].what;
+    std::swap(looks_, looking_);
+    looked_ = true;
+    if (!known) return false;
+    bool any = false;
+    auto join = [&](const SDL_Rect& r) {
+        if (!any) {
+            area = r;
+            any = true;
+        } else {
+            SDL_UnionRect(&area, &r, &area);
+        }
+    };
+    for (size_t i = 0; i < looks_.size(); ++i)
+        if (looks_[i].digest != looking_[i].digest) {
+            join(looking_[i].reach);
+            join(looks_[i].reach);
+        }
+    if (!any) return true;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    SDL_Rect output{0, 0, ow, oh};
+    if (!SDL_IntersectRect(&area, &output, &area)) {
+        area = SDL_Rect{0, 0, 0, 0};
+        return true;
+    }
+    // Most of the output: drawing it all costs the same.
+    return static_cast<long>(area.w) * area.h * 2 < static_cast<long>(ow) * oh;
 }
 
 void Renderer::rect(const Rect& r, glm::vec4 color) {
@@ -554,7 +690,7 @@ void Renderer::drawGround(const std::vector<DrawList::Placed>& still, const Worl
         ++stats_.groundPaints;
         SDL_SetRenderTarget(sdl_, nullptr);
         world_ = shown;
-        SDL_RenderSetClipRect(sdl_, &viewPixels);
+        setClip(&viewPixels);
         ground.key = key.h;
     }
     SDL_RenderCopy(sdl_, ground.texture, nullptr, &viewPixels);
@@ -747,7 +883,7 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
     flush();
     SDL_Rect old;
     SDL_RenderGetClipRect(sdl_, &old);
-    SDL_RenderSetClipRect(sdl_, &clip);
+    setClip(&clip);
     drawText(single, shifted, static_cast<int>(Label::Align::Left), field.textColor.a, unit);
     if (focused && pointer.caretOn) {
         float x = shifted.x + single.width() + 1;
@@ -755,6 +891,7 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
              field.textColor);
         flush();
     }
+    // The clip as it was (already within the area drawn again).
     SDL_RenderSetClipRect(sdl_, SDL_RectEmpty(&old) ? nullptr : &old);
 }
 

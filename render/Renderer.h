@@ -62,9 +62,21 @@ class Renderer {
     // follow (before the scene changes) work from it.
     void gather(const Scene* scene);
     std::uint64_t digestGathered(const Pointer& pointer) const;
-    std::uint64_t digestGathered(const Pointer& pointer, const ScreenLayout& layout) const;
+    // world, when given, gets a digest of the output and the world's sprites alone: what
+    // changes only when more than the canvas does.
+    std::uint64_t digestGathered(const Pointer& pointer, const ScreenLayout& layout,
+                                 std::uint64_t* world = nullptr) const;
     void drawGathered(const Pointer& pointer);
-    void drawGathered(const Pointer& pointer, const ScreenLayout& layout);
+    // With an area (output pixels), only that part is drawn again, over what the last frame
+    // left there: for an output that keeps its picture, as the software renderer's window does.
+    void drawGathered(const Pointer& pointer, const ScreenLayout& layout,
+                      const SDL_Rect* area = nullptr);
+    // Where the frame gathered now differs from the one gathered at the last call: false when
+    // it must be drawn whole (the world changed, as the caller says, the controls shown are
+    // not the same ones, a floating text or a canvas picture changed, or most of the output
+    // did); else true with `area` the output pixels to draw again (empty when none).
+    bool changedArea(const Pointer& pointer, const ScreenLayout& layout, bool worldChanged,
+                     SDL_Rect& area);
     // The letterbox of the current output size.
     screen::Letterbox letterbox() const;
     // A band over the top of the field for what the player must know at once (saving fails);
@@ -155,6 +167,15 @@ class Renderer {
     void roundRect(const Rect& outputRect, float radius, glm::vec4 color);
     void flush();
     void clip(const SDL_Rect* rect);
+    // Sets the SDL clip within the area being drawn again (none: all of that area).
+    void setClip(const SDL_Rect* rect);
+    // A canvas widget's look as last checked: what it shows and where it can leave pixels.
+    struct Look {
+        const void* what = nullptr;
+        std::uint64_t digest = 0;
+        SDL_Rect reach{0, 0, 0, 0};
+    };
+    Look lookOf(const DrawList::Item& item, const Pointer& pointer);
 
     const TextLayout& layout(const Label& label, glm::vec2 box, float lineHeight,
                              float minLineHeight);
@@ -215,6 +236,12 @@ class Renderer {
     std::unordered_multimap<std::uint64_t, CachedLayout> layouts_;
     long frame_ = 0;
     Stats stats_;
+    // Drawing only this part of the output again.
+    bool limited_ = false;
+    SDL_Rect limit_{0, 0, 0, 0};
+    // The canvas as changedArea last saw it, item by item; unknown after a whole change.
+    std::vector<Look> looks_, looking_;
+    bool looked_ = false;
 };
 
 }  // namespace qm

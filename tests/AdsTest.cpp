@@ -146,7 +146,7 @@ TEST_F(AdsTest, CallbacksFromAnotherThreadTouchTheGameOnlyOnTheFrameThread) {
     startGame(true);
     bool touchedOffThread = false;
     int offThread = 0;
-    net().setDeliver([&](std::function<void()> callback) {
+    net().setDeliver([&](ads::LocalAdNetwork::Callback callback) {
         float gold = luoji().shuangbeijinbitime;
         size_t logged = log().lines().size();
         ads::deliverOnAnotherThread()(std::move(callback));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "platform/Animator.h"
 #include "platform/Engine.h"
 
 using namespace qm;
@@ -118,6 +119,54 @@ TEST_F(EngineTest, DestroyedObjectsCountAsChildrenUntilTheEndOfTheFrame) {
     EXPECT_EQ(holder->transform().child(0)->name(), "b");
     EXPECT_EQ(scene().findIncludingHidden("grandchild"), nullptr);
     EXPECT_EQ(scene().objectCount(), 2u);
+}
+
+// Many objects going in one frame, some of them destroyed by another's OnDestroy: what stays
+// keeps its order everywhere the rules read it (children, tags, the scene, the hooks).
+TEST_F(EngineTest, OneSweepRemovesManyObjectsAndWhatStaysKeepsItsOrder) {
+    struct Chain : Component {
+        Ref<GameObject> next;
+        void OnDestroy() override {
+            if (GameObject* n = next.get()) gameObject().scene().destroy(n);
+        }
+    };
+    GameObject* holder = scene().createObject("holder");
+    std::vector<GameObject*> kids;
+    for (int i = 0; i < 12; ++i) {
+        GameObject* k = scene().createObject("k" + std::to_string(i), holder);
+        k->setTag(i % 3 == 0 ? "odd" : "unit");
+        journalled(k, k->name());
+        kids.push_back(k);
+    }
+    scene().createObject("under", kids[4]);
+    kids[7]->addComponent<Chain>()->next = kids[10];  // goes with k7, in the same sweep
+    for (int i : {1, 4, 7, 8}) scene().destroy(kids[static_cast<size_t>(i)]);
+    frames(1);
+
+    auto names = [](const auto& objects) {
+        std::vector<std::string> out;
+        for (const GameObject* o : objects) out.push_back(o->name());
+        return out;
+    };
+    const std::vector<std::string> kept{"k0", "k2", "k3", "k5", "k6", "k9", "k11"};
+    EXPECT_EQ(names(holder->transform().children()), kept);
+    EXPECT_EQ(names(scene().findAllWithTag("unit")), (std::vector<std::string>{"k2", "k5", "k11"}));
+    EXPECT_EQ(names(scene().findAllWithTag("odd")),
+              (std::vector<std::string>{"k0", "k3", "k6", "k9"}));
+    std::vector<std::string> inScene;
+    for (const auto& o : scene().objects()) inScene.push_back(o->name());
+    std::vector<std::string> expected{"holder"};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    EXPECT_EQ(inScene, expected);
+    EXPECT_EQ(scene().findIncludingHidden("under"), nullptr);
+    journal.clear();
+    frames(1);
+    std::vector<std::string> updates;
+    for (const std::string& line : journal)
+        if (line.find(".Update") != std::string::npos) updates.push_back(line);
+    std::vector<std::string> expectedUpdates;
+    for (const std::string& k : kept) expectedUpdates.push_back(k + ".Update");
+    EXPECT_EQ(updates, expectedUpdates);
 }
 
 TEST_F(EngineTest, DestroyAfterADelayUsesGameTime) {
@@ -263,6 +312,66 @@ TEST_F(EngineTest, LookupsSkipHiddenObjectsAndReturnTheOldestFirst) {
     frames(1);
     EXPECT_EQ(scene().findWithTag("Player"), nullptr);
     EXPECT_EQ(scene().findAllWithTag("Player").size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The log hands its line buffers on to later lines: what it shows must still be word for word
+// what was written, after a dump empties it and after the oldest half is trimmed.
+TEST(LogTest, KeepsEveryTextWordForWordWhileItsBuffersAreReused) {
+    Log log;
+    auto longLine = [](int i) {
+        return "a line long enough to need a buffer of its own #" + std::to_string(i);
+    };
+    for (int i = 0; i < 300; ++i) log.debug(longLine(i));
+    log.message("过关奖励\n200金币！");
+    ASSERT_EQ(log.lines().size(), 300u);
+    EXPECT_EQ(log.lines()[299].text, longLine(299));
+    log.clear();
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.messages().empty());
+    log.error("short");
+    log.debug(longLine(7));
+    log.message("最多2个！");
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0].text, "short");
+    EXPECT_EQ(log.lines()[0].level, Log::Level::Error);
+    EXPECT_EQ(log.lines()[1].text, longLine(7));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"最多2个！"});
+    EXPECT_TRUE(log.contains(longLine(7)));
+    EXPECT_FALSE(log.contains(longLine(8)));
+    // Past what the log keeps, new lines take the oldest ones' places (and buffers); those
+    // kept keep their order and their words.
+    log.clear();
+    const int written = static_cast<int>(Log::kKeep) + 10;
+    for (int i = 0; i < written; ++i) log.debug(i % 3 ? longLine(i) : std::to_string(i));
+    std::vector<Log::Line> kept = log.lines();
+    ASSERT_EQ(kept.size(), Log::kKeep);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        int i = static_cast<int>(k) + 10;
+        ASSERT_EQ(kept[k].text, i % 3 ? longLine(i) : std::to_string(i)) << k;
+    }
+}
+
+// A look's flags: the first few are held in place, more go beside them; each reads back as set.
+TEST(AnimatorTest, EveryFlagReadsBackAsLastSet) {
+    Animator a;
+    const std::vector<std::string> names{"isBossFashe", "walk", "hit", "die", "glow", "spin"};
+    for (size_t i = 0; i < names.size(); ++i) a.setBool(names[i], i % 2 == 0);
+    a.setBool("walk", true);
+    a.setBool("spin", true);
+    a.setBool("isBossFashe", false);
+    for (const auto& [name, expected] :
+         std::vector<std::pair<std::string, bool>>{{"isBossFashe", false},
+                                                   {"walk", true},
+                                                   {"hit", true},
+                                                   {"die", false},
+                                                   {"glow", true},
+                                                   {"spin", true},
+                                                   {"never set", false}})
+        EXPECT_EQ(a.getBool(name), expected) << name;
 }
 
 }  // namespace

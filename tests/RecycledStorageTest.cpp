@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "Must.h"
@@ -55,6 +57,38 @@ TEST(PoolTest, AFreedBlockIsHandedOutAgainForTheSameSize) {
     void* big = pool::allocate(5000);  // past the largest class: the heap's
     pool::release(big, 5000);
     pool::release(b, 33);
+}
+
+// A crowd that climbs to a new peak now and then (a wave thickening) asks the heap a few times,
+// not at every peak: a size that runs out takes half as many blocks again as it holds.
+TEST(PoolTest, ASizeThatRunsOutTakesABatchSoHigherPeaksFindBlocksWaiting) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under the sanitizer every block is the heap's own";
+#else
+    // A thread of its own: its lists start empty.
+    std::thread([] {
+        const std::size_t bytes = 272;
+        std::vector<void*> live;
+        auto climbTo = [&](std::size_t n) {
+            while (live.size() < n) live.push_back(pool::allocate(bytes));
+        };
+        auto dropAll = [&] {
+            for (void* b : live) pool::release(b, bytes);
+            live.clear();
+        };
+        climbTo(40);
+        std::size_t afterFirstPeak = pool::held(bytes);
+        EXPECT_GE(afterFirstPeak, 40u);
+        EXPECT_LE(afterFirstPeak, 60u);  // at most half again as many as were asked for
+        dropAll();
+        climbTo(afterFirstPeak);  // a higher peak, within what is held
+        EXPECT_EQ(pool::held(bytes), afterFirstPeak);
+        climbTo(afterFirstPeak + 1);  // past it: one more batch, not one block
+        EXPECT_GE(pool::held(bytes), afterFirstPeak + afterFirstPeak / 2);
+        dropAll();
+        EXPECT_EQ(pool::held(64), 0u);  // other sizes are untouched
+    }).join();
+#endif
 }
 
 TEST_F(RecycledStorageTest, AnObjectMadeInFreedStorageIsFreshAndOldRefsToItsPredecessorReadGone) {

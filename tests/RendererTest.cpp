@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -446,6 +447,186 @@ TEST_F(DrawTest, TheDigestChangesWithWhatAFrameShowsAndOnlyThen) {
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
+}
+
+// A small screen of every kind of thing: a unit in the world, and on the canvas a panel, a
+// clock, a second text, a button and an input field.
+struct ScreenParts {
+    GameObject* unit = nullptr;
+    Label* clock = nullptr;
+    Label* other = nullptr;
+    Button* button = nullptr;
+    InputField* field = nullptr;
+};
+
+ScreenParts buildScreen(Scene& s) {
+    ScreenParts p;
+    kit::sprite(*kit::object(s, nullptr, "ground", {0, 0}), Sprite::Shape::Rect, {54, 96},
+                glm::vec4(0.1f, 0.3f, 0.1f, 1), -100);
+    p.unit = kit::object(s, nullptr, "unit", {0, 10});
+    kit::sprite(*p.unit, Sprite::Shape::Circle, {3, 3}, glm::vec4(1, 0.5f, 0, 1), 0);
+    GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+    canvas->addComponent<Canvas>();
+    GameObject* panel =
+        kit::panel(s, canvas, "panel", {0, 30}, {40, 20}, kit::rgb(0x1B2333, 0.6f), true);
+    p.clock = kit::label(s, panel, "clock", {0, 36}, {20, 3}, 2.0f, "总共用时：1.1秒");
+    p.other = kit::label(s, canvas, "other", {0, -40}, {20, 3}, 2.0f, "当前关卡:45");
+    p.button = kit::button(s, canvas, "button", {-12, -20}, {14, 4}, "按钮", "");
+    GameObject* f = kit::object(s, canvas, "field", {12, -20});
+    p.field = f->addComponent<InputField>();
+    p.field->size = {14, 4};
+    p.field->text = "0";
+    return p;
+}
+
+struct LookCase {
+    const char* name;
+    std::function<void(ScreenParts&, Renderer::Pointer&)> change;
+    bool shows;  // the frame shows something new
+    bool world;  // in the world, not only on the canvas
+};
+void PrintTo(const LookCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DigestTest : public DrawTest, public ::testing::WithParamInterface<LookCase> {};
+
+// A window draws a frame again only when its digest changes: a still screen (a caret with no
+// field to type in, a text written again as it was) must keep it, and anything seen must not.
+TEST_P(DigestTest, ChangesExactlyWhenTheFrameShowsSomethingNew) {
+    const LookCase& c = GetParam();
+    ScreenParts parts;
+    Scene& scene = build([&](Scene& s) { parts = buildScreen(s); });
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 72, 128, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(sdl);
+    {
+        std::vector<FontFace> font = findFonts().faces;
+        ASSERT_FALSE(font.empty());
+        TextCache cache(sdl, font);
+        Renderer renderer(sdl, cache);
+        Renderer::Pointer pointer;
+        auto look = [&](std::uint64_t& world) {
+            renderer.gather(&scene);
+            return renderer.digestGathered(pointer, ScreenLayout::letterbox(72, 128), &world);
+        };
+        std::uint64_t world = 0, worldAfter = 0;
+        std::uint64_t before = look(world);
+        c.change(parts, pointer);
+        std::uint64_t after = look(worldAfter);
+        EXPECT_EQ(after != before, c.shows);
+        EXPECT_EQ(worldAfter != world, c.world);
+        EXPECT_EQ(look(worldAfter), after) << "the same again is nothing new";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DigestTest,
+    ::testing::Values(
+        LookCase{"ClockTicks",
+                 [](ScreenParts& p, Renderer::Pointer&) { p.clock->text = "总共用时：1.2秒"; },
+                 true, false},
+        LookCase{"SameTextWrittenAgain",
+                 [](ScreenParts& p, Renderer::Pointer&) { p.other->text = "当前关卡:45"; }, false,
+                 false},
+        LookCase{"PointerOverTheButton",
+                 [](ScreenParts& p, Renderer::Pointer& ptr) { ptr.hovered = p.button; }, true,
+                 false},
+        LookCase{"CaretOfAFieldWithoutFocus",
+                 [](ScreenParts&, Renderer::Pointer& ptr) { ptr.caretOn = true; }, false, false},
+        LookCase{"CaretOfTheFocusedField",
+                 [](ScreenParts& p, Renderer::Pointer& ptr) {
+                     ptr.focused = p.field;
+                     ptr.caretOn = true;
+                 },
+                 true, false},
+        LookCase{"UnitMoves",
+                 [](ScreenParts& p, Renderer::Pointer&) {
+                     p.unit->transform().setPosition(glm::vec3(1, 10, 0));
+                 },
+                 true, true},
+        LookCase{"PanelHidden",
+                 [](ScreenParts& p, Renderer::Pointer&) {
+                     p.clock->gameObject().transform().parent()->setActive(false);
+                 },
+                 true, false}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// A renderer on a 720 x 1280 picture in memory, which keeps its pixels between frames as the
+// software renderer's window does.
+struct MemoryOutput {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface{nullptr, SDL_FreeSurface};
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<TextCache> text;
+    std::unique_ptr<Renderer> renderer;
+    MemoryOutput() {
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888));
+        sdl = surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr;
+        std::vector<FontFace> font = findFonts().faces;
+        if (!sdl || font.empty()) return;
+        text = std::make_unique<TextCache>(sdl, font);
+        renderer = std::make_unique<Renderer>(sdl, *text);
+    }
+    ~MemoryOutput() {
+        renderer.reset();
+        text.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+    }
+    bool ready() const { return renderer != nullptr; }
+    int differences(const MemoryOutput& other) const {
+        int n = 0;
+        for (int y = 0; y < surface->h; ++y) {
+            auto* a = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+            auto* b = static_cast<const Uint8*>(other.surface->pixels) + y * other.surface->pitch;
+            for (int x = 0; x < surface->w; ++x)
+                n += reinterpret_cast<const Uint32*>(a)[x] != reinterpret_cast<const Uint32*>(b)[x];
+        }
+        return n;
+    }
+};
+
+// Drawing again only where the canvas changed, over the last picture, gives the very picture a
+// whole new frame would; the part is small, and a change in the world asks for a whole frame.
+TEST_F(DrawTest, APartDrawnAgainShowsWhatAWholeFrameWould) {
+    ScreenParts parts;
+    Scene& scene = build([&](Scene& s) { parts = buildScreen(s); });
+    MemoryOutput kept, fresh;
+    ASSERT_TRUE(kept.ready() && fresh.ready());
+    const ScreenLayout layout = ScreenLayout::letterbox(720, 1280);
+    Renderer::Pointer pointer;
+    SDL_Rect area;
+    kept.renderer->gather(&scene);
+    EXPECT_FALSE(kept.renderer->changedArea(pointer, layout, false, area)) << "a first look";
+    kept.renderer->drawGathered(pointer, layout);
+    kept.renderer->gather(&scene);
+    ASSERT_TRUE(kept.renderer->changedArea(pointer, layout, false, area));
+    EXPECT_TRUE(SDL_RectEmpty(&area)) << "nothing changed";
+    // The clock ticks, the pointer comes onto the button, the clock ticks again (a longer
+    // text), the pointer leaves, the field takes the focus with its caret on.
+    for (int step = 0; step < 5; ++step) {
+        if (step % 2 == 0 && step < 4)
+            parts.clock->text = step == 0 ? "总共用时：20.5秒" : "总共用时：1234.5秒";
+        pointer.hovered = step == 1 || step == 2 ? parts.button : nullptr;
+        pointer.focused = step == 4 ? parts.field : nullptr;
+        pointer.caretOn = step == 4;
+        kept.renderer->gather(&scene);
+        ASSERT_TRUE(kept.renderer->changedArea(pointer, layout, false, area)) << step;
+        ASSERT_FALSE(SDL_RectEmpty(&area)) << step;
+        EXPECT_LT(area.w * area.h, 720 * 1280 / 4) << step;
+        kept.renderer->drawGathered(pointer, layout, &area);
+        fresh.renderer->gather(&scene);
+        fresh.renderer->drawGathered(pointer, layout);
+        EXPECT_EQ(kept.differences(fresh), 0) << step;
+    }
+    parts.unit->transform().setPosition(glm::vec3(1, 10, 0));
+    kept.renderer->gather(&scene);
+    EXPECT_FALSE(kept.renderer->changedArea(pointer, layout, true, area));
+    // A panel hidden takes its texts with it: the controls shown are others.
+    parts.clock->gameObject().transform().parent()->setActive(false);
+    kept.renderer->gather(&scene);
+    EXPECT_FALSE(kept.renderer->changedArea(pointer, layout, false, area));
 }
 
 // The band that says saving fails shows its own text, set across the band, and nothing else

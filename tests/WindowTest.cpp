@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -13,6 +15,7 @@
 #include "GameFixture.h"
 #include "Must.h"
 #include "ProcessUtil.h"
+#include "front/FramePacer.h"
 #include "front/Window.h"
 #include "platform/SaveCode.h"
 #include "platform/Ui.h"
@@ -307,6 +310,23 @@ TEST_F(WindowLoopTest, TheSoundSwitchIsRememberedForTheNextWindow) {
     EXPECT_FALSE(window->sound().audible());
 }
 
+// Out of sight (minimised, hidden), the game stands still as it does under the menu, and goes
+// on from where it stood once the window is seen again.
+TEST_F(WindowLoopTest, AHiddenWindowHoldsTheGameStillUntilItIsSeenAgain) {
+    open();
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(window->step());
+    SDL_HideWindow(window->sdlWindow());
+    long frame = engine().clock().frameCount();
+    float timer = luoji().tongjitime;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().frameCount(), frame);
+    EXPECT_EQ(luoji().tongjitime, timer);
+    SDL_ShowWindow(window->sdlWindow());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(window->step());
+    EXPECT_EQ(engine().clock().frameCount(), frame + 3);
+    EXPECT_GT(luoji().tongjitime, timer);
+}
+
 // ---- Export and import in the menu ----
 
 std::string textOf(Scene& scene, const std::string& label) {
@@ -466,6 +486,139 @@ TEST_F(WindowLoopTest, WithoutADisplayNoInvisibleWindowIsOpened) {
         GTEST_SKIP() << "this machine has a display of its own: " << driver;
     }
     EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
+// ---- Pacing: when the window's next turn begins ----
+
+using PaceClock = FramePacer::Clock;
+constexpr auto kMs = std::chrono::microseconds(1000);
+
+// Plays turns against a pretend clock: each turn works `work(turn)` and sleeps until the
+// pacer says, waking `late` after it; returns when each turn began.
+std::vector<PaceClock::time_point> paced(
+    FramePacer& pacer, double seconds, std::function<PaceClock::duration(int)> work,
+    PaceClock::duration late = {},
+    std::function<PaceClock::time_point(PaceClock::time_point)> present = {}) {
+    std::vector<PaceClock::time_point> begun;
+    PaceClock::time_point t{};
+    PaceClock::time_point end =
+        t + std::chrono::duration_cast<PaceClock::duration>(std::chrono::duration<double>(seconds));
+    for (int turn = 0; t < end; ++turn) {
+        begun.push_back(t);
+        t += work(turn);
+        if (present) t = present(t);
+        PaceClock::time_point next = pacer.next(t, static_cast<bool>(present));
+        t = next > t ? next + late : t;
+    }
+    return begun;
+}
+
+struct PaceCase {
+    const char* name;
+    std::function<PaceClock::duration(int)> work;
+    PaceClock::duration late;
+};
+void PrintTo(const PaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class DeadlinePacingTest : public ::testing::TestWithParam<PaceCase> {};
+
+// Sixty turns a second however long a turn works and however late the sleeps wake (a sleep of
+// whole milliseconds gave 63.7); a turn that overran is made up by the next ones.
+TEST_P(DeadlinePacingTest, TurnsSixtyTimesASecond) {
+    FramePacer pacer;
+    auto begun = paced(pacer, 10.0, GetParam().work, GetParam().late);
+    EXPECT_NEAR(static_cast<double>(begun.size()), 600.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeadlinePacingTest,
+    ::testing::Values(PaceCase{"LittleWork", [](int) { return kMs / 2; }, {}},
+                      PaceCase{"AlmostAFrameOfWork", [](int) { return 16 * kMs; }, {}},
+                      PaceCase{"SleepsWakeLate", [](int) { return 2 * kMs; }, 900 * kMs / 1000},
+                      PaceCase{"ASlowTurnNowAndThen",
+                               [](int turn) { return turn % 20 == 0 ? 25 * kMs : 3 * kMs; },
+                               {}}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(PacingTest, AfterAStallTheTurnsGoOnEvenlyWithoutRushing) {
+    FramePacer pacer;
+    auto begun = paced(pacer, 3.0, [](int turn) { return turn == 60 ? 300 * kMs : 2 * kMs; });
+    for (size_t i = 62; i < begun.size(); ++i)
+        EXPECT_GE(begun[i] - begun[i - 1], 16 * kMs) << "turn " << i << " rushed to catch up";
+}
+
+// With the display's refresh waited for, the turns follow the display (a 59.94 Hz one too, so
+// no turn misses its refresh); a present that stops waiting falls back to the clock.
+TEST(PacingTest, PresentsThatWaitForTheDisplaySetThePaceAndOnesThatDoNotCannotRush) {
+    for (double hz : {60.0, 59.94}) {
+        FramePacer pacer;
+        pacer.followVsync(true);
+        auto refresh = std::chrono::duration_cast<PaceClock::duration>(
+            std::chrono::duration<double>(1.0 / hz));
+        auto vsync = [&](PaceClock::time_point t) {
+            auto since = t.time_since_epoch();
+            return PaceClock::time_point((since / refresh + 1) * refresh);
+        };
+        auto begun = paced(
+            pacer, 10.0, [](int) { return 4 * kMs; }, {}, vsync);
+        EXPECT_NEAR(static_cast<double>(begun.size()), 10.0 * hz, 1.5) << hz;
+    }
+    FramePacer pacer;
+    pacer.followVsync(true);
+    auto begun = paced(
+        pacer, 2.0, [](int) { return kMs; }, {}, [](PaceClock::time_point t) { return t; });
+    EXPECT_NEAR(static_cast<double>(begun.size()), 120.0, 1.0);
+}
+
+TEST(PacingTest, OnlyPresentsComingBackAFrameApartCountAsWaitingForTheDisplay) {
+    struct Case {
+        std::vector<double> intervals;
+        bool vsync;
+    };
+    FramePacer pacer;
+    for (const Case& c : {Case{{0.0167, 0.0166, 0.0167, 0.0167, 0.0168}, true},
+                          Case{{0.01668, 0.01669, 0.01668}, true},        // 59.94 Hz
+                          Case{{0.0069, 0.0070, 0.0069, 0.0069}, false},  // 144 Hz
+                          Case{{0.0003, 0.0002, 0.0004, 0.0003}, false},  // no wait at all
+                          Case{{0.0333, 0.0334, 0.0333}, false},          // 30 Hz
+                          Case{{0.0167, 0.0003, 0.0003, 0.0002, 0.0167}, false}, Case{{}, false}})
+        EXPECT_EQ(pacer.looksLikeVsync(c.intervals), c.vsync)
+            << ::testing::PrintToString(c.intervals);
+}
+
+// A screen is still when nothing in the world moved for half a second and only a few parts
+// changed in it (a clock's tenths); something moving every frame, or the world, is not.
+TEST(PacingTest, AScreenIsStillWhenOnlyAFewPartsChangeForHalfASecond) {
+    struct Case {
+        const char* name;
+        int partsPerSecond;
+        double wholeAgo;  // seconds before the end; negative: none
+        bool still;
+    };
+    for (const Case& c :
+         {Case{"a clock's tenths", 10, -1, true}, Case{"nothing at all", 0, -1, true},
+          Case{"a message rising", 60, -1, false}, Case{"twenty parts a second", 20, -1, false},
+          Case{"the world moved lately", 10, 0.3, false},
+          Case{"the world moved a while ago", 10, 0.8, true}}) {
+        FramePacer pacer;
+        PaceClock::time_point t{};
+        pacer.changed(t, true);
+        const double seconds = 2.0;
+        int steps = 600;
+        for (int i = 1; i <= steps; ++i) {
+            double at = seconds * i / steps;
+            t = PaceClock::time_point(
+                std::chrono::duration_cast<PaceClock::duration>(std::chrono::duration<double>(at)));
+            bool whole =
+                c.wholeAgo >= 0 && std::abs(seconds - c.wholeAgo - at) < seconds / steps / 2;
+            bool part =
+                c.partsPerSecond > 0 &&
+                i % (steps / static_cast<int>(seconds) / std::max(1, c.partsPerSecond)) == 0;
+            if (whole || part) pacer.changed(t, whole);
+        }
+        EXPECT_EQ(pacer.still(t), c.still) << c.name;
+    }
 }
 
 // ---- The command line of the front end ----

@@ -5,7 +5,7 @@
 namespace qm::ads {
 
 LocalAdNetwork::Deliver deliverOnAnotherThread() {
-    return [](std::function<void()> callback) {
+    return [](LocalAdNetwork::Callback callback) {
         std::thread worker(std::move(callback));
         worker.join();
     };

@@ -29,6 +29,10 @@ SqliteStore::SqliteStore(std::string path, std::unique_ptr<FileLock> lock, sqlit
       upsert_(upsert),
       serial_(serial) {
     seed(std::move(values));
+    // The two queues trade storage; room for a slow disk's backlog from the start.
+    queue_.reserve(64);
+    taken_.reserve(64);
+    returned_.reserve(256);
     writer_ = std::thread([this] { writerLoop(); });
 }
 
