@@ -50,7 +50,8 @@ namespace {
 
 // Draws the session's scene once, as a window of that size lays it out, then hands the
 // renderer and the layout to `after`.
-std::string drawOnce(Session& session, ScreenPlan& plan, const Viewport& viewport, Surface& surface,
+std::string drawOnce(Session& session, ScreenPlan& plan, const Settings& settings,
+                     const Viewport& viewport, Surface& surface,
                      const std::function<void(Renderer&, const ScreenLayout&)>& after) {
     std::string why;
     std::string font = TextCache::findFont(&why);
@@ -66,6 +67,8 @@ std::string drawOnce(Session& session, ScreenPlan& plan, const Viewport& viewpor
     TextCache text(sdl.get(), font);
     if (!text.error().empty()) return text.error();
     Renderer renderer(sdl.get(), text);
+    renderer.setLook(lookOf(settings));
+    plan.setTextScale(textScaleOf(settings.textSize()));
     Scene* scene = session.engine().scene();
     if (scene) {
         const ScreenLayout& layout = plan.layout(*scene, viewport);
@@ -86,8 +89,8 @@ std::string drawOnce(Session& session, ScreenPlan& plan, const Viewport& viewpor
 
 std::string Screenshot::save(const std::string& path, const Viewport& viewport) {
     Surface surface(nullptr, SDL_FreeSurface);
-    std::string error =
-        drawOnce(session_, *plan_, viewport, surface, [](Renderer&, const ScreenLayout&) {});
+    std::string error = drawOnce(session_, *plan_, settings_, viewport, surface,
+                                 [](Renderer&, const ScreenLayout&) {});
     if (!error.empty()) return error;
     if (IMG_SavePNG(surface.get(), path.c_str()) != 0)
         return "cannot write " + path + ": " + IMG_GetError();
@@ -96,11 +99,12 @@ std::string Screenshot::save(const std::string& path, const Viewport& viewport) 
 
 std::string Screenshot::layout(const Viewport& viewport, nlohmann::json& out) {
     Surface surface(nullptr, SDL_FreeSurface);
-    return drawOnce(
-        session_, *plan_, viewport, surface, [&](Renderer& renderer, const ScreenLayout& layout) {
-            const Scene* scene = session_.engine().scene();
-            out = scene ? layoutReport(*scene, layout, renderer.drawn()) : nlohmann::json::object();
-        });
+    return drawOnce(session_, *plan_, settings_, viewport, surface,
+                    [&](Renderer& renderer, const ScreenLayout& layout) {
+                        const Scene* scene = session_.engine().scene();
+                        out = scene ? layoutReport(*scene, layout, renderer.drawn())
+                                    : nlohmann::json::object();
+                    });
 }
 
 }  // namespace qm

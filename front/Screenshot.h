@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "front/Settings.h"
 #include "render/ScreenLayout.h"
 
 namespace qm {
@@ -25,6 +26,9 @@ class Screenshot {
     Screenshot& operator=(const Screenshot&) = delete;
 
     ScreenPlan& plan() { return *plan_; }
+    // The player's settings the pictures show (language, notation, text size, colour-safe);
+    // the settings page of the menu changes them as the window's does.
+    Settings& settings() { return settings_; }
 
     // Draws the frame to a PNG; returns "" when the file was written, else why not.
     [[nodiscard]] std::string save(const std::string& path, const Viewport& viewport);
@@ -37,6 +41,7 @@ class Screenshot {
 
   private:
     Session& session_;
+    Settings settings_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<ScreenPlan> plan_;
 };

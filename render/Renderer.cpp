@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/WorldBar.h"
 #include "game/Art.h"
 #include "platform/Color.h"
 #include "platform/Engine.h"
@@ -13,6 +14,7 @@
 #include "platform/Sprite.h"
 #include "platform/Ui.h"
 #include "render/DrawList.h"
+#include "render/Palette.h"
 
 namespace qm {
 
@@ -108,6 +110,14 @@ screen::Letterbox Renderer::letterbox() const {
     return screen::Letterbox::fit(static_cast<float>(w), static_cast<float>(h));
 }
 
+Rect Renderer::Drawn::shown() const {
+    if (clip.w <= 0 || clip.h <= 0) return rect;
+    float x0 = std::max(rect.x, clip.x), y0 = std::max(rect.y, clip.y);
+    float x1 = std::min(rect.x + rect.w, clip.x + clip.w),
+          y1 = std::min(rect.y + rect.h, clip.y + clip.h);
+    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
 Rect Renderer::battlefield() {
     glm::vec2 top = screen::toCanvas(glm::vec3(-screen::kHalfWidth, kBattleTop, 0));
     glm::vec2 bottom = screen::toCanvas(glm::vec3(screen::kHalfWidth, kBattleBottom, 0));
@@ -151,10 +161,23 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayo
     }
     drawBackdrops(true);
     // Today's picture keeps its UI to the canvas, as the world is.
-    if (layout.letterboxed)
-        clip(&firstClip);
-    else
-        clip(nullptr);
+    const SDL_Rect* base = layout.letterboxed ? &firstClip : nullptr;
+    clip(base);
+    // What a scroll holds is seen only inside its view.
+    int clipped = -1;
+    auto clipTo = [&](const GameObject& o, bool floating) {
+        int scroll = floating ? -1 : layout.placementOf(o).scroll;
+        if (scroll == clipped) return;
+        clipped = scroll;
+        if (scroll < 0) {
+            clip(base);
+            return;
+        }
+        SDL_Rect view =
+            outerPixels(scaled(layout.scrolls[static_cast<size_t>(scroll)].view, ratio_));
+        if (base && !SDL_IntersectRect(&view, base, &view)) view = SDL_Rect{0, 0, 0, 0};
+        clip(&view);
+    };
     if (scene) {
         std::vector<DrawList::Item> items = DrawList::overlay(*scene);
         std::vector<bool> covered = coveredTexts(items);
@@ -164,10 +187,12 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayo
             if (item.sprite) {
                 if (layout.isHidden(item.sprite->gameObject())) continue;
                 const Placement& p = layout.placementOf(item.sprite->gameObject());
+                clipTo(item.sprite->gameObject(), false);
                 drawSprite(*item.sprite, Map{p.scale * ratio_, p.offset * ratio_});
                 continue;
             }
             if (layout.isHidden(item.widget->gameObject())) continue;
+            clipTo(item.widget->gameObject(), item.floating);
             if (auto* b = dynamic_cast<const Button*>(item.widget)) {
                 drawButton(*b, pointer);
             } else if (auto* f = dynamic_cast<const InputField*>(item.widget)) {
@@ -227,9 +252,30 @@ std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer) const
     return digest(scene, pointer, letterbox_);
 }
 
+void Renderer::setLook(const Look& look) {
+    if (look == look_) return;
+    look_ = look;
+    shownTexts_.clear();
+    layouts_.clear();
+}
+
+const std::string& Renderer::shown(const std::string& text) {
+    if (look_.language == 0 && look_.notation == Notation::Full) return text;
+    // A timer makes a new text every frame: what is not asked for again goes in time.
+    if (shownTexts_.size() > 4096) shownTexts_.clear();
+    auto it = shownTexts_.find(text);
+    if (it == shownTexts_.end())
+        it = shownTexts_.emplace(text, Texts::game().show(text, look_.language, look_.notation))
+                 .first;
+    return it->second;
+}
+
 std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
                                const ScreenLayout& layout) const {
     Digest d;
+    d.add(look_.language);
+    d.add(look_.notation);
+    d.add(look_.colourSafe);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
     d.add(ow);
@@ -511,6 +557,10 @@ void Renderer::drawSprite(const Sprite& s, const Map& m) {
     glm::vec4 color = s.drawnColor();
     if (color.a <= 0.0f) return;
     const Transform& t = s.gameObject().transform();
+    if (look_.colourSafe)
+        if (const GameObject* holder = t.parent())
+            if (auto* bar = holder->getComponent<WorldBar>(); bar && bar->fill.get() == &s)
+                color = palette::safeBar(color);
     glm::vec2 position = glm::vec2(t.position());
     glm::quat rotation = t.rotation();
     glm::vec3 scale = t.lossyScale();
@@ -674,14 +724,18 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
     SDL_RenderSetClipRect(sdl_, SDL_RectEmpty(&old) ? nullptr : &old);
 }
 
-const TextLayout& Renderer::layout(const Label& label, const std::vector<TextRun>& runs,
+const TextLayout& Renderer::layout(const Label& label, const std::string& text, bool floating,
                                    glm::vec2 box, float lineHeight, float minLineHeight) {
-    std::string k = fmt::format("{:.1f}|{:.1f}|{:.2f}|{:.2f}|{:.3f},{:.3f},{:.3f},{:.3f}|", box.x,
-                                box.y, lineHeight, minLineHeight, label.color.r, label.color.g,
-                                label.color.b, label.color.a) +
-                    label.text;
+    std::string k = fmt::format("{:.1f}|{:.1f}|{:.2f}|{:.2f}|{:.3f},{:.3f},{:.3f},{:.3f}|{}|",
+                                box.x, box.y, lineHeight, minLineHeight, label.color.r,
+                                label.color.g, label.color.b, label.color.a, floating ? 1 : 0) +
+                    text;
     auto it = layouts_.find(k);
     if (it == layouts_.end()) {
+        std::vector<TextRun> runs = Label::parseMarkup(text, label.color);
+        // The numbers over the battle carry their meaning in their colour.
+        if (floating && look_.colourSafe)
+            for (TextRun& r : runs) r.color = palette::safeText(r.color);
         auto measure = [this](const std::string& t, float h) { return text_.measure(t, h); };
         TextLayout made = TextLayout::fit(runs, box, lineHeight, measure);
         // Never smaller than the screen's least size: wrapped at it instead.
@@ -709,7 +763,7 @@ const TextLayout* Renderer::labelLayout(const Label& label, bool floating, Rect&
                    box.w * grow, box.h * grow};
         lineHeight = least;
     }
-    return &layout(label, label.runs(), glm::vec2(box.w, box.h), lineHeight, least);
+    return &layout(label, shown(label.text), floating, glm::vec2(box.w, box.h), lineHeight, least);
 }
 
 Rect Renderer::textRect(const Label& label, bool floating) {
@@ -765,6 +819,8 @@ void Renderer::record(const Widget& widget, const Rect& output, bool floating,
     d.widget = &widget;
     d.rect = scaled(output, 1.0f / ratio_);
     d.floating = floating;
+    if (const ScreenLayout::Scroll* s = floating ? nullptr : layout_->scrollOf(widget.gameObject()))
+        d.clip = s->view;
     if (text) {
         for (size_t i = 0; i < text->lines.size(); ++i)
             d.text += (i ? "\n" : "") + text->lineText(i);
@@ -821,7 +877,7 @@ void Renderer::drawWarning(const std::string& text) {
     Rect band = warning_;
     roundRect(band, 12 * warningUnit_, glm::vec4(0.72f, 0.10f, 0.08f, 0.94f));
     flush();
-    TextCache::Rendered t = text_.render(text, 28 * warningUnit_);
+    TextCache::Rendered t = text_.render(shown(text), 28 * warningUnit_);
     if (!t.texture) return;
     SDL_FRect dst{std::round(band.x + (band.w - static_cast<float>(t.width)) * 0.5f),
                   std::round(band.y + (band.h - static_cast<float>(t.height)) * 0.5f),

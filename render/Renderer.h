@@ -13,9 +13,11 @@
 #include "platform/Screen.h"
 #include "render/ArtBook.h"
 #include "render/DrawList.h"
+#include "render/Look.h"
 #include "render/ScreenLayout.h"
 #include "render/TextCache.h"
 #include "render/TextLayout.h"
+#include "render/Texts.h"
 
 namespace qm {
 
@@ -71,6 +73,9 @@ class Renderer {
         float lineHeight = 0;
         int lines = 0;
         bool floating = false;
+        Rect clip;  // the view of the scroll it is seen through (empty when none)
+        // What of it shows.
+        Rect shown() const;
     };
     const std::vector<Drawn>& drawn() const { return drawn_; }
 
@@ -91,6 +96,11 @@ class Renderer {
     // Where the battle is drawn, in canvas pixels: shots and units stay inside it, clear
     // of the heads-up band and the economy.
     static Rect battlefield();
+
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+    // A text of the game as this look shows it (the reference holds until the next call).
+    const std::string& shown(const std::string& text);
 
     // Design canvas pixels to output pixels: out = canvas * scale + offset.
     struct Map {
@@ -140,8 +150,8 @@ class Renderer {
     void flush();
     void clip(const SDL_Rect* rect);
 
-    const TextLayout& layout(const Label& label, const std::vector<TextRun>& runs, glm::vec2 box,
-                             float lineHeight, float minLineHeight);
+    const TextLayout& layout(const Label& label, const std::string& text, bool floating,
+                             glm::vec2 box, float lineHeight, float minLineHeight);
 
     SDL_Renderer* sdl_;
     TextCache& text_;
@@ -173,6 +183,8 @@ class Renderer {
         long lastUsed = 0;
     };
     std::unordered_map<std::string, CachedLayout> layouts_;
+    Look look_;
+    std::unordered_map<std::string, std::string> shownTexts_;
     long frame_ = 0;
     Stats stats_;
 };

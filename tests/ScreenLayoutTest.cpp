@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 
 #include "GameFixture.h"
 #include "ProcessUtil.h"
+#include "front/ScreenPlan.h"
 #include "front/Screenshot.h"
 #include "game/SampleSceneAds.h"
 #include "run/ScriptDriver.h"
@@ -70,8 +72,11 @@ void PrintTo(const Screen& s, std::ostream* os) {
     *os << s.name;
 }
 
-// Everything a rule of the phone screen says of one laid-out frame.
-std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) {
+// Everything a rule of the phone screen says of one laid-out frame. A control or text a
+// scroll's edge cuts is held to the rules where scrolling shows it whole: the names of the
+// controls shown whole go into `whole`.
+std::vector<std::string> faults(const nlohmann::json& layout, const Size& size,
+                                std::set<std::string>& whole) {
     std::vector<std::string> out;
     const Viewport& v = size.viewport;
     Rect safe = v.safe();
@@ -84,7 +89,9 @@ std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) 
         Rect r{c["tap"]["x"], c["tap"]["y"], c["tap"]["w"], c["tap"]["h"]};
         std::string name = c["name"];
         std::string within = c.contains("within") ? c["within"].get<std::string>() : "";
-        if (r.w < 44 || r.h < 44)
+        bool cut = c.value("cut", false);
+        if (!cut) whole.insert(name);
+        if (!cut && (r.w < 44 || r.h < 44))
             out.push_back(name + " is " + std::to_string(r.w) + "x" + std::to_string(r.h) +
                           ", under 44x44");
         if (r.x < safe.x - 0.5f || r.y < safe.y - 0.5f || r.x + r.w > safe.x + safe.w + 0.5f ||
@@ -105,7 +112,7 @@ std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) 
         bool figure = name == "guankashutxt" || name == "jinbitxt" || name == "zhujidengjitxt";
         if (em < (figure ? 16.0f : 12.0f))
             out.push_back(name + " \"" + text + "\" is set at " + std::to_string(em) + " px");
-        if (!t["fits"].get<bool>() && !t["floating"].get<bool>())
+        if (!t["fits"].get<bool>() && !t["floating"].get<bool>() && !t.value("cut", false))
             out.push_back(name + " \"" + text + "\" does not fit its box");
     }
     float covered = layout["coverage"];
@@ -119,15 +126,30 @@ std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) 
     return out;
 }
 
-class ScreenLayoutTest : public GameTest, public ::testing::WithParamInterface<Screen> {
+// The player's language and text size the screen is laid out with.
+struct Reading {
+    const char* name;
+    const char* language;
+    TextSize size;
+};
+
+void PrintTo(const Reading& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class ScreenLayoutTest : public GameTest,
+                         public ::testing::WithParamInterface<std::tuple<Screen, Reading>> {
   protected:
     void TearDown() override { setAdsTestPanel(false); }
 };
 
 TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) {
-    const Screen& s = GetParam();
+    const Screen& s = std::get<0>(GetParam());
+    const Reading& r = std::get<1>(GetParam());
     setAdsTestPanel(s.adsTest);
     Screenshot shot(session);
+    shot.settings().setLanguage(r.language);
+    shot.settings().setTextSize(r.size);
     std::ostringstream dumps;
     ScriptDriver driver(session, dumps);
     std::istringstream script(std::string("store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
@@ -137,50 +159,78 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
     for (const Size& size : sizes()) {
         nlohmann::json layout;
         ASSERT_EQ(shot.layout(size.viewport, layout), "") << size.name;
-        std::vector<std::string> found = faults(layout, size);
+        std::set<std::string> whole, seen;
+        std::vector<std::string> found = faults(layout, size, whole);
+        for (const auto& c : layout["controls"]) seen.insert(c["name"].get<std::string>());
+        // What scrolls is scrolled through, half a view at a time, and held to the same rules
+        // at every stop; each control it holds is shown whole at one of them.
+        float unit = layout["viewport"]["uiScale"];
+        for (const auto& scroll : nlohmann::json(layout["scrolls"])) {
+            std::string id = scroll["id"];
+            float step = scroll["h"].get<float>() / unit * 0.5f;
+            for (int stop = 0; stop < 40 && shot.plan().scrollBy(id, step); ++stop) {
+                nlohmann::json moved;
+                ASSERT_EQ(shot.layout(size.viewport, moved), "") << size.name;
+                for (const std::string& f : faults(moved, size, whole))
+                    found.push_back(f + " (" + id + " scrolled)");
+                for (const auto& c : moved["controls"]) seen.insert(c["name"].get<std::string>());
+            }
+            shot.plan().scrollBy(id, -1e6f);
+        }
+        for (const std::string& name : seen)
+            if (!whole.count(name)) found.push_back(name + " is never shown whole");
         std::string all;
         for (const std::string& f : found) all += "\n  " + f;
-        EXPECT_TRUE(found.empty()) << s.name << " at " << size.name << ":" << all;
+        EXPECT_TRUE(found.empty())
+            << s.name << " with " << r.name << " at " << size.name << ":" << all;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenLayoutTest,
-    ::testing::Values(
-        Screen{"Battle",
-               "store-int guanka 45\nstore-int nandu 3\nstore-int guaiwushuliang 2\n"
-               "store-int isbossShengcheng 5\nstore-int zhuizongdengji 20\n"
-               "store-int jiqiangdengji 10\nstore-int xueliangdengji 400\n"
-               "store-int xuedundengji 5\nload\nrun 12\n"},
-        Screen{"LongFigures",
-               "store-int jinbi 2147483647\nstore-int youxibi 2147483647\n"
-               "store-int zhujidengji 2147483647\nstore-int guanka 100\nload\nrun 1\n"},
-        Screen{"Setup", "store-int quedingkaishi 0\nload\nrun 1\n"},
-        Screen{"Companions", "store-int fujixuanze 0\nload\nrun 1\n"},
-        Screen{"SkillOffer", "load\nrun 1\ncall LuoJi.SuiJishu\nframes 2\n"},
-        Screen{"EconomySheet", "load\nrun 1\npress JingjiBT\nframes 1\n"},
-        Screen{"MinePanel",
-               "load\nrun 1\npress JingjiBT\ncall LuoJi.JinkuangShengjibt\nframes 1\n"},
-        Screen{"CastlePanel", "load\nrun 1\ncall LuoJi.ChengbaoShengjibt\nframes 1\n"},
-        Screen{"TechPage", "load\nrun 1\ncall KeJi.KejiYemian\nframes 1\n"},
-        Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
-        Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
-        Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
-        Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
-        Screen{"AdBanner",
-               "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"
-               "run 1\n",
-               true},
-        Screen{"AdSplash",
-               "load\nrun 1\ncall Shipin.LoadSplashAd false\nrun 1\ncall Shipin.PlaySplashAd\n"
-               "run 1\n",
-               true},
-        Screen{"AdInterstitial",
-               "load\nrun 1\ncall Shipin.LoadInterstitialAd false\nrun 1\n"
-               "call Shipin.PlayInterstitialAd\nrun 1\n",
-               true},
-        Screen{"AdsTestPanel", "load\nrun 1\npress adsTestOpen\nframes 1\n", true}),
-    [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            Screen{"Battle",
+                   "store-int guanka 45\nstore-int nandu 3\nstore-int guaiwushuliang 2\n"
+                   "store-int isbossShengcheng 5\nstore-int zhuizongdengji 20\n"
+                   "store-int jiqiangdengji 10\nstore-int xueliangdengji 400\n"
+                   "store-int xuedundengji 5\nload\nrun 12\n"},
+            Screen{"LongFigures",
+                   "store-int jinbi 2147483647\nstore-int youxibi 2147483647\n"
+                   "store-int zhujidengji 2147483647\nstore-int guanka 100\nload\nrun 1\n"},
+            Screen{"Setup", "store-int quedingkaishi 0\nload\nrun 1\n"},
+            Screen{"Companions", "store-int fujixuanze 0\nload\nrun 1\n"},
+            Screen{"SkillOffer", "load\nrun 1\ncall LuoJi.SuiJishu\nframes 2\n"},
+            Screen{"EconomySheet", "load\nrun 1\npress JingjiBT\nframes 1\n"},
+            Screen{"MinePanel",
+                   "load\nrun 1\npress JingjiBT\ncall LuoJi.JinkuangShengjibt\nframes 1\n"},
+            Screen{"CastlePanel", "load\nrun 1\ncall LuoJi.ChengbaoShengjibt\nframes 1\n"},
+            Screen{"TechPage", "load\nrun 1\ncall KeJi.KejiYemian\nframes 1\n"},
+            Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
+            Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
+            Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
+            Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
+            Screen{"AdBanner",
+                   "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"
+                   "run 1\n",
+                   true},
+            Screen{"AdSplash",
+                   "load\nrun 1\ncall Shipin.LoadSplashAd false\nrun 1\ncall Shipin.PlaySplashAd\n"
+                   "run 1\n",
+                   true},
+            Screen{"AdInterstitial",
+                   "load\nrun 1\ncall Shipin.LoadInterstitialAd false\nrun 1\n"
+                   "call Shipin.PlayInterstitialAd\nrun 1\n",
+                   true},
+            Screen{"AdsTestPanel", "load\nrun 1\npress adsTestOpen\nframes 1\n", true}),
+        ::testing::Values(Reading{"Chinese", "zh", TextSize::Normal},
+                          Reading{"English", "en", TextSize::Normal},
+                          Reading{"ChineseLarge", "zh", TextSize::Large},
+                          Reading{"ChineseLarger", "zh", TextSize::Larger},
+                          Reading{"EnglishLarger", "en", TextSize::Larger})),
+    [](const ::testing::TestParamInfo<std::tuple<Screen, Reading>>& p) {
+        return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+    });
 
 }  // namespace
 

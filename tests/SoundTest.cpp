@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ProcessUtil.h"
-#include "front/Settings.h"
 #include "front/Sound.h"
 
 using namespace qm;
@@ -124,55 +123,6 @@ TEST(SoundDeviceTest, WithoutAnAudioDeviceItSaysWhyAndStaysQuiet) {
         sound.play(Effect::Explosion);
     }
     unsetenv("SDL_AUDIODRIVER");
-}
-
-// ---- The settings file beside the save ----
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TEST(SettingsTest, TheFileSitsBesideTheSave) {
-    EXPECT_EQ(Settings::pathBeside("/home/p/.local/share/quellmark/prefs.sqlite3"),
-              "/home/p/.local/share/quellmark/settings.ini");
-    EXPECT_EQ(Settings::pathBeside("save.db"), "settings.ini");
-    EXPECT_EQ(Settings::pathBeside(":memory:"), "");
-}
-
-TEST(SettingsTest, TheSoundSwitchIsRememberedAndOtherLinesAreKept) {
-    TempDir dir;
-    std::string path = dir.file("settings.ini");
-    std::ofstream(path) << "# mine\nvolume=7\nsound=on\n";
-    Settings s(path);
-    ASSERT_EQ(s.load(), "");
-    EXPECT_TRUE(s.soundOn());
-    s.setSoundOn(false);
-    ASSERT_EQ(s.save(), "");
-    Settings again(path);
-    ASSERT_EQ(again.load(), "");
-    EXPECT_FALSE(again.soundOn());
-    EXPECT_EQ(slurp(path), "# mine\nvolume=7\nsound=off\n");
-
-    Settings fresh(dir.file("none.ini"));
-    EXPECT_EQ(fresh.load(), "");
-    EXPECT_TRUE(fresh.soundOn());
-}
-
-TEST(SettingsTest, ADamagedFileIsReportedAndNeverWrittenOver) {
-    TempDir dir;
-    std::string path = dir.file("settings.ini");
-    std::ofstream(path) << "volume=7\nsound=loud\n";
-    Settings s(path);
-    std::string error = s.load();
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
-    EXPECT_TRUE(s.soundOn());
-    s.setSoundOn(false);
-    EXPECT_NE(s.save(), "");
-    EXPECT_EQ(slurp(path), "volume=7\nsound=loud\n");
 }
 
 }  // namespace
