@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, checks the layout of every source file, builds the game and
-# its tests with the address and undefined-behaviour sanitizers, and runs every test; then the
-# save's threads under ThreadSanitizer, in a small build of their own.
+# its tests with the address and undefined-behaviour sanitizers, and runs every test; checks the
+# install tree and the .deb of a release build; then the save's threads under ThreadSanitizer,
+# in a small build of their own.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -11,6 +12,8 @@ scripts/format.sh --check
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(qm_jobs)"
 ctest --test-dir build/test --output-on-failure -j"$(qm_jobs)"
+# Installed as a packager does, the tree validated, and the .deb made and checked.
+scripts/package-check.sh
 cmake -S tests/tsan -B build/tsan-store >/dev/null
 cmake --build build/tsan-store -j"$(qm_jobs)"
 build/tsan-store/store_threads

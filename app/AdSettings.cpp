@@ -7,6 +7,7 @@
 
 #include "ads/Guanggao.h"
 #include "ads/Shipin.h"
+#include "platform/Xdg.h"
 
 namespace qm {
 
@@ -87,10 +88,7 @@ AdSettings AdSettings::defaults() {
 }
 
 std::string AdSettings::path(const Env& env) {
-    const char* xdg = env("XDG_CONFIG_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/quellmark/ads.conf";
-    const char* home = env("HOME");
-    return std::string(home && *home ? home : ".") + "/.config/quellmark/ads.conf";
+    return xdg::configHome(env) + "/quellmark/ads.conf";
 }
 
 AdSettings AdSettings::load(const Env& env) {

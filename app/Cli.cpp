@@ -17,13 +17,17 @@
 #include <random>
 #include <string>
 
+#include "app/About.h"
 #include "app/AdSettings.h"
+#include "app/CrashLog.h"
+#include "app/LogOutput.h"
 #include "app/SaveCommands.h"
 #include "front/Presentation.h"
 #include "front/Screenshot.h"
 #include "front/Settings.h"
 #include "front/Window.h"
 #include "game/SampleSceneAds.h"
+#include "platform/Xdg.h"
 #include "platform/native/SqliteStore.h"
 #include "run/AutoPlayer.h"
 #include "run/Headless.h"
@@ -54,7 +58,12 @@ struct Options {
     std::string size;
     int width = 0, height = 0;  // from size
     std::string exportSave, importSave;
+    bool verbose = false;
+    std::string logFile;
 };
+
+// Where the session's log lines go (stderr, the --log file) as they are written.
+LogOutput logOutput;
 
 // "WxH" with both sides from 16 to 8192 pixels.
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -107,9 +116,8 @@ std::optional<OpenedStore> openStore(const std::string& requested, int& exitCode
 class StoreMessages {
   public:
     StoreMessages(Session& session, OpenedStore& opened) : sqlite_(opened.sqlite) {
-        session.log().setSink([](const Log::Line& line) {
-            if (line.level == Log::Level::Error) std::cerr << "quellmark: " << line.text << "\n";
-        });
+        logOutput.attach(session.log());
+        crash::watch(&session.log());
         for (const std::string& notice : opened.notices) session.log().error(notice);
         if (sqlite_) {
             Engine* engine = &session.engine();
@@ -119,6 +127,7 @@ class StoreMessages {
         }
     }
     ~StoreMessages() {
+        crash::watch(nullptr);
         if (sqlite_) sqlite_->setErrorSink(nullptr);
     }
     StoreMessages(const StoreMessages&) = delete;
@@ -198,6 +207,17 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     return endSession(session, code);
 }
 
+// The settings file: in the config folder, brought there from beside the default save where
+// older versions kept it; none for a store that keeps nothing.
+std::string settingsFile(const Options& o, Log& log) {
+    if (o.store == ":memory:") return "";
+    Settings::Moved m = Settings::moveIn(Settings::pathBeside(SqliteStore::defaultPath()),
+                                         xdg::configHome() + "/quellmark/settings.ini");
+    if (!m.problem.empty()) log.error(m.problem);
+    if (m.moved) log.debug("the settings moved to " + m.path);
+    return m.path;
+}
+
 int runWindow(const Options& o, OpenedStore& opened) {
     uint32_t seed = o.seed ? *o.seed : std::random_device{}();
     Session session(*opened.store, seed);
@@ -211,7 +231,7 @@ int runWindow(const Options& o, OpenedStore& opened) {
     w.height = o.height;
     const std::string savePath =
         o.store.empty() || o.store == ":memory:" ? SqliteStore::defaultPath() : o.store;
-    w.settingsPath = Settings::pathBeside(o.store.empty() ? SqliteStore::defaultPath() : o.store);
+    w.settingsPath = settingsFile(o, session.log());
     w.exportFolder = std::filesystem::path(savePath).parent_path().string();
     std::string error;
     {
@@ -266,7 +286,13 @@ int runCli(int argc, char** argv) {
                    "Replace the save (of --store) by the save code in FILE (\"-\" for stdin), "
                    "keeping the old one aside; then exit")
         ->excludes(exporting);
-    app.set_version_flag("--version", std::string("quellmark ") + QM_VERSION);
+    app.add_flag("--verbose", o.verbose, "Print the debug lines of the log on stderr too");
+    app.add_option("--log", o.logFile,
+                   "Write the log to FILE (replaced), every line as it comes; a crash adds its "
+                   "cause there")
+        ->type_name("FILE");
+    app.set_version_flag("--version", versionLine(), "Print the version, commit and build date");
+    app.footer(helpFooter());
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -316,6 +342,14 @@ int runCli(int argc, char** argv) {
     if (!o.report.empty() && !o.headless) return fail("--report goes with --headless");
     if (o.seconds && !o.headless && !shot)
         return fail("--seconds needs --headless or --screenshot");
+
+    logOutput.setVerbose(o.verbose);
+    crash::install(xdg::stateHome() + "/quellmark/crash.log", versionLine());
+    if (!o.logFile.empty()) {
+        if (std::string why = logOutput.openFile(o.logFile, versionLine()); !why.empty())
+            return fail(why, 1);
+        crash::setLogFile(logOutput.fd());
+    }
 
     // Ad settings that do not fit are reported and their defaults kept; the game plays on.
     AdSettings ads = AdSettings::load([](const char* name) { return std::getenv(name); });

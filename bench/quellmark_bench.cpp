@@ -432,10 +432,9 @@ struct DrawRow {
 
 DrawRow drawHeavy(qm::Session& session, int frames) {
     DrawRow row;
-    std::string why;
-    std::string font = qm::TextCache::findFont(&why);
-    if (font.empty()) {
-        row.error = why;
+    qm::FontChoice fonts = qm::findFonts();
+    if (fonts.faces.empty()) {
+        row.error = fonts.error;
         return row;
     }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);
@@ -445,7 +444,7 @@ DrawRow drawHeavy(qm::Session& session, int frames) {
         return row;
     }
     {
-        qm::TextCache text(sdl, font);
+        qm::TextCache text(sdl, fonts.faces);
         qm::Renderer renderer(sdl, text);
         renderer.draw(session.engine().scene(), qm::Renderer::Pointer{});  // warms the caches
         // Only the drawing is timed: the frames between draws are the game's, not the renderer's.

@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     session.load();
     session.frames(std::lround(warmup / qm::Session::kFrame));
 
-    std::string font = qm::TextCache::findFont();
-    if (font.empty()) {
-        std::fprintf(stderr, "the game's font is not installed\n");
+    qm::FontChoice fonts = qm::findFonts();
+    if (fonts.faces.empty()) {
+        std::fprintf(stderr, "%s\n", fonts.error.c_str());
         return 1;
     }
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     double watching = 0;  // ms in all: what the window's sound and feedback look at each frame
     long calls = 0, triangles = 0, sprites = 0, enemies = 0;
     {
-        qm::TextCache text(sdl, font);
+        qm::TextCache text(sdl, fonts.faces);
         qm::Renderer renderer(sdl, text);
         qm::GameWatch watch;
         for (long i = 0; i < frames; ++i) {

@@ -536,6 +536,42 @@ void placeMenu(Ctx& c, const Rect& area) {
     }
 }
 
+// The menu's save panels: what an export did, and the run a code would bring in, asked
+// before it replaces the run.
+void placeSavePanels(Ctx& c, const Rect& area) {
+    struct Panel {
+        const char *name, *box, *title, *text;
+        std::vector<const char*> buttons;
+    };
+    const Panel panels[] = {
+        {"savePanel", "savePanelBox", "savePanelTitle", "savePanelText", {"savePanelClose"}},
+        {"importPanel",
+         "importPanelBox",
+         "importPanelTitle",
+         "importPanelText",
+         {"importConfirm", "importCancel"}},
+    };
+    for (const Panel& p : panels) {
+        GameObject* panel = c.find(p.name);
+        if (!c.shown(panel)) continue;
+        c.place(panel, Rect{0, 0, c.viewport().width, c.viewport().height});
+        // Seven lines of words at most: the run, where it went, a long path.
+        float words = 7 * c.lineHeight(ScreenPlan::kText) + 8;
+        float height = 4 * kMargin + 34 + words + kRow + 8 + 2 * kGap;
+        Rect box = centred(area, std::min(area.w, 480.0f), std::min(area.h, height));
+        c.place(c.under(panel, p.box), box);
+        Rect in = inset(box, 2 * kMargin, kMargin);
+        c.place(c.under(panel, p.title), takeTop(in, 34), ScreenPlan::kTitle);
+        Rect foot = takeBottom(in, kRow + 8);
+        std::vector<Rect> cells = columns(
+            centred(foot, std::min(foot.w, 200.0f * static_cast<float>(p.buttons.size())), foot.h),
+            static_cast<int>(p.buttons.size()));
+        for (size_t i = 0; i < p.buttons.size(); ++i)
+            c.place(c.under(panel, p.buttons[i]), cells[i]);
+        c.place(c.under(panel, p.text), in, ScreenPlan::kText);
+    }
+}
+
 // The house adverts: the video with its picture, the banner strip, the splash and the
 // interstitial card.
 void placeAds(Ctx& c, const Rect& area, const Rect& field) {
@@ -1074,6 +1110,7 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& scree
     placeAdsTest(c, m.full);
     placeAds(c, m.full, m.field);
     placeMenu(c, inset(m.full, kMargin));
+    placeSavePanels(c, inset(m.full, kMargin));
     // A scroll that is gone (its panel closed) starts at its top when it comes back.
     scrolled_.clear();
     for (const ScreenLayout::Scroll& s : layout_.scrolls) scrolled_[s.id] = s.offset;

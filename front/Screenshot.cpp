@@ -9,6 +9,7 @@
 
 #include "front/LayoutReport.h"
 #include "front/Menu.h"
+#include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
 #include "render/Renderer.h"
 #include "render/TextCache.h"
@@ -22,17 +23,25 @@ using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
 }  // namespace
 
-Screenshot::Screenshot(Session& session)
-    : session_(session), menu_(std::make_unique<Menu>(Menu::Actions{})) {
-    plan_ = std::make_unique<ScreenPlan>(TextCache::lineHeightPerEm(TextCache::findFont()));
-    session_.engine().setSceneLoaded([this](Scene& scene) {
+Screenshot::Screenshot(Session& session) : session_(session) {
+    Menu::Actions actions;
+    actions.exportSave = [this] { saves_->exportSave(); };
+    actions.importSave = [this] { saves_->importSave(); };
+    menu_ = std::make_unique<Menu>(std::move(actions));
+    plan_ = std::make_unique<ScreenPlan>(TextCache::lineHeightPerEm(findFonts().faces));
+    // A picture copies nothing anywhere: the panel says where the window would put the file.
+    SavePanels::Exits exits;
+    exits.send = [](const std::string&, const std::string& fileName) {
+        return std::vector<std::string>{"存档文件：", fileName};
+    };
+    saves_ = std::make_unique<SavePanels>(session_, *menu_, exits);
+    auto attach = [this](Scene& scene) {
         menu_->attach(scene);
+        saves_->attach(scene);
         plan_->attach(scene);
-    });
-    if (Scene* scene = session_.engine().scene()) {
-        menu_->attach(*scene);
-        plan_->attach(*scene);
-    }
+    };
+    session_.engine().setSceneLoaded(attach);
+    if (Scene* scene = session_.engine().scene()) attach(*scene);
 }
 
 Screenshot::~Screenshot() {
@@ -53,9 +62,8 @@ namespace {
 std::string drawOnce(Session& session, ScreenPlan& plan, const Settings& settings,
                      const Viewport& viewport, Surface& surface,
                      const std::function<void(Renderer&, const ScreenLayout&)>& after) {
-    std::string why;
-    std::string font = TextCache::findFont(&why);
-    if (font.empty()) return why;
+    FontChoice fonts = findFonts();
+    if (fonts.faces.empty()) return fonts.error;
     int width = static_cast<int>(std::lround(viewport.width * viewport.pixelRatio));
     int height = static_cast<int>(std::lround(viewport.height * viewport.pixelRatio));
     surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
@@ -64,7 +72,7 @@ std::string drawOnce(Session& session, ScreenPlan& plan, const Settings& setting
         SDL_CreateSoftwareRenderer(surface.get()), SDL_DestroyRenderer);
     if (!sdl) return std::string("cannot draw into the picture: ") + SDL_GetError();
     // The text textures belong to the renderer, so they go first.
-    TextCache text(sdl.get(), font);
+    TextCache text(sdl.get(), fonts.faces);
     if (!text.error().empty()) return text.error();
     Renderer renderer(sdl.get(), text);
     renderer.setLook(lookOf(settings));

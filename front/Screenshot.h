@@ -11,6 +11,7 @@
 namespace qm {
 
 class Menu;
+class SavePanels;
 class ScreenPlan;
 class Session;
 
@@ -29,6 +30,8 @@ class Screenshot {
     // The player's settings the pictures show (language, notation, text size, colour-safe);
     // the settings page of the menu changes them as the window's does.
     Settings& settings() { return settings_; }
+    // The menu's save panels; an export here hands its code nowhere.
+    SavePanels& saves() { return *saves_; }
 
     // Draws the frame to a PNG; returns "" when the file was written, else why not.
     [[nodiscard]] std::string save(const std::string& path, const Viewport& viewport);
@@ -44,6 +47,7 @@ class Screenshot {
     Settings settings_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<ScreenPlan> plan_;
+    std::unique_ptr<SavePanels> saves_;
 };
 
 }  // namespace qm

@@ -1,12 +1,18 @@
 #include "front/Settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+
+#include "platform/Xdg.h"
 
 namespace qm {
 
@@ -44,9 +50,45 @@ bool readable(const std::string& line) {
     return true;
 }
 
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool exists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The whole text to a new file, on the disk before this returns.
+std::string writeSynced(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::string why = "cannot write " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return why;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        std::string why = "cannot write " + path + " to the disk: " + std::strerror(errno);
+        ::close(fd);
+        return why;
+    }
+    if (::close(fd) != 0) return "cannot write " + path + ": " + std::strerror(errno);
+    return "";
+}
+
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 std::string localStamp() {
@@ -99,6 +141,39 @@ std::string Settings::pathBeside(const std::string& savePath) {
     size_t slash = savePath.find_last_of('/');
     std::string folder = slash == std::string::npos ? "" : savePath.substr(0, slash + 1);
     return folder + "settings.ini";
+}
+
+Settings::Moved Settings::moveIn(const std::string& from, const std::string& to) {
+    Moved result;
+    result.path = to;
+    if (from.empty() || to.empty() || from == to || exists(to) || !exists(from)) return result;
+    auto keepOld = [&](const std::string& why) {
+        result.path = from;
+        result.problem = "the settings stay in " + from + ": " + why;
+        return result;
+    };
+    std::ifstream in(from, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || in.bad()) return keepOld("it could not be read");
+    if (std::string why = xdg::makePrivateFolders(folderOf(to)); !why.empty()) return keepOld(why);
+    const std::string temporary = to + ".tmp";
+    if (std::string why = writeSynced(temporary, text.str()); !why.empty()) {
+        std::remove(temporary.c_str());
+        return keepOld(why);
+    }
+    if (std::rename(temporary.c_str(), to.c_str()) != 0) {
+        std::string why = "cannot create " + to + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return keepOld(why);
+    }
+    syncFolder(folderOf(to));
+    // The copy is on the disk; a failure from here on leaves two equal files, the new one used.
+    if (std::remove(from.c_str()) != 0)
+        result.problem = "the settings were copied to " + to + " but " + from +
+                         " could not be removed: " + std::strerror(errno);
+    result.moved = true;
+    return result;
 }
 
 void Settings::setMusicVolume(int p) {
@@ -192,6 +267,7 @@ std::string Settings::save() const {
     // A file we could neither read nor move aside is the player's to mend; writing over it
     // would lose it.
     if (stuck_) return path_ + " was not written: it could not be read";
+    if (std::string why = xdg::makePrivateFolders(folderOf(path_)); !why.empty()) return why;
     std::ostringstream text;
     for (const std::string& line : otherLines_) text << line << "\n";
     text << kSound << "=" << (soundOn_ ? "on" : "off") << "\n";

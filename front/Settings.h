@@ -12,13 +12,24 @@ namespace qm {
 enum class TextSize { Normal, Large, Larger };
 
 // The player's own settings (sound, language, notation, text size, volumes, colour-safe) in a
-// small text file beside the save, one "key=value" a line. They are not part of the run, so
-// they stay out of the game's store. Lines it does not know are kept as they are when it
-// writes the file again.
+// small text file, one "key=value" a line, in the config folder
+// ($XDG_CONFIG_HOME/quellmark/settings.ini). They are not part of the run, so they stay out of
+// the game's store. Lines it does not know are kept as they are when it writes the file again.
 class Settings {
   public:
-    // The settings file that goes with a save file; "" for a store that keeps nothing.
+    // Where older versions kept the file: beside the save file. "" for a store that keeps
+    // nothing.
     static std::string pathBeside(const std::string& savePath);
+
+    // Brings a file from where older versions kept it to its place now, when only the old one
+    // exists: copied, synced to disk, and only then the old one removed. When that fails the
+    // old file is left as it was and stays the one to use.
+    struct Moved {
+        std::string path;     // the file to use from now on
+        std::string problem;  // why the old file is still the one in use, or ""
+        bool moved = false;
+    };
+    static Moved moveIn(const std::string& from, const std::string& to);
 
     explicit Settings(std::string path = "") : path_(std::move(path)) {}
 
@@ -26,8 +37,8 @@ class Settings {
     // does not read is moved aside as it is (settings.ini.damaged-YYYYMMDD-HHMMSS), the
     // defaults hold and are written in its place. One it cannot move is left alone, unwritten.
     std::string load();
-    // Writes the file whole through a temporary, so a crash never leaves half a file.
-    // Returns "" or why it could not.
+    // Writes the file whole through a temporary, so a crash never leaves half a file; a
+    // missing folder is made (private to the player). Returns "" or why it could not.
     std::string save() const;
     // Where the last load() put a damaged file ("" when it put none).
     const std::string& keptAside() const { return keptAside_; }

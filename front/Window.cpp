@@ -74,9 +74,8 @@ Window::~Window() {
 }
 
 std::string Window::open() {
-    std::string why;
-    std::string font = font_.empty() ? TextCache::findFont(&why) : font_;
-    if (font.empty()) return why;
+    FontChoice fonts = font_.empty() ? findFonts() : FontChoice{{{font_, 0}}, ""};
+    if (fonts.faces.empty()) return fonts.error;
     // Our own SIGINT and SIGTERM handlers end the loop in order; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -114,7 +113,7 @@ std::string Window::open() {
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    text_ = std::make_unique<TextCache>(sdl_, font);
+    text_ = std::make_unique<TextCache>(sdl_, fonts.faces);
     if (!text_->error().empty()) return text_->error();
     renderer_ = std::make_unique<Renderer>(sdl_, *text_);
     plan_ = std::make_unique<ScreenPlan>(text_->lineHeightPerEm());

@@ -737,10 +737,8 @@ const TextLayout& Renderer::layout(const Label& label, const std::string& text, 
         if (floating && look_.colourSafe)
             for (TextRun& r : runs) r.color = palette::safeText(r.color);
         auto measure = [this](const std::string& t, float h) { return text_.measure(t, h); };
-        TextLayout made = TextLayout::fit(runs, box, lineHeight, measure);
         // Never smaller than the screen's least size: wrapped at it instead.
-        if (minLineHeight > 0 && made.lineHeight < minLineHeight)
-            made = TextLayout::wrap(runs, box.x, minLineHeight, measure);
+        TextLayout made = TextLayout::fit(runs, box, lineHeight, measure, minLineHeight);
         it = layouts_.emplace(std::move(k), CachedLayout{std::move(made), 0}).first;
     }
     it->second.lastUsed = frame_;

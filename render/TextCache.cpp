@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 namespace qm {
@@ -20,40 +18,32 @@ std::string key(const std::string& text, int points, int outline = 0) {
     return std::to_string(points) + (outline ? "o" + std::to_string(outline) : "") + '\x1f' + text;
 }
 
-}  // namespace
-
-std::string TextCache::findFont(std::string* why) {
-    std::vector<std::string> places;
-    if (const char* own = std::getenv("QUELLMARK_FONT"); own && *own) places.push_back(own);
-    const char* file = "wqy-microhei.ttc";
-    std::vector<std::string> dirs;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        dirs.push_back(std::string(data) + "/fonts");
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        dirs.push_back(std::string(home) + "/.local/share/fonts");
-        dirs.push_back(std::string(home) + "/.fonts");
+// The next character of UTF-8 text at `at` (moved past it); a stray byte reads as itself.
+Uint32 nextCharacter(const std::string& text, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const size_t length = lead < 0x80         ? 1
+                          : lead >> 5 == 0x6  ? 2
+                          : lead >> 4 == 0xE  ? 3
+                          : lead >> 3 == 0x1E ? 4
+                                              : 1;
+    if (at + length > text.size()) {
+        ++at;
+        return lead;
     }
-    for (const char* d : {"/usr/share/fonts/truetype/wqy", "/usr/share/fonts/wqy-microhei",
-                          "/usr/share/fonts/wenquanyi/wqy-microhei", "/usr/local/share/fonts"})
-        dirs.push_back(d);
-    for (const std::string& d : dirs) places.push_back(d + "/" + file);
-    std::error_code ec;
-    for (const std::string& p : places)
-        if (std::filesystem::is_regular_file(p, ec)) return p;
-    if (why) {
-        *why =
-            "the font WenQuanYi Micro Hei (wqy-microhei.ttc) was not found; install the "
-            "package fonts-wqy-microhei or set QUELLMARK_FONT to the file. Looked in:";
-        for (const std::string& p : places) *why += " " + p;
-    }
-    return "";
+    Uint32 c = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i) c = (c << 6) | (byte(at + i) & 0x3Fu);
+    at += length;
+    return c;
 }
 
-float TextCache::lineHeightPerEm(const std::string& fontPath) {
+}  // namespace
+
+float TextCache::lineHeightPerEm(const std::vector<FontFace>& faces) {
     float perEm = 1.25f;
-    if (fontPath.empty() || TTF_Init() != 0) return perEm;
+    if (faces.empty() || TTF_Init() != 0) return perEm;
     const int probe = 100;
-    if (TTF_Font* f = TTF_OpenFontIndex(fontPath.c_str(), probe, 0)) {
+    if (TTF_Font* f = TTF_OpenFontIndex(faces.front().path.c_str(), probe, faces.front().index)) {
         if (TTF_FontHeight(f) > 0) perEm = static_cast<float>(TTF_FontHeight(f)) / probe;
         TTF_CloseFont(f);
     }
@@ -62,18 +52,26 @@ float TextCache::lineHeightPerEm(const std::string& fontPath) {
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontPath)
-    : renderer_(renderer), path_(fontPath) {
+    : TextCache(renderer, std::vector<FontFace>{{fontPath, 0}}) {}
+
+TextCache::TextCache(SDL_Renderer* renderer, std::vector<FontFace> faces)
+    : renderer_(renderer), faces_(std::move(faces)) {
+    if (faces_.empty()) {
+        error_ = "no font was given";
+        return;
+    }
     if (TTF_Init() != 0) {
         error_ = std::string("cannot start the text renderer: ") + TTF_GetError();
         return;
     }
     ttfStarted_ = true;
     const int probe = 100;
+    for (size_t i = 0; i < faces_.size(); ++i)
+        if (!font(probe, 0, i)) {
+            error_ = "cannot open the font " + faces_[i].path + ": " + TTF_GetError();
+            return;
+        }
     TTF_Font* f = font(probe);
-    if (!f) {
-        error_ = "cannot open the font " + path_ + ": " + TTF_GetError();
-        return;
-    }
     heightPerPoint_ = static_cast<float>(TTF_FontHeight(f)) / static_cast<float>(probe);
     if (heightPerPoint_ <= 0) heightPerPoint_ = 1.0f;
 }
@@ -92,17 +90,89 @@ int TextCache::pointSize(float lineHeight) const {
     return std::clamp(points, kMinPoints, kMaxPoints);
 }
 
-TTF_Font* TextCache::font(int points, int outline) {
-    auto it = fonts_.find({points, outline});
+TTF_Font* TextCache::font(int points, int outline, size_t face) {
+    auto it = fonts_.find({face, points, outline});
     if (it != fonts_.end()) return it->second;
-    // Face 0 of the collection is the proportional face.
-    TTF_Font* f = TTF_OpenFontIndex(path_.c_str(), points, 0);
+    // (Face 0 of WenQuanYi's collection is its proportional face.)
+    TTF_Font* f = TTF_OpenFontIndex(faces_[face].path.c_str(), points, faces_[face].index);
     if (f) {
         TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
         if (outline > 0) TTF_SetFontOutline(f, outline);
     }
-    fonts_[{points, outline}] = f;
+    fonts_[{face, points, outline}] = f;
     return f;
+}
+
+std::vector<std::pair<size_t, std::string>> TextCache::runs(const std::string& text, int points) {
+    std::vector<std::pair<size_t, std::string>> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t from = at;
+        const Uint32 c = nextCharacter(text, at);
+        size_t face = 0;
+        for (size_t i = 0; i < faces_.size(); ++i)
+            if (TTF_Font* f = font(points, 0, i); f && TTF_GlyphIsProvided32(f, c)) {
+                face = i;
+                break;
+            }
+        if (out.empty() || out.back().first != face) out.push_back({face, ""});
+        out.back().second.append(text, from, at - from);
+    }
+    return out;
+}
+
+SDL_Surface* TextCache::renderRuns(const std::string& text, int points, int outline) {
+    struct Piece {
+        SDL_Surface* surface;
+        int x, top;
+    };
+    const auto parts = runs(text, points);
+    int ascent = 0;
+    for (const auto& [face, run] : parts)
+        if (TTF_Font* plain = font(points, 0, face))
+            ascent = std::max(ascent, TTF_FontAscent(plain));
+    std::vector<Piece> pieces;
+    int x = 0, width = 0, height = 0;
+    for (const auto& [face, run] : parts) {
+        TTF_Font* plain = font(points, 0, face);
+        TTF_Font* f = font(points, outline, face);
+        SDL_Surface* s =
+            f ? TTF_RenderUTF8_Blended(f, run.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
+        if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(s);
+            s = argb;
+        }
+        if (!s) continue;
+        const int top = ascent - TTF_FontAscent(plain);
+        pieces.push_back({s, x, top});
+        width = std::max(width, x + s->w);
+        height = std::max(height, top + s->h);
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(plain, run.c_str(), &w, &h) == 0) x += w;
+    }
+    SDL_Surface* out = width > 0 && height > 0 ? SDL_CreateRGBSurfaceWithFormat(
+                                                     0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                                               : nullptr;
+    if (out) {
+        // White glyphs everywhere: where pieces meet, the stronger coverage wins.
+        for (int y = 0; y < height; ++y) {
+            auto* row =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+            for (int i = 0; i < width; ++i) row[i] = 0x00FFFFFFu;
+        }
+        for (const Piece& p : pieces)
+            for (int y = 0; y < p.surface->h; ++y) {
+                const auto* from = reinterpret_cast<const Uint32*>(
+                    static_cast<const Uint8*>(p.surface->pixels) + y * p.surface->pitch);
+                auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) +
+                                                     (p.top + y) * out->pitch) +
+                           p.x;
+                for (int i = 0; i < p.surface->w; ++i)
+                    to[i] = 0x00FFFFFFu | std::max(to[i] & 0xFF000000u, from[i] & 0xFF000000u);
+            }
+    }
+    for (const Piece& p : pieces) SDL_FreeSurface(p.surface);
+    return out;
 }
 
 float TextCache::measure(const std::string& text, float lineHeight) {
@@ -112,8 +182,17 @@ float TextCache::measure(const std::string& text, float lineHeight) {
     auto it = widths_.find(k);
     if (it != widths_.end()) return it->second;
     int w = 0, h = 0;
-    TTF_Font* f = font(points);
-    if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) w = 0;
+    if (faces_.size() == 1) {
+        TTF_Font* f = font(points);
+        if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) w = 0;
+    } else {
+        for (const auto& [face, run] : runs(text, points)) {
+            int rw = 0;
+            if (TTF_Font* f = font(points, 0, face);
+                f && TTF_SizeUTF8(f, run.c_str(), &rw, &h) == 0)
+                w += rw;
+        }
+    }
     if (widths_.size() > 50000) widths_.clear();
     widths_[k] = static_cast<float>(w);
     return static_cast<float>(w);
@@ -131,9 +210,12 @@ TextCache::Rendered TextCache::render(const std::string& text, float lineHeight,
     }
     Entry entry;
     entry.lastUsed = frame_;
-    TTF_Font* f = font(points, outline);
-    SDL_Surface* surface =
-        f ? TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
+    SDL_Surface* surface = nullptr;
+    if (faces_.size() > 1) {
+        surface = renderRuns(text, points, outline);
+    } else if (TTF_Font* f = font(points, outline)) {
+        surface = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    }
     if (surface) {
         entry.rendered.width = surface->w;
         entry.rendered.height = surface->h;

@@ -2,22 +2,24 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "render/FontSearch.h"
+
 namespace qm {
 
 // The game's font at every size the screen asks for, text widths, and rendered text as
-// textures (white glyphs, coloured when drawn), kept while they are in use.
+// textures (white glyphs, coloured when drawn), kept while they are in use. With more than
+// one face, each character is set in the first face that has it.
 class TextCache {
   public:
-    // Where WenQuanYi Micro Hei is installed, or "" (then why() says where it looked).
-    static std::string findFont(std::string* why = nullptr);
-
     TextCache(SDL_Renderer* renderer, const std::string& fontPath);
+    TextCache(SDL_Renderer* renderer, std::vector<FontFace> faces);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -32,8 +34,8 @@ class TextCache {
     // The line height a font size (em, in pixels) makes.
     float lineHeightFor(float emPixels) const { return emPixels * heightPerPoint_; }
     float lineHeightPerEm() const { return heightPerPoint_; }
-    // The same for the font at that path, without a renderer (1.25 when it does not open).
-    static float lineHeightPerEm(const std::string& fontPath);
+    // The same for the first of these faces, without a renderer (1.25 when it does not open).
+    static float lineHeightPerEm(const std::vector<FontFace>& faces);
 
     // Texts share a few page textures, so a frame's texts go out in few draw calls.
     struct Rendered {
@@ -53,7 +55,11 @@ class TextCache {
 
   private:
     int pointSize(float lineHeight) const;
-    TTF_Font* font(int pointSize, int outline = 0);
+    TTF_Font* font(int pointSize, int outline = 0, size_t face = 0);
+    // The text in runs of characters that share a face: (face, UTF-8 run).
+    std::vector<std::pair<size_t, std::string>> runs(const std::string& text, int points);
+    // Several faces: each run drawn in its face, side by side on one baseline.
+    SDL_Surface* renderRuns(const std::string& text, int points, int outline);
 
     struct Entry {
         Rendered rendered;
@@ -70,10 +76,10 @@ class TextCache {
     void emptyPage(int page);
 
     SDL_Renderer* renderer_;
-    std::string path_;
+    std::vector<FontFace> faces_;
     std::string error_;
     float heightPerPoint_ = 1.0f;  // rendered line height per point of font size
-    std::map<std::pair<int, int>, TTF_Font*> fonts_;
+    std::map<std::tuple<size_t, int, int>, TTF_Font*> fonts_;  // face, points, outline
     std::unordered_map<std::string, Entry> textures_;
     std::unordered_map<std::string, float> widths_;
     std::vector<Page> pages_;

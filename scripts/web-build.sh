@@ -45,6 +45,9 @@ for f in index.html main.js store.js manifest.webmanifest; do
   cp "$QM_ROOT/web/$f" "$site.new/"
 done
 cp "$QM_ROOT/data/quellmark.svg" "$site.new/icon.svg"
+# The licences travel with what the site bundles: the font's beside the font, the game's and
+# every component's.
+cp "$QM_ROOT/data/wqy-microhei-LICENSE.txt" "$QM_ROOT/LICENSE" "$QM_ROOT/THIRD_PARTY.md" "$site.new/"
 # The icon as PNG for home screens that take no SVG, drawn by the browser the tests use.
 for size in 192 512; do
   cat >"$QM_WEB_DIR/icon.html" <<HTML

@@ -33,6 +33,11 @@ check_size "the wasm" "$(stat -c %s "$site/quellmark.wasm")" $((2500 * 1024))
 # panels) with 29 KB.
 check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((850 * 1024))
 check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
+# The font ships with its licence, the bundled components with theirs.
+for f in wqy-microhei-LICENSE.txt LICENSE THIRD_PARTY.md; do
+  [ -s "$site/$f" ] || { echo "FAIL the site has no $f"; exit 1; }
+done
+echo "ok the licences are in the site"
 
 echo "== the store and the page"
 # Codes pass between the page and the native game: the sanitizer build's, else the quick one's.

@@ -117,13 +117,18 @@ TEST(AdSettings, ABadEnvironmentValueIsNamedButNotRepeated) {
 class AdsCommandLine : public ::testing::Test {
   protected:
     TempDir dir;
+    std::string configHome;  // the test process's own, put back afterwards
     void SetUp() override {
+        if (const char* was = std::getenv("XDG_CONFIG_HOME")) configHome = was;
         setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
         setenv("QUELLMARK_AD_MEDIA_KEY", kKey.c_str(), 1);
         setenv("QUELLMARK_AD_CLIENT_ID", kClient.c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
+        if (configHome.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
         unsetenv("QUELLMARK_AD_MEDIA_KEY");
         unsetenv("QUELLMARK_AD_CLIENT_ID");
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "ProcessUtil.h"
@@ -42,15 +43,93 @@ json lastJson(const std::string& out) {
     return json::parse(last);
 }
 
-TEST(CommandLineTest, HelpAndVersionSucceed) {
+// The words of a text that start with the prefix and go on in letters, digits, '-' and '_'.
+std::set<std::string> wordsFrom(const std::string& text, const std::string& prefix) {
+    std::set<std::string> out;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        if (at > 0 &&
+            (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))
+            continue;
+        size_t end = at + prefix.size();
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                     text[end] == '-' || text[end] == '_'))
+            ++end;
+        if (end > at + prefix.size()) out.insert(text.substr(at, end - at));
+    }
+    return out;
+}
+
+// The manual page as text: roff's escaped hyphens read as hyphens.
+std::string manualPage() {
+    std::string page = readFile(std::string(QM_SOURCE_DIR) + "/data/quellmark.6");
+    for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
+        page.erase(at, 1);
+    return page;
+}
+
+// Every variable the game's sources read by name.
+std::set<std::string> variablesRead() {
+    std::set<std::string> names;
+    for (const char* dir : {"app", "front", "platform", "platform/native", "render", "run"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(QM_SOURCE_DIR) + "/" + dir))
+            if (entry.is_regular_file())
+                for (const char* prefix : {"\"QUELLMARK_", "\"XDG_"})
+                    for (const std::string& w : wordsFrom(readFile(entry.path()), prefix))
+                        names.insert(w.substr(1));
+    return names;
+}
+
+TEST(CommandLineTest, HelpAndTheManualPageNameEveryFlagVariableAndExitCode) {
     Ran help = runGame("--help");
-    EXPECT_EQ(help.code, 0);
-    for (const char* flag : {"--store", "--headless", "--seconds", "--seed", "--script",
-                             "--screenshot", "--autoplay", "--export-save", "--import-save"})
-        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+    ASSERT_EQ(help.code, 0) << help.err;
+    const std::string page = manualPage();
+    const std::set<std::string> flags = wordsFrom(help.out, "--");
+    for (const char* flag :
+         {"--store", "--headless", "--seconds", "--seed", "--script", "--screenshot", "--autoplay",
+          "--verbose", "--log", "--version", "--export-save", "--import-save", "--layout"})
+        EXPECT_EQ(flags.count(flag), 1u) << flag;
+    // The page documents exactly the flags there are.
+    EXPECT_EQ(wordsFrom(page, "--"), flags);
+    const std::set<std::string> variables = variablesRead();
+    for (const char* v : {"QUELLMARK_FONT", "QUELLMARK_AD_MEDIA_KEY", "XDG_DATA_HOME",
+                          "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+        EXPECT_EQ(variables.count(v), 1u) << v;
+    for (const std::string& v : variables) {
+        EXPECT_NE(help.out.find(v), std::string::npos) << v << " is not in --help";
+        EXPECT_NE(page.find(v), std::string::npos) << v << " is not in the manual page";
+    }
+    for (const char* file : {"prefs.sqlite3", "settings.ini", "ads.conf", "crash.log"}) {
+        EXPECT_NE(help.out.find(file), std::string::npos) << file;
+        EXPECT_NE(page.find(file), std::string::npos) << file;
+    }
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N "})
+        EXPECT_NE(help.out.find(code), std::string::npos) << code;
+    for (const char* code : {"\n.B 0\n", "\n.B 1\n", "\n.B 2\n", "\n.BI 128+ N\n"})
+        EXPECT_NE(page.find(code), std::string::npos) << code;
+    EXPECT_NE(page.find("\"Quellmark " QM_VERSION "\""), std::string::npos)
+        << "the page's heading names another version";
+}
+
+TEST(CommandLineTest, VersionNamesTheCommitAndTheBuildDay) {
     Ran version = runGame("--version");
     EXPECT_EQ(version.code, 0);
-    EXPECT_NE(version.out.find("quellmark "), std::string::npos);
+    const std::string head = "quellmark " QM_VERSION " (commit ";
+    ASSERT_EQ(version.out.rfind(head, 0), 0u) << version.out;
+    const std::string rest = version.out.substr(head.size());
+    const size_t comma = rest.find(", built ");
+    ASSERT_NE(comma, std::string::npos) << version.out;
+    const std::string commit = rest.substr(0, comma);
+    EXPECT_TRUE(
+        commit == "unknown" ||
+        (commit.size() == 12 && commit.find_first_not_of("0123456789abcdef") == std::string::npos))
+        << commit;
+    const std::string day = rest.substr(comma + 8);
+    // YYYY-MM-DD)
+    ASSERT_EQ(day.size(), 12u) << day;
+    EXPECT_EQ(day.substr(10), ")\n");
+    EXPECT_EQ(day[4], '-');
+    EXPECT_EQ(day[7], '-');
 }
 
 struct BadCase {

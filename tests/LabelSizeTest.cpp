@@ -23,12 +23,12 @@ constexpr float kSmallest = 22.0f;  // canvas pixels of line height at 720 wide
 class LabelSizeTest : public EconomyTest {
   protected:
     void SetUp() override {
-        font = TextCache::findFont();
-        if (font.empty()) GTEST_SKIP() << "the game's font is not installed";
+        fonts = findFonts().faces;
+        if (fonts.empty()) GTEST_SKIP() << "the game's font is not installed";
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888));
         sdl.reset(SDL_CreateSoftwareRenderer(surface.get()));
         ASSERT_TRUE(sdl);
-        text = std::make_unique<TextCache>(sdl.get(), font);
+        text = std::make_unique<TextCache>(sdl.get(), fonts);
         ASSERT_EQ(text->error(), "");
     }
     void TearDown() override { text.reset(); }
@@ -58,7 +58,7 @@ class LabelSizeTest : public EconomyTest {
         return out;
     }
 
-    std::string font;
+    std::vector<FontFace> fonts;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface{nullptr, SDL_FreeSurface};
     std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> sdl{nullptr, SDL_DestroyRenderer};
     std::unique_ptr<TextCache> text;

@@ -22,14 +22,16 @@ inline std::string readFile(const std::filesystem::path& p) {
     return s.str();
 }
 
-// Runs the game binary with the arguments (already quoted for the shell).
-inline Ran runGame(const std::string& args, const std::string& stdinText = "") {
+// Runs the game binary with the arguments (already quoted for the shell); `prefix` goes
+// before the binary on the shell's line (variables, a wrapper such as timeout).
+inline Ran runGame(const std::string& args, const std::string& stdinText = "",
+                   const std::string& prefix = "") {
     namespace fs = std::filesystem;
     static int serial = 0;
     fs::path dir = fs::temp_directory_path() /
                    ("qm-run-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
     fs::create_directories(dir);
-    std::string cmd = std::string(QM_BINARY) + " " + args;
+    std::string cmd = prefix + (prefix.empty() ? "" : " ") + QM_BINARY + " " + args;
     if (!stdinText.empty()) {
         std::ofstream(dir / "in") << stdinText;
         cmd += " < '" + (dir / "in").string() + "'";

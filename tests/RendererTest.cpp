@@ -77,7 +77,7 @@ class PixelTest : public DrawTest {
     // Draws the scene `times` frames running on one renderer; `between` runs before each
     // frame after the first, and every frame's stats are kept.
     void draw(int width, int height, int times = 1, std::function<void()> between = {}) {
-        std::string font = TextCache::findFont();
+        std::vector<FontFace> font = findFonts().faces;
         ASSERT_FALSE(font.empty()) << "the game's font is not installed";
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
         ASSERT_TRUE(surface);
@@ -318,7 +318,7 @@ TEST_F(DrawTest, TheDigestChangesWithWhatAFrameShowsAndOnlyThen) {
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     ASSERT_TRUE(sdl);
     {
-        std::string font = TextCache::findFont();
+        std::vector<FontFace> font = findFonts().faces;
         ASSERT_FALSE(font.empty());
         TextCache cache(sdl, font);
         Renderer renderer(sdl, cache);

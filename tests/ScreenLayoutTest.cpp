@@ -9,6 +9,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -19,6 +20,8 @@
 
 #include "GameFixture.h"
 #include "ProcessUtil.h"
+#include "core/SaveTransfer.h"
+#include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
 #include "front/Screenshot.h"
 #include "game/SampleSceneAds.h"
@@ -66,6 +69,8 @@ struct Screen {
     const char* name;
     const char* script;  // run after a confirmed run is loaded
     bool adsTest = false;
+    // What the player does after the script, where a script cannot (a code offered to import).
+    std::function<void(Session&, Screenshot&)> then = nullptr;
 };
 
 void PrintTo(const Screen& s, std::ostream* os) {
@@ -156,6 +161,7 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
                                           "store-int nandu 1\nstore-int fujixuanze 1\n") +
                               s.script);
     ASSERT_EQ(driver.run(script, s.name), "");
+    if (s.then) s.then(session, shot);
     for (const Size& size : sizes()) {
         nlohmann::json layout;
         ASSERT_EQ(shot.layout(size.viewport, layout), "") << size.name;
@@ -209,6 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
             Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
             Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
             Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
+        Screen{"ExportPanel", "load\nrun 1\npress MenuBT\nframes 1\npress exportSave\nframes 1\n"},
+        Screen{"ImportPanel", "store-int guanka 37\nload\nrun 1\n", false,
+               [](Session& game, Screenshot& shot) {
+                   std::string error;
+                   std::string code =
+                       savetransfer::makeCode(game.store(), 1766700000000, nullptr, error);
+                   ASSERT_FALSE(code.empty()) << error;
+                   shot.saves().offer(code);
+                   game.frames(1);
+               }},
             Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
             Screen{"AdBanner",
                    "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"

@@ -24,17 +24,27 @@ struct FitCase {
     glm::vec2 box;
     std::vector<std::string> lines;
     float lineHeight;  // as laid out, from a requested 10
+    float minLineHeight = 0;
+    glm::vec2 overflow{0, 0};  // how much the text passes the box
+    friend void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 };
+
+std::vector<std::string> lineTexts(const TextLayout& t) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < t.lines.size(); ++i) lines.push_back(t.lineText(i));
+    return lines;
+}
 
 class FitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitTest, SetsTheTextIntoItsBox) {
     const FitCase& c = GetParam();
-    TextLayout t = TextLayout::fit(Label::parseMarkup(c.text, kWhite), c.box, 10.0f, halfWidth);
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < t.lines.size(); ++i) lines.push_back(t.lineText(i));
-    EXPECT_EQ(lines, c.lines);
+    TextLayout t = TextLayout::fit(Label::parseMarkup(c.text, kWhite), c.box, 10.0f, halfWidth,
+                                   c.minLineHeight);
+    EXPECT_EQ(lineTexts(t), c.lines);
     EXPECT_FLOAT_EQ(t.lineHeight, c.lineHeight);
+    EXPECT_FLOAT_EQ(t.overflow.x, c.overflow.x);
+    EXPECT_FLOAT_EQ(t.overflow.y, c.overflow.y);
     for (const TextLayout::Line& line : t.lines)
         EXPECT_FLOAT_EQ(line.width, halfWidth(t.lineText(&line - &t.lines[0]), t.lineHeight));
 }
@@ -87,11 +97,111 @@ INSTANTIATE_TEST_SUITE_P(
                 {20, 10},
                 {repeat("字", 8), repeat("字", 8), repeat("字", 8), repeat("字", 8),
                  repeat("字", 8), repeat("字", 8), repeat("字", 8), repeat("字", 4)},
-                5},
-        FitCase{"OneLineNeverShrinksForHeight", "abc", {100, 4}, {"abc"}, 10},
+                5,
+                0,
+                {0, 30}},
+        FitCase{"OneLineNeverShrinksForHeight", "abc", {100, 4}, {"abc"}, 10, 0, {0, 6}},
         FitCase{"SpacesAtAWrapAreDropped", "aa    bb", {20, 40}, {"aa", "bb"}, 10},
-        FitCase{"EmptyTextHasNoLines", "", {100, 20}, {}, 10}),
+        FitCase{"EmptyTextHasNoLines", "", {100, 20}, {}, 10},
+        // The skill cards' texts: lines break after the comma, not inside 花费.
+        FitCase{"EvenedLinesBreakBetweenWords",
+                "升级回复量，花费0游戏币",
+                {45, 20},
+                {"升级回复量，", "花费0游戏币"},
+                10},
+        // Without a minimum a number too wide shrinks, to half size at most, and stays whole.
+        FitCase{"ANumberIsNeverSplit", "1234567890", {20, 40}, {"1234567890"}, 5, 0, {5, 0}},
+        // The minimum size: the 40 characters above fit at 6, but 8 is the least allowed;
+        // at 8 they take four evened lines and pass the box by 12.
+        FitCase{"ShrinkingStopsAtTheMinimum",
+                repeat("字", 40),
+                {50, 20},
+                {repeat("字", 10), repeat("字", 10), repeat("字", 10), repeat("字", 10)},
+                8,
+                8,
+                {0, 12}},
+        // Between two steps of shrinking: the minimum itself is tried, and there it fits.
+        FitCase{"FitsAtTheMinimumBetweenSteps",
+                repeat("字", 40),
+                {50, 20},
+                {repeat("字", 15), repeat("字", 15), repeat("字", 10)},
+                6.5f,
+                6.5f},
+        FitCase{
+            "ALongNumberStaysAtTheMinimum", "1234567890", {20, 40}, {"1234567890"}, 8, 8, {20, 0}},
+        FitCase{"AskedBelowTheMinimumIsSetAtIt", "金币", {100, 20}, {"金币"}, 12, 12},
+        // A minimum below half size changes nothing.
+        FitCase{"AMinimumUnderHalfSizeIsNoLimit",
+                repeat("字", 40),
+                {50, 20},
+                {repeat("字", 16), repeat("字", 16), repeat("字", 8)},
+                6,
+                4}),
     [](const ::testing::TestParamInfo<FitCase>& tp) { return tp.param.name; });
+
+struct WrapCase {
+    std::string name, text;
+    float maxWidth;  // characters are 5 wide
+    std::vector<std::string> lines;
+    bool splitAWord = false;
+    int weakBreaks = 0;
+    bool wideNumber = false;
+    friend void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+// Lines break where a reader would: the words are the game's own (render/Words.inc).
+TEST_P(WrapTest, BreaksWhereAReaderWould) {
+    const WrapCase& c = GetParam();
+    TextLayout t = TextLayout::wrap(Label::parseMarkup(c.text, kWhite), c.maxWidth, 10, halfWidth);
+    EXPECT_EQ(lineTexts(t), c.lines);
+    EXPECT_EQ(t.splitAWord, c.splitAWord);
+    EXPECT_EQ(t.weakBreaks, c.weakBreaks);
+    EXPECT_EQ(t.wideNumber, c.wideNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WrapTest,
+    ::testing::Values(
+        WrapCase{"BetweenWords", "升级花费", 15, {"升级", "花费"}},
+        WrapCase{"NeverInsideHuafei", "全选花费", 15, {"全选", "花费"}},
+        // 游戏 is a word too: the longest word wins.
+        WrapCase{"NeverInsideYouxibi", "需要游戏币", 20, {"需要", "游戏币"}},
+        WrapCase{"NeverInsideShengji", "自动升级", 15, {"自动", "升级"}},
+        WrapCase{"AfterPunctuation", "升级力量，花费游戏币", 30, {"升级力量，", "花费游戏币"}},
+        WrapCase{"AWordLongerThanALineIsSplit", "游戏币", 10, {"游戏", "币"}, true},
+        // Split as a last resort, still no closing mark opens a line.
+        WrapCase{"ASplitKeepsItsClosingMark", "游戏币！", 15, {"游戏", "币！"}, true},
+        WrapCase{"ANumberGoesWithWhatItCounts", "花费1000金币", 35, {"花费", "1000金币"}},
+        WrapCase{
+            "ANumberLeavesItsWordOnlyAsALastResort", "1000金币", 25, {"1000", "金币"}, false, 1},
+        WrapCase{"ANumberIsNeverSplit", "12345678", 20, {"12345678"}, false, 0, true},
+        // The colon stays with what it closes, the number stays whole: only the word is cut.
+        WrapCase{"AWideNumberInAWordIsKeptWhole",
+                 "金币:12345678",
+                 20,
+                 {"金", "币:12345678"},
+                 true,
+                 0,
+                 true},
+        WrapCase{"OpeningMarksNeverEndALine", "升级（主动技能）", 15, {"升级", "（主动", "技能）"}},
+        WrapCase{"ANarrowOpeningMarkStaysWithItsNumber",
+                 "飞刀(10级后会追踪)",
+                 30,
+                 {"飞刀(10级", "后会追踪)"}}),
+    [](const ::testing::TestParamInfo<WrapCase>& tp) { return tp.param.name; });
+
+TEST(TextLayoutTest, AWordInTwoColoursStaysTogether) {
+    const glm::vec4 green{0x55 / 255.0f, 1, 0, 1};
+    TextLayout t = TextLayout::wrap(Label::parseMarkup("全选<color='#55FF00'>花</color>费", kWhite),
+                                    15, 10, halfWidth);
+    ASSERT_EQ(lineTexts(t), (std::vector<std::string>{"全选", "花费"}));
+    ASSERT_EQ(t.lines[1].pieces.size(), 2u);
+    EXPECT_EQ(t.lines[1].pieces[0].color, green);
+    EXPECT_EQ(t.lines[1].pieces[1].color, kWhite);
+    EXPECT_FLOAT_EQ(t.lines[1].width, 10.0f);
+}
 
 TEST(TextLayoutTest, ColoursFollowTheirTextAcrossAWrap) {
     const glm::vec4 green{0x55 / 255.0f, 1, 0, 1};

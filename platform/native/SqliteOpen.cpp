@@ -1,6 +1,5 @@
 #include "platform/native/SqliteStore.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/Xdg.h"
 #include "platform/native/SqliteFile.h"
 
 // Opening a save file: the health check, moving a damaged file aside, what can still be read
@@ -436,11 +436,8 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& given) {
     const std::string& path = *resolved;
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) {
-            result.error = "cannot create the folder " + folder.string() + " for the save file " +
-                           path + ": " + ec.message();
+        if (std::string why = xdg::makePrivateFolders(folder.string()); !why.empty()) {
+            result.error = why + " (for the save file " + path + ")";
             return result;
         }
     }
@@ -515,24 +512,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& given) {
 }
 
 std::string SqliteStore::defaultPath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home && *home) {
-            base = home;
-        } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) {
-            base = pw->pw_dir;
-        } else {
-            base = ".";
-        }
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        base += "/.local/share";
-    }
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + "/quellmark/prefs.sqlite3";
+    return xdg::dataHome() + "/quellmark/prefs.sqlite3";
 }
 
 }  // namespace qm
