@@ -13,13 +13,15 @@ class Label;
 class Scene;
 
 // The pause menu of the window: a small control in a corner (or Esc) opens it over the
-// frozen frame, with resume, the sound switch, full screen and quit. While it is open the
+// frozen frame, with resume, the sound switch, full screen, the save's export and import, the
+// settings and quit. While it is open the
 // window runs no frame at all, so no rule and no pause flag of the game is touched. Its
 // elements live on the game's canvas, drawn and clicked like the game's own.
 class Menu {
   public:
     struct Actions {
-        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave;
+        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave,
+            openSettings;
         std::function<bool()> soundOn, fullscreen;
     };
     explicit Menu(Actions actions) : actions_(std::move(actions)) {}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "front/Menu.h"
+#include "front/SettingsPage.h"
 #include "game/SceneKit.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -507,6 +508,8 @@ void placeEnd(Ctx& c, const char* panelName, const char* headline, const Rect& f
     c.endScroll();
 }
 
+void placeSettings(Ctx& c, const Rect& area);
+
 // The window's pause menu, a column of its controls on a card.
 void placeMenu(Ctx& c, const Rect& area) {
     GameObject* panel = c.find(Menu::kPanel);
@@ -522,11 +525,14 @@ void placeMenu(Ctx& c, const Rect& area) {
     int columnsCount =
         perColumn > 0 ? (static_cast<int>(controls.size()) + perColumn - 1) / perColumn : 1;
     float w = std::min(area.w, 280.0f * static_cast<float>(columnsCount));
-    float h = 2 * kMargin + 40 + static_cast<float>(perColumn) * (kRow + 10 + kGap);
+    float list = static_cast<float>(perColumn) * (kRow + 10 + kGap);
+    float h = 2 * kMargin + 40 + list;
     Rect box = centred(area, w, std::min(area.h, h));
     c.place(card, box);
     Rect in = inset(box, 2 * kMargin, kMargin);
     cell(c, "menuTitle", takeTop(in, 34), ScreenPlan::kTitle);
+    // A screen too short for the whole list scrolls it under the title.
+    in = c.beginScroll("menu", in, list);
     std::vector<Rect> cols = columns(in, std::max(1, columnsCount), 2 * kGap);
     for (size_t i = 0; i < controls.size(); ++i) {
         Rect col = cols[i / static_cast<size_t>(std::max(1, perColumn))];
@@ -534,6 +540,36 @@ void placeMenu(Ctx& c, const Rect& area) {
         Rect slot = slots[i % static_cast<size_t>(std::max(1, perColumn))];
         c.place(controls[i], centred(slot, slot.w, std::min(slot.h, kRow + 10)));
     }
+    c.endScroll();
+    placeSettings(c, area);
+}
+
+// The menu's settings page: a card of rows, each a control that steps through a setting's
+// choices, or a volume between its down and up; it scrolls when the screen is too short.
+void placeSettings(Ctx& c, const Rect& area) {
+    GameObject* panel = c.find(SettingsPage::kPanel);
+    if (!c.shown(panel)) return;
+    c.place(panel, Rect{0, 0, c.viewport().width, c.viewport().height});
+    const char* steps[] = {"settingsLanguage", "settingsNotation", "settingsTextSize"};
+    const char* volumes[] = {"settingsMusic", "settingsEffects"};
+    const float row = kRow + 4;
+    const float list = 7 * (row + kGap) - kGap;
+    Rect box = centred(area, std::min(area.w, 380.0f), std::min(area.h, 2 * kMargin + 40 + list));
+    c.place(c.under(panel, "settingsBox"), box);
+    Rect in = inset(box, 2 * kMargin, kMargin);
+    cell(c, "settingsTitle", takeTop(in, 34), ScreenPlan::kTitle);
+    in = c.beginScroll("settings", in, list);
+    for (const char* name : steps) cell(c, name, takeTop(in, row, kGap));
+    for (const char* name : volumes) {
+        std::vector<Rect> three = columns(takeTop(in, row, kGap), {0.22f, 0.56f, 0.22f});
+        std::string n = name;
+        cell(c, n + "Down", three[0], ScreenPlan::kTitle);
+        cell(c, n, three[1], ScreenPlan::kCaption);
+        cell(c, n + "Up", three[2], ScreenPlan::kTitle);
+    }
+    cell(c, "settingsColourSafe", takeTop(in, row, kGap));
+    cell(c, "settingsBack", centred(takeTop(in, row, kGap), std::min(in.w, 200.0f), row));
+    c.endScroll();
 }
 
 // The menu's save panels: what an export did, and the run a code would bring in, asked

@@ -11,6 +11,7 @@
 #include "front/Menu.h"
 #include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
+#include "front/SettingsPage.h"
 #include "render/Renderer.h"
 #include "render/TextCache.h"
 #include "run/Session.h"
@@ -27,7 +28,10 @@ Screenshot::Screenshot(Session& session) : session_(session) {
     Menu::Actions actions;
     actions.exportSave = [this] { saves_->exportSave(); };
     actions.importSave = [this] { saves_->importSave(); };
+    actions.openSettings = [this] { settingsPage_->open(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
+    // The page changes this picture's settings; a picture keeps nothing.
+    settingsPage_ = std::make_unique<SettingsPage>(*menu_, settings_, nullptr);
     plan_ = std::make_unique<ScreenPlan>(TextCache::lineHeightPerEm(findFonts().faces));
     // A picture copies nothing anywhere: the panel says where the window would put the file.
     SavePanels::Exits exits;
@@ -37,6 +41,7 @@ Screenshot::Screenshot(Session& session) : session_(session) {
     saves_ = std::make_unique<SavePanels>(session_, *menu_, exits);
     auto attach = [this](Scene& scene) {
         menu_->attach(scene);
+        settingsPage_->attach(scene);
         saves_->attach(scene);
         plan_->attach(scene);
     };

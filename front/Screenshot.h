@@ -13,6 +13,7 @@ namespace qm {
 class Menu;
 class SavePanels;
 class ScreenPlan;
+class SettingsPage;
 class Session;
 
 // Frames of the game as a window of some size shows them, drawn in memory by SDL's software
@@ -46,6 +47,7 @@ class Screenshot {
     Session& session_;
     Settings settings_;
     std::unique_ptr<Menu> menu_;
+    std::unique_ptr<SettingsPage> settingsPage_;
     std::unique_ptr<ScreenPlan> plan_;
     std::unique_ptr<SavePanels> saves_;
 };

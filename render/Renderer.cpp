@@ -163,11 +163,24 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayo
     // Today's picture keeps its UI to the canvas, as the world is.
     const SDL_Rect* base = layout.letterboxed ? &firstClip : nullptr;
     clip(base);
-    // What a scroll holds is seen only inside its view.
+    // What a scroll holds is seen only inside its view; a thumb at the view's right edge,
+    // drawn with what it holds (so a panel over it covers it too), tells how far it is scrolled.
     int clipped = -1;
+    std::vector<bool> thumbed(layout.scrolls.size(), false);
+    auto thumb = [&](int index) {
+        if (index < 0 || thumbed[static_cast<size_t>(index)]) return;
+        thumbed[static_cast<size_t>(index)] = true;
+        const ScreenLayout::Scroll& s = layout.scrolls[static_cast<size_t>(index)];
+        if (s.most() <= 0) return;
+        float h = std::max(24.0f, s.view.h * s.view.h / s.content);
+        float y = s.view.y + (s.view.h - h) * s.offset / s.most();
+        roundRect(scaled(Rect{s.view.x + s.view.w - 5, y, 4, h}, ratio_), 2 * ratio_,
+                  glm::vec4(0.85f, 0.9f, 1.0f, 0.55f));
+    };
     auto clipTo = [&](const GameObject& o, bool floating) {
         int scroll = floating ? -1 : layout.placementOf(o).scroll;
         if (scroll == clipped) return;
+        thumb(clipped);
         clipped = scroll;
         if (scroll < 0) {
             clip(base);
@@ -204,6 +217,7 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayo
             }
         }
     }
+    thumb(clipped);
     flush();
     SDL_RenderSetClipRect(sdl_, nullptr);
     text_.endFrame();

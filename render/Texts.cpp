@@ -197,8 +197,12 @@ bool Texts::parseForm(std::string_view cell, Form& out, std::string& why) const 
         } else {
             p.kind = Piece::Kind::Number;
         }
-        if (!unit.empty() && p.kind != Piece::Kind::Time) {
-            why = "only a time {t|unit} has a unit";
+        if (!unit.empty() && p.kind == Piece::Kind::Words) {
+            why = "words {s} have no unit";
+            return false;
+        }
+        if (p.kind == Piece::Kind::Number && !unit.empty() && unit.find('|') == std::string::npos) {
+            why = "a number's unit is its two forms, {| coin| coins}";
             return false;
         }
         p.text = unit;
@@ -282,6 +286,10 @@ void Texts::addRow(const std::vector<std::string>& cells, int line) {
     std::vector<Slot> numbers;
     int words = 0;
     for (const Piece& p : row.forms[0]) {
+        if (p.kind == Piece::Kind::Number && !p.text.empty()) {
+            problem("the game's text gives its units as it writes them, without {|one|more}");
+            return;
+        }
         if (p.kind == Piece::Kind::Text) {
             if (std::any_of(p.text.begin(), p.text.end(), isDigit)) {
                 problem("the game's text writes its numbers as {}");
@@ -430,6 +438,12 @@ std::string Texts::render(const Row& row, const Found& found, int language,
                 break;
             case Piece::Kind::Number:
                 out += number(found.numbers[index], language, notation);
+                // {| coin| coins}: one of a thing, or more (or a part of one).
+                if (!p.text.empty()) {
+                    size_t bar = p.text.find('|');
+                    out += found.numbers[index] == "1" ? p.text.substr(0, bar)
+                                                       : p.text.substr(bar + 1);
+                }
                 break;
             case Piece::Kind::Time:
                 if (notation == Notation::Full)

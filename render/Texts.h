@@ -16,9 +16,10 @@ enum class Notation { Full, Short, Scientific };
 // and a column per language. The rules keep writing their own texts; the screen asks here
 // how to show one in the player's language and notation.
 //
-// A cell's placeholders: {} a number (in order; {0} {1} ... to reorder), {t} or {t|unit} a
-// time in seconds (the number and its unit as written, or h:mm:ss in a short notation), {s}
-// any words (shown in the language too: a text built round a name). "\n" breaks a line.
+// A cell's placeholders: {} a number (in order; {0} {1} ... to reorder), {| coin| coins} a
+// number with its unit for one and for more, {t} or {t|unit} a time in seconds (the number and
+// its unit as written, or h:mm:ss in a short notation), {s} any words (shown in the language
+// too: a text built round a name). "\n" breaks a line.
 class Texts {
   public:
     // The table built into the game.

@@ -215,16 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
             Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
             Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
             Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
-        Screen{"ExportPanel", "load\nrun 1\npress MenuBT\nframes 1\npress exportSave\nframes 1\n"},
-        Screen{"ImportPanel", "store-int guanka 37\nload\nrun 1\n", false,
-               [](Session& game, Screenshot& shot) {
-                   std::string error;
-                   std::string code =
-                       savetransfer::makeCode(game.store(), 1766700000000, nullptr, error);
-                   ASSERT_FALSE(code.empty()) << error;
-                   shot.saves().offer(code);
-                   game.frames(1);
-               }},
+            Screen{"Settings",
+                   "load\nrun 1\npress MenuBT\nframes 1\npress menuSettings\nframes 1\n"},
+            Screen{"ExportPanel",
+                   "load\nrun 1\npress MenuBT\nframes 1\npress exportSave\nframes 1\n"},
+            Screen{"ImportPanel", "store-int guanka 37\nload\nrun 1\n", false,
+                   [](Session& game, Screenshot& shot) {
+                       std::string error;
+                       std::string code =
+                           savetransfer::makeCode(game.store(), 1766700000000, nullptr, error);
+                       ASSERT_FALSE(code.empty()) << error;
+                       shot.saves().offer(code);
+                       game.frames(1);
+                   }},
             Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
             Screen{"AdBanner",
                    "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"

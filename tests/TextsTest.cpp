@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "colour mark-up stays out"},
                       BadTable{"Unclosed", "难度{\tDifficulty {}", "without its \"}\""},
                       BadTable{"NoPlaceholder", "难度{x}\tDifficulty {}", "is no placeholder"},
-                      BadTable{"SecondRow", "金币:{}\tMoney: {}", "a second row"}),
+                      BadTable{"SecondRow", "金币:{}\tMoney: {}", "a second row"},
+                      BadTable{"OneFormOnly", "等级:{}\tLevel {| level}", "its two forms"},
+                      BadTable{"FormsInTheKey", "等级:{|级|级}\tLevel {}", "without {|one|more}"}),
     [](const ::testing::TestParamInfo<BadTable>& p) { return std::string(p.param.name); });
 
 TEST(TextsProblemTest, ATableWithoutItsLanguagesSaysSo) {
@@ -110,6 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         Shown{"LinesAndSeveralNumbers", "升级血量,花费12000游戏币\n当前血量：345678", kEn,
               Notation::Short, "Upgrade HP for 12K coins\nHP now: 345K"},
         Shown{"Reordered", "6.每60秒等级+1", kEn, Notation::Full, "6. Level +1 every 60 s"},
+        Shown{"OneCoin", "购买等级\n1游戏币", kEn, Notation::Full, "Buy a level\n1 coin"},
+        Shown{"Coins", "购买等级\n12游戏币", kEn, Notation::Short, "Buy a level\n12 coins"},
+        Shown{"ManyCoinsShort", "购买等级\n1234567游戏币", kEn, Notation::Short,
+              "Buy a level\n1.23M coins"},
         Shown{"Decimals", "游戏\n速度x1.5", kEn, Notation::Full, "Game\nspeed x1.5"},
         // Play time: as the game writes it in full, h:mm:ss when numbers are short.
         Shown{"TimeInFull", "总共用时：3725.5秒", kEn, Notation::Full, "Play time: 3725.5 s"},

@@ -47,6 +47,23 @@
   for (const type of ['keydown', 'keyup', 'keypress'])
     importBox.addEventListener(type, (e) => e.stopPropagation());
 
+  // The page's own words (its paste box) in the game's language: each element keeps the
+  // game's text it was written with, and asks the game how to show it.
+  function translatePage() {
+    if (!page.module || page.failed) return;
+    const show = (text) => page.module.ccall('qm_web_text', 'string', ['string'], [text]);
+    for (const el of document.querySelectorAll('[data-text]')) {
+      if (!el.dataset.text) el.dataset.text = el.textContent;
+      el.textContent = show(el.dataset.text);
+    }
+    for (const el of document.querySelectorAll('[data-placeholder]')) {
+      if (!el.dataset.placeholder) el.dataset.placeholder = el.placeholder;
+      el.placeholder = show(el.dataset.placeholder);
+    }
+    const code = page.module.ccall('qm_web_language', 'string', [], []);
+    document.documentElement.lang = code === 'zh' ? 'zh-Hans' : code;
+  }
+
   function showNotice(text) {
     page.notices.push(text);
     notice.textContent = text;
@@ -180,8 +197,13 @@
     }
     status.textContent = 'Starting…';
 
+    // ?lang=en shows the game in English for this visit; the menu's settings keep a choice.
+    // The browser's own language is not followed: the game's texts are Chinese first, and the
+    // default settings show it as it is.
+    const lang = new URLSearchParams(location.search).get('lang');
     const module = {
       canvas,
+      arguments: lang && /^[a-z]{2,3}$/.test(lang) ? ['--lang', lang] : [],
       wasmBinary: wasm,
       qmOpened: opened,
       qmStore: store,
@@ -214,14 +236,28 @@
         page.firstFrameMs = performance.now() - started;
         loading.hidden = true;
       },
-      // The player's settings (the sound switch) are no part of the run: they live in
-      // localStorage, not in the save.
+      // The player's settings are no part of the run: they live in localStorage, not in the
+      // save.
       qmSettingsSaved: (text) => {
         try {
           localStorage.setItem(SETTINGS_KEY, text);
         } catch (e) {
           console.error('quellmark: the settings were not kept: ' + e);
         }
+        translatePage();
+      },
+      // Settings that did not read are kept as they were, under a name with the time.
+      qmSettingsKeptAside: (name, text, problem) => {
+        const stamp = name.slice(name.lastIndexOf('.damaged-') + 1);
+        if (text !== null) {
+          try {
+            localStorage.setItem(SETTINGS_KEY + '.' + stamp, text);
+          } catch (e) {
+            console.error('quellmark: the damaged settings were not kept: ' + e);
+          }
+        }
+        showNotice('The settings could not be read and are back to their defaults; the old ' +
+          'ones are kept as ' + SETTINGS_KEY + '.' + stamp + ' (' + problem + ')');
       },
       preRun: [(m) => {
         m.FS.writeFile('/quellmark.ttf', font);
@@ -241,6 +277,7 @@
     }
 
     sendSafeArea();
+    translatePage();
 
     // The phone's "app goes to the background", a reload, a closed tab: save now.
     const save = () => {
