@@ -393,6 +393,14 @@ class AdController : public Component {
             engine().log().error(std::string(adtext::kAdTag) + adtext::kNothingToPlay);
             return true;
         }
+        // The network refuses to show what it shows already, and its refusal reads like the
+        // end of the showing: asked again, the advert on screen is left as it is, with its
+        // listener and the reward it owes.
+        if (isOnScreen(ad)) {
+            engine().log().debug(std::string(adtext::kAdTag) + kindOf(ad) +
+                                 " is on screen already");
+            return true;
+        }
         switch (kind) {
             case AdKind::RewardVideo:
                 ad->setInteractionListener(std::make_shared<RewardVideoInteractionListener>(&me()));

@@ -1,9 +1,14 @@
 #include "app/AdSettings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
 
 #include "ads/Guanggao.h"
 #include "ads/Shipin.h"
@@ -18,6 +23,21 @@ std::string trim(const std::string& s) {
     if (a == std::string::npos) return "";
     size_t b = s.find_last_not_of(" \t\r");
     return s.substr(a, b - a + 1);
+}
+
+// What a report quotes of a name the file gave: enough to find it, never a runaway line.
+std::string excerpt(const std::string& text) {
+    const size_t kMost = 40;
+    if (text.size() <= kMost) return text;
+    size_t cut = kMost;
+    // Not inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+// A line break or an escape in a name would reach the network's requests and every log.
+bool hasControl(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
 bool lettersAndDigits(const std::string& s, size_t length) {
@@ -61,7 +81,8 @@ std::string assign(AdRegistration& r, Field field, const std::string& value) {
         case Field::MediaName:
         case Field::RewardName:
         case Field::Channel:
-            if (value.empty() || value.size() > 64) return "expects a text of 1 to 64 characters";
+            if (value.empty() || value.size() > 64 || hasControl(value))
+                return "expects a text of 1 to 64 characters, none of them a control character";
             (field == Field::MediaName ? r.mediaName
              : field == Field::Channel ? r.channel
                                        : r.rewardName) = value;
@@ -93,14 +114,44 @@ std::string AdSettings::path(const Env& env) {
 
 AdSettings AdSettings::load(const Env& env) {
     AdSettings s = defaults();
-    std::string file = path(env);
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        std::ifstream in(file);
-        if (in && !std::filesystem::is_directory(file, ec))
+    const std::string file = path(env);
+    // Only a regular file of a settings file's size: a device or a FIFO in its place must
+    // neither fill the memory nor hold the start.
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0) {
+        std::string text;
+        std::string why;
+        int fd = S_ISREG(st.st_mode) ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+        if (!S_ISREG(st.st_mode)) {
+            why = "it is not a regular file";
+        } else if (fd < 0) {
+            why = std::strerror(errno);
+        } else {
+            text.resize(kMostBytes + 1);
+            size_t got = 0;
+            for (ssize_t n; got < text.size(); got += static_cast<size_t>(n)) {
+                n = ::read(fd, &text[got], text.size() - got);
+                if (n < 0 && errno == EINTR) {
+                    n = 0;
+                    continue;
+                }
+                if (n < 0) why = std::strerror(errno);
+                if (n <= 0) break;
+            }
+            text.resize(got);
+            if (got > kMostBytes)
+                why = "it is larger than " + std::to_string(kMostBytes / 1024) + " KB";
+        }
+        if (fd >= 0) ::close(fd);
+        if (why.empty()) {
+            std::istringstream in(text);
             s.read(in, file);
-        else
-            s.problems.push_back("cannot read the ad settings " + file);
+        } else {
+            s.problems.push_back("cannot read the ad settings " + file + ": " + why +
+                                 "; the defaults are kept");
+        }
+    } else if (errno != ENOENT) {
+        s.problems.push_back("cannot read the ad settings " + file + ": " + std::strerror(errno));
     }
     s.readEnvironment(env);
     return s;
@@ -123,7 +174,7 @@ void AdSettings::read(std::istream& in, const std::string& source) {
         for (const Setting& s : kSettings)
             if (name == s.name) setting = &s;
         if (!setting) {
-            problems.push_back(where + "unknown setting \"" + name + "\"");
+            problems.push_back(where + "unknown setting \"" + excerpt(name) + "\"");
             continue;
         }
         std::string why = assign(setting->sample ? sample : game, setting->field, value);

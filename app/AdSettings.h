@@ -20,6 +20,8 @@ struct AdSettings {
     std::vector<std::string> problems;
 
     using Env = std::function<const char*(const char*)>;
+    // A settings file larger than this is not read at all.
+    static constexpr size_t kMostBytes = 64 * 1024;
     static AdSettings defaults();
     static std::string path(const Env& env);
     // Reads the file (a missing one is fine), then the environment.

@@ -252,9 +252,10 @@ int runWindow(const Options& o, OpenedStore& opened) {
 int runCli(int argc, char** argv) {
     CLI::App app{"Quellmark: an idle tank-defence game.", "quellmark"};
     Options o;
-    app.add_option("--store", o.store,
-                   "Save file to use (default $XDG_DATA_HOME/quellmark/prefs.sqlite3, else "
-                   "~/.local/share/quellmark/prefs.sqlite3); \":memory:\" keeps nothing");
+    CLI::Option* storeOption =
+        app.add_option("--store", o.store,
+                       "Save file to use (default $XDG_DATA_HOME/quellmark/prefs.sqlite3, else "
+                       "~/.local/share/quellmark/prefs.sqlite3); \":memory:\" keeps nothing");
     app.add_flag("--headless", o.headless, "Run without a window, then print the JSON report");
     app.add_option("--seconds", o.seconds, "Seconds of real time to simulate at 60 frames a second")
         ->check(CLI::Validator(
@@ -310,6 +311,9 @@ int runCli(int argc, char** argv) {
         return fail(std::string(e.what()) + " (see --help)");
     }
 
+    // An empty name would quietly be the default save: refused like any bad flag.
+    if (storeOption->count() > 0 && o.store.empty())
+        return fail("--store expects a save file (or \":memory:\"), not an empty name");
     if (!o.layout.empty() && !parseSize(o.layout, o.layoutWidth, o.layoutHeight))
         return fail("--layout expects WIDTHxHEIGHT, each 16 to 8192 (e.g. 360x640), not \"" +
                     o.layout + "\"");

@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "core/Int32.h"
 #include "core/LuoJi.h"
+#include "core/StoredValue.h"
 #include "core/TanchuXinXi.h"
 #include "platform/Assert.h"
 #include "platform/Engine.h"
@@ -18,17 +19,20 @@ KeJi* KeJi::KeJi11() {
 }
 
 const std::vector<KeJi::Key>& KeJi::keys() {
+    // Points and levels only grow, a level by one for as many points; a level starts at 1
+    // (at 0 it would cost nothing for ever).
+    constexpr int32_t kMost = 1000000000;
     static const std::vector<Key> table = {
-        {"zongkejidian", &KeJi::zongkejidian, 0},
-        {"xianyoukejidian", &KeJi::xianyoukejidian, 0},
-        {"kejijinbidengji", &KeJi::kejijinbidengji, 1},
-        {"kejizongxuedengji", &KeJi::kejizongxuedengji, 1},
-        {"kejizongmodengji", &KeJi::kejizongmodengji, 1},
-        {"kejihuixuedengji", &KeJi::kejihuixuedengji, 1},
-        {"kejihuimodengji", &KeJi::kejihuimodengji, 1},
-        {"kejiguoguanjinbidengji", &KeJi::kejiguoguanjinbidengji, 1},
-        {"iszidongmaiguai", &KeJi::iszidongmaiguai, 0},
-        {"isgoumaiwuqi", &KeJi::isgoumaiwuqi, 0},
+        {"zongkejidian", &KeJi::zongkejidian, 0, 0, kMost},
+        {"xianyoukejidian", &KeJi::xianyoukejidian, 0, 0, kMost},
+        {"kejijinbidengji", &KeJi::kejijinbidengji, 1, 1, kMost},
+        {"kejizongxuedengji", &KeJi::kejizongxuedengji, 1, 1, kMost},
+        {"kejizongmodengji", &KeJi::kejizongmodengji, 1, 1, kMost},
+        {"kejihuixuedengji", &KeJi::kejihuixuedengji, 1, 1, kMost},
+        {"kejihuimodengji", &KeJi::kejihuimodengji, 1, 1, kMost},
+        {"kejiguoguanjinbidengji", &KeJi::kejiguoguanjinbidengji, 1, 1, kMost},
+        {"iszidongmaiguai", &KeJi::iszidongmaiguai, 0, 0, 1},
+        {"isgoumaiwuqi", &KeJi::isgoumaiwuqi, 0, 0, 1},
     };
     return table;
 }
@@ -46,7 +50,7 @@ const std::vector<KeJi::LabelField>& KeJi::labelFields() {
 
 void KeJi::Awake() {
     _keji = this;
-    iszidongmaiguai = engine().store().getInt("iszidongmaiguai", 0);
+    loadKey("iszidongmaiguai");
 }
 
 void KeJi::Start() {
@@ -56,10 +60,15 @@ void KeJi::Start() {
 void KeJi::loadLevels() {
     if (levelsLoaded_) return;
     levelsLoaded_ = true;
-    Store& store = engine().store();
     for (const Key& k : keys())
-        if (std::string(k.name) != "iszidongmaiguai")
-            this->*k.field = store.getInt(k.name, k.fallback);
+        if (std::string(k.name) != "iszidongmaiguai") loadKey(k.name);
+}
+
+void KeJi::loadKey(const char* name) {
+    for (const Key& k : keys())
+        if (std::string_view(name) == k.name)
+            this->*k.field = stored::readInt(engine().store(), engine().log(), k.name, k.fallback,
+                                             k.least, k.most);
 }
 
 void KeJi::Update() {

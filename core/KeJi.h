@@ -67,10 +67,12 @@ class KeJi : public Component {
     // than two heroes and the coins for one.
     bool heroPurchaseDue() const;
 
+    // As the controller's table: the field, its default and what the rules can make of it.
     struct Key {
         const char* name;
         int32_t KeJi::*field;
         int32_t fallback;
+        int32_t least, most;
     };
     // In the order the tech save routine writes them.
     static const std::vector<Key>& keys();
@@ -86,6 +88,7 @@ class KeJi : public Component {
     // Reads the points, levels and weapon switch (before the first frame, or earlier when a
     // save needs them).
     void loadLevels();
+    void loadKey(const char* name);
     bool levelsLoaded_ = false;
     bool pageOpen_ = false;   // the page's state when the scene has no page object
     bool pauseFound_ = true;  // the pause flag as the page found it when it opened

@@ -1,10 +1,13 @@
 #include "core/LuoJi.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 
 #include "core/Format.h"
 #include "core/Int32.h"
 #include "core/KeJi.h"
+#include "core/StoredValue.h"
 #include "core/TanchuXinXi.h"
 #include "platform/Assert.h"
 #include "platform/Engine.h"
@@ -19,76 +22,100 @@ LuoJi* LuoJi::Luoji11() {
 
 namespace {
 using K = Store::Kind;
+
+// How far the rules take the stored fields, for the bounds of the key table. A skill press
+// below the cap buys up to 1000 levels at once.
+constexpr int32_t skill(int32_t cap) {
+    return cap - 1 + 1000;
+}
+// The mine's gold and capacity: the capacity grows by 5000 while at most 1000000.
+constexpr int32_t kMineMost = 1005000;
+// The economy's prices: the castle's stop at 1000000 (one step of x1.3 past it at most), the
+// mine's with their upgrades long before.
+constexpr int32_t kPriceMost = 1300000;
+// The castle's capacity is cut to 1000000000 each frame; an upgrade a moment before adds 10000.
+constexpr int32_t kCastleMost = 1000010000;
+// The gold is cut to the capacity each frame; a stage's reward saved at the clear comes on top.
+constexpr int32_t kGoldMost = 2000000000;
+// Counts with no cap of their own (coins, the hero level, points): more than any play gathers
+// and far from where 32 bits wrap.
+constexpr int32_t kCountMost = 1000000000;
+// A timer is saved after the frame's time is taken off it, so it may stand a frame below 0
+// (a third of a second at double speed).
+constexpr float kFrameMost = 1.0f;
 }  // namespace
 
 const std::vector<LuoJi::Key>& LuoJi::keys() {
     // clang-format off
     // Every key is spelled like the field it fills.
-#define QM_INT_KEY(field, fallback, read, saver) \
-    Key{#field, K::Int, &LuoJi::field, nullptr, fallback, 0.0f, KeyRead::read, KeySaver::saver}
-#define QM_FLOAT_KEY(field, fallback, read, saver) \
-    Key{#field, K::Float, nullptr, &LuoJi::field, 0, fallback, KeyRead::read, KeySaver::saver}
+#define QM_INT_KEY(field, fallback, least, most, read, saver) \
+    Key{#field, K::Int, &LuoJi::field, nullptr, fallback, 0.0f, KeyRead::read, KeySaver::saver, \
+        least, most, 0.0f, 0.0f}
+#define QM_FLOAT_KEY(field, fallback, least, most, read, saver) \
+    Key{#field, K::Float, nullptr, &LuoJi::field, 0, fallback, KeyRead::read, KeySaver::saver, \
+        0, 0, least, most}
     static const std::vector<Key> table = {
-        //           field                            default  read        written by
+        //           field                            default  least       most         read        written by
         // Read first: they decide whether the setup screen shows.
-        QM_INT_KEY(  quedingkaishi,                   0,       Early,      OwnRule),
-        QM_INT_KEY(  wuqixuanze,                      0,       Early,      OwnRule),
+        QM_INT_KEY(  quedingkaishi,                   0,       0,          1,           Early,      OwnRule),
+        QM_INT_KEY(  wuqixuanze,                      0,       0,          2,           Early,      OwnRule),
         // Written by the save routine, in the order it writes them.
-        QM_FLOAT_KEY(zonggongtime,                    0.0f,    Creation,   Baocun),
-        QM_FLOAT_KEY(jinkuanghuifuZongtime,           2.0f,    Creation,   Baocun),
-        QM_INT_KEY(  jinkuangjinbi,                   10,      Creation,   Baocun),
-        QM_INT_KEY(  jinkuangCDHuafei,                12,      Creation,   Baocun),
-        QM_INT_KEY(  jinkuangjinbiZong,               1000,    Creation,   Baocun),
-        QM_INT_KEY(  jinkuangZongjinbishengjihuafei,  12,      Creation,   Baocun),
-        QM_INT_KEY(  jinkuanghuifuliang,              10,      Creation,   Baocun),
-        QM_INT_KEY(  jinkuanghuifulianghuafei,        12,      Creation,   Baocun),
-        QM_INT_KEY(  chengbaoronglianghuafei,         12,      Creation,   Baocun),
-        QM_INT_KEY(  chengbaorongliang,               10000,   Creation,   Baocun),
-        QM_FLOAT_KEY(chengbaofacheCD,                 2.0f,    Creation,   Baocun),
-        QM_INT_KEY(  chengbaofacheCDhuafei,           12,      Creation,   Baocun),
-        QM_INT_KEY(  chezaihuafei,                    12,      Creation,   Baocun),
-        QM_INT_KEY(  chezaijinbi,                     10,      Creation,   Baocun),
-        QM_INT_KEY(  youxibi,                         1,       Creation,   Baocun),
-        QM_INT_KEY(  maiguaihuafei,                   1,       Creation,   Baocun),
-        QM_INT_KEY(  guaiwushuliang,                  1,       Creation,   Baocun),
-        QM_INT_KEY(  guanka,                          1,       Creation,   Baocun),
-        QM_INT_KEY(  zhujidengji,                     0,       Creation,   Baocun),
-        QM_FLOAT_KEY(xianyoujingyanzhi,               0.0f,    Creation,   Baocun),
-        QM_INT_KEY(  xueliangdengji,                  0,       Creation,   Baocun),
-        QM_INT_KEY(  huifudengji,                     0,       Creation,   Baocun),
-        QM_INT_KEY(  hujiadengji,                     0,       Creation,   Baocun),
-        QM_INT_KEY(  fanshangdengji,                  0,       Creation,   Baocun),
-        QM_INT_KEY(  zhuizongdengji,                  0,       Creation,   Baocun),
-        QM_INT_KEY(  liliangdengji,                   0,       Creation,   Baocun),
-        QM_INT_KEY(  jiqiangdengji,                   0,       Creation,   Baocun),
-        QM_INT_KEY(  xuedundengji,                    0,       Creation,   Baocun),
-        QM_INT_KEY(  xuedunanniuhuafei,               1,       Creation,   Baocun),
-        QM_INT_KEY(  molidengji,                      0,       Creation,   Baocun),
-        QM_INT_KEY(  zhilidengji,                     0,       Creation,   Baocun),
-        QM_INT_KEY(  zhihuidengji,                    0,       Creation,   Baocun),
-        QM_INT_KEY(  xiqumofadengji,                  0,       Creation,   Baocun),
-        QM_INT_KEY(  xiqumofaanniuhuafei,             1,       Creation,   Baocun),
-        QM_INT_KEY(  shihuapifudengji,                0,       Creation,   Baocun),
-        QM_INT_KEY(  huoyantandengji,                 0,       Creation,   Baocun),
-        QM_INT_KEY(  bingzhuitandengji,               0,       Creation,   Baocun),
-        QM_FLOAT_KEY(shuangbeijinbitime,              0.0f,    Creation,   Baocun),
-        QM_INT_KEY(  quanxuanhuafei,                  0,       Creation,   Baocun),
-        QM_INT_KEY(  shuaxinxuyaoyouxibi,             0,       Creation,   Baocun),
-        QM_INT_KEY(  goumaidengjihuafei,              1,       Creation,   Baocun),
-        QM_INT_KEY(  fujixueliang,                    0,       Creation,   Baocun),
-        QM_INT_KEY(  fujimofa,                        0,       Creation,   Baocun),
-        QM_INT_KEY(  istongguan,                      0,       Creation,   Baocun),
-        QM_INT_KEY(  issiwang,                        0,       Creation,   Baocun),
-        QM_INT_KEY(  jinbi,                           100,     Creation,   Baocun),
+        QM_FLOAT_KEY(zonggongtime,                    0.0f,    0.0f,       FLT_MAX,     Creation,   Baocun),
+        QM_FLOAT_KEY(jinkuanghuifuZongtime,           2.0f,    0.5f,       2.0f,        Creation,   Baocun),
+        QM_INT_KEY(  jinkuangjinbi,                   10,      0,          kMineMost,   Creation,   Baocun),
+        QM_INT_KEY(  jinkuangCDHuafei,                12,      0,          kPriceMost,  Creation,   Baocun),
+        QM_INT_KEY(  jinkuangjinbiZong,               1000,    0,          kMineMost,   Creation,   Baocun),
+        QM_INT_KEY(  jinkuangZongjinbishengjihuafei,  12,      0,          kPriceMost,  Creation,   Baocun),
+        QM_INT_KEY(  jinkuanghuifuliang,              10,      0,          1000,        Creation,   Baocun),
+        QM_INT_KEY(  jinkuanghuifulianghuafei,        12,      0,          kPriceMost,  Creation,   Baocun),
+        QM_INT_KEY(  chengbaoronglianghuafei,         12,      0,          kPriceMost,  Creation,   Baocun),
+        QM_INT_KEY(  chengbaorongliang,               10000,   0,          kCastleMost, Creation,   Baocun),
+        QM_FLOAT_KEY(chengbaofacheCD,                 2.0f,    0.5f,       2.0f,        Creation,   Baocun),
+        QM_INT_KEY(  chengbaofacheCDhuafei,           12,      0,          kPriceMost,  Creation,   Baocun),
+        QM_INT_KEY(  chezaihuafei,                    12,      0,          kPriceMost,  Creation,   Baocun),
+        QM_INT_KEY(  chezaijinbi,                     10,      0,          1000,        Creation,   Baocun),
+        QM_INT_KEY(  youxibi,                         1,       0,          kCountMost,  Creation,   Baocun),
+        QM_INT_KEY(  maiguaihuafei,                   1,       0,          30,          Creation,   Baocun),
+        QM_INT_KEY(  guaiwushuliang,                  1,       0,          2,           Creation,   Baocun),
+        QM_INT_KEY(  guanka,                          1,       1,          100,         Creation,   Baocun),
+        QM_INT_KEY(  zhujidengji,                     0,       0,          kCountMost,  Creation,   Baocun),
+        // A level given outright (DengjiJiajian) leaves the experience owing.
+        QM_FLOAT_KEY(xianyoujingyanzhi,               0.0f,    -FLT_MAX,   FLT_MAX,     Creation,   Baocun),
+        QM_INT_KEY(  xueliangdengji,                  0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  huifudengji,                     0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  hujiadengji,                     0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  fanshangdengji,                  0,       0,          skill(100), Creation,   Baocun),
+        QM_INT_KEY(  zhuizongdengji,                  0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  liliangdengji,                   0,       0,          skill(200), Creation,   Baocun),
+        QM_INT_KEY(  jiqiangdengji,                   0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  xuedundengji,                    0,       0,          skill(200), Creation,   Baocun),
+        QM_INT_KEY(  xuedunanniuhuafei,               1,       0,          20,          Creation,   Baocun),
+        QM_INT_KEY(  molidengji,                      0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  zhilidengji,                     0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  zhihuidengji,                    0,       0,          skill(200), Creation,   Baocun),
+        QM_INT_KEY(  xiqumofadengji,                  0,       0,          skill(200), Creation,   Baocun),
+        QM_INT_KEY(  xiqumofaanniuhuafei,             1,       0,          kCountMost,  Creation,   Baocun),
+        QM_INT_KEY(  shihuapifudengji,                0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  huoyantandengji,                 0,       0,          skill(500), Creation,   Baocun),
+        QM_INT_KEY(  bingzhuitandengji,               0,       0,          skill(500), Creation,   Baocun),
+        QM_FLOAT_KEY(shuangbeijinbitime,              0.0f,    -kFrameMost,9000.0f,     Creation,   Baocun),
+        QM_INT_KEY(  quanxuanhuafei,                  0,       0,          30,          Creation,   Baocun),
+        QM_INT_KEY(  shuaxinxuyaoyouxibi,             0,       0,          10,          Creation,   Baocun),
+        QM_INT_KEY(  goumaidengjihuafei,              1,       0,          15,          Creation,   Baocun),
+        QM_INT_KEY(  fujixueliang,                    0,       0,          kCountMost,  Creation,   Baocun),
+        QM_INT_KEY(  fujimofa,                        0,       0,          kCountMost,  Creation,   Baocun),
+        QM_INT_KEY(  istongguan,                      0,       0,          1,           Creation,   Baocun),
+        QM_INT_KEY(  issiwang,                        0,       0,          1,           Creation,   Baocun),
+        QM_INT_KEY(  jinbi,                           100,     0,          kGoldMost,   Creation,   Baocun),
         // Written by their own rules when they change.
-        QM_INT_KEY(  nandu,                           0,       Creation,   OwnRule),
-        QM_INT_KEY(  fujixuanze,                      0,       Creation,   OwnRule),
-        QM_INT_KEY(  tankesiwangjishu,                0,       Creation,   OwnRule),
-        QM_INT_KEY(  isbossShengcheng,                1,       Creation,   OwnRule),
-        QM_INT_KEY(  jianchaboss,                     0,       Creation,   OwnRule),
-        QM_INT_KEY(  xuedun,                          0,       FirstFrame, OwnRule),
-        QM_FLOAT_KEY(xueduntime,                      0.0f,    Creation,   OwnRule),
-        QM_FLOAT_KEY(xiqumofatime,                    0.0f,    Creation,   OwnRule),
+        QM_INT_KEY(  nandu,                           0,       0,          3,           Creation,   OwnRule),
+        QM_INT_KEY(  fujixuanze,                      0,       0,          6,           Creation,   OwnRule),
+        QM_INT_KEY(  tankesiwangjishu,                0,       0,          kCountMost,  Creation,   OwnRule),
+        QM_INT_KEY(  isbossShengcheng,                1,       1,          10,          Creation,   OwnRule),
+        QM_INT_KEY(  jianchaboss,                     0,       0,          kCountMost,  Creation,   OwnRule),
+        QM_INT_KEY(  xuedun,                          0,       INT32_MIN,  INT32_MAX,   FirstFrame, OwnRule),
+        QM_FLOAT_KEY(xueduntime,                      0.0f,    -kFrameMost,3.0f,        Creation,   OwnRule),
+        QM_FLOAT_KEY(xiqumofatime,                    0.0f,    -kFrameMost,60.0f,       Creation,   OwnRule),
     };
     // clang-format on
 #undef QM_INT_KEY
@@ -132,10 +159,13 @@ const std::vector<LuoJi::LabelField>& LuoJi::labelFields() {
 
 void LuoJi::loadKey(const Key& k) {
     Store& store = engine().store();
+    Log& log = engine().log();
     if (k.kind == K::Int)
-        this->*k.intField = store.getInt(k.name, k.intDefault);
+        this->*k.intField =
+            stored::readInt(store, log, k.name, k.intDefault, k.intLeast, k.intMost);
     else
-        this->*k.floatField = store.getFloat(k.name, k.floatDefault);
+        this->*k.floatField =
+            stored::readFloat(store, log, k.name, k.floatDefault, k.floatLeast, k.floatMost);
 }
 
 void LuoJi::loadKeys(KeyRead when) {

@@ -373,7 +373,9 @@ class LuoJi : public Component {
         OwnRule,  // the rule that changes the field, when it changes it
     };
     // One persistent key of the controller and the field it fills. keys() is the only list
-    // of them: the load, the save routine, the dump and the tests all walk it.
+    // of them: the load, the save routine, the dump and the tests all walk it. The least and
+    // most bound what the game's rules can make of the field; a saved value beyond them is
+    // brought back within at the load (core/StoredValue.h).
     struct Key {
         const char* name;
         Store::Kind kind;
@@ -383,6 +385,8 @@ class LuoJi : public Component {
         float floatDefault;
         KeyRead read;
         KeySaver savedBy;
+        int32_t intLeast, intMost;
+        float floatLeast, floatMost;
     };
     static const std::vector<Key>& keys();
     static const Key* key(const std::string& name);

@@ -14,41 +14,24 @@ namespace qm::savetransfer {
 
 namespace {
 
-constexpr double kIntMax = INT32_MAX;
-
 struct Known {
     Store::Kind kind;
     Range range;
 };
 
-// Switches and choices take a few values; counts, levels, prices and gold are never below 0
-// (the game's sums stop at the ends of 32 bits). Timers run down a frame past 0 before they
-// stop, so floats only need to be finite, bar the two periods the upgrades stop at 0.5 s.
-Range ownRange(const std::string& key, Store::Kind kind) {
-    static const std::map<std::string, Range> narrow = {
-        {"quedingkaishi", {0, 1}},
-        {"wuqixuanze", {0, 2}},
-        {"nandu", {0, 3}},
-        {"fujixuanze", {0, 6}},
-        {"istongguan", {0, 1}},
-        {"issiwang", {0, 1}},
-        {"guanka", {1, kIntMax}},
-        {"iszidongmaiguai", {0, 1}},
-        {"isgoumaiwuqi", {0, 1}},
-        {"jinkuanghuifuZongtime", {0.5, FLT_MAX}},
-        {"chengbaofacheCD", {0.5, FLT_MAX}},
-    };
-    auto it = narrow.find(key);
-    if (it != narrow.end()) return it->second;
-    return kind == Store::Kind::Int ? Range{0, kIntMax} : Range{-FLT_MAX, FLT_MAX};
-}
-
 const std::map<std::string, Known>& knownKeys() {
     static const std::map<std::string, Known> known = [] {
         std::map<std::string, Known> out;
-        for (const LuoJi::Key& k : LuoJi::keys()) out[k.name] = {k.kind, ownRange(k.name, k.kind)};
+        // The key tables' bounds: what the game's rules can make of each field.
+        for (const LuoJi::Key& k : LuoJi::keys())
+            out[k.name] = {
+                k.kind,
+                k.kind == Store::Kind::Int
+                    ? Range{static_cast<double>(k.intLeast), static_cast<double>(k.intMost)}
+                    : Range{static_cast<double>(k.floatLeast), static_cast<double>(k.floatMost)}};
         for (const KeJi::Key& k : KeJi::keys())
-            out[k.name] = {Store::Kind::Int, ownRange(k.name, Store::Kind::Int)};
+            out[k.name] = {Store::Kind::Int,
+                           Range{static_cast<double>(k.least), static_cast<double>(k.most)}};
         return out;
     }();
     return known;

@@ -35,8 +35,7 @@ std::string exportedAtText(int64_t ms);
 // The run an offer holds, for the command line.
 std::string describe(const Offer& offer);
 
-// The key's lowest and highest value (floats: also finite). Kept beside the import: the key
-// tables say a key's kind and default, not yet the values it can take.
+// The key's lowest and highest value (floats: also finite), as the key tables bound it.
 struct Range {
     double low, high;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "core/KeJi.h"
 #include "core/LuoJi.h"
@@ -89,13 +91,6 @@ const std::vector<Watched>& watched() {
     return list;
 }
 
-// The controls whose use is answered beside them: shown ones only, as the player saw them.
-GameObject* shownNow(const Scene& scene, const char* name) {
-    for (GameObject* o : scene.findAllIncludingHidden(name))
-        if (o->activeInHierarchy()) return o;
-    return nullptr;
-}
-
 // The middle of a control's top edge.
 glm::vec3 topOf(const GameObject& o) {
     glm::vec3 at = o.transform().position();
@@ -106,11 +101,27 @@ glm::vec3 topOf(const GameObject& o) {
 
 }  // namespace
 
-GameWatch::Snapshot GameWatch::take(const Scene& scene, const LuoJi& l) const {
-    Snapshot s;
+void GameWatch::findControls(const Scene& scene) {
+    const std::vector<Watched>& list = watched();
+    std::unordered_map<std::string_view, size_t> byName;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (*list[i].control) byName.emplace(list[i].control, i);
+    controls_.assign(list.size(), {});
+    for (const auto& o : scene.objects()) {
+        auto it = byName.find(o->name());
+        if (it != byName.end()) controls_[it->second].push_back(o.get());
+    }
+}
+
+void GameWatch::take(const Scene& scene, const LuoJi& l, Snapshot& s) {
+    s.shots.clear();
+    s.shotIds.clear();
     for (auto [tag, kind] : kShotTags)
-        for (GameObject* o : scene.findAllWithTag(tag))
-            s.shots[key(*o)] = o->transform().position();
+        for (GameObject* o : scene.findAllWithTag(tag)) {
+            s.shots.push_back({key(*o), kind, o->transform().position()});
+            s.shotIds.insert(key(*o));
+        }
+    s.enemies.clear();
     if (GameObject* base = l.tankejidi.get())
         for (GameObject* e : base->transform().children()) {
             if (auto* t = e->getComponent<Tangke>())
@@ -119,14 +130,21 @@ GameWatch::Snapshot GameWatch::take(const Scene& scene, const LuoJi& l) const {
                 s.enemies[key(*e)] = {e->transform().position(), b->bossxianyouxueliang, true};
         }
     const KeJi* k = KeJi::_keji.get();
-    for (const Watched& w : watched()) {
-        s.record.push_back(w.read(l, k));
-        if (*w.control)
-            if (GameObject* c = shownNow(scene, w.control)) s.shownControls[w.control] = topOf(*c);
+    const std::vector<Watched>& list = watched();
+    s.record.clear();
+    s.shownControls.assign(list.size(), std::nullopt);
+    for (size_t i = 0; i < list.size(); ++i) {
+        s.record.push_back(list[i].read(l, k));
+        // The controls whose use is answered beside them: shown ones only, as the player
+        // saw them.
+        for (const Ref<GameObject>& c : controls_[i])
+            if (GameObject* o = c.get(); o && o->activeInHierarchy()) {
+                s.shownControls[i] = topOf(*o);
+                break;
+            }
     }
     s.dead = l.silewuti && l.silewuti->activeInHierarchy();
     s.cleared = l.tongguanwuti && l.tongguanwuti->activeInHierarchy();
-    return s;
 }
 
 const std::vector<Happening>& GameWatch::observe(const Scene* scene) {
@@ -136,10 +154,17 @@ const std::vector<Happening>& GameWatch::observe(const Scene* scene) {
         run_ = 0;
         return happened_;
     }
-    Snapshot now = take(*scene, *l);
-    if (key(l->gameObject()) != run_) {
+    bool newRun = key(l->gameObject()) != run_;
+    // A control made again (its old object gone) is looked up again.
+    bool gone = false;
+    for (const auto& named : controls_)
+        for (const Ref<GameObject>& c : named) gone = gone || !c;
+    if (newRun || gone) findControls(*scene);
+    take(*scene, *l, now_);
+    const Snapshot& now = now_;
+    if (newRun) {
         run_ = key(l->gameObject());
-        last_ = std::move(now);
+        std::swap(last_, now_);
         return happened_;
     }
     auto add = [&](Kind kind, glm::vec3 at = glm::vec3(0.0f), std::string control = "",
@@ -147,9 +172,8 @@ const std::vector<Happening>& GameWatch::observe(const Scene* scene) {
         happened_.push_back(Happening{kind, at, std::move(control), std::move(what)});
     };
 
-    for (auto [tag, kind] : kShotTags)
-        for (GameObject* o : scene->findAllWithTag(tag))
-            if (!last_.shots.count(key(*o))) add(kind, o->transform().position());
+    for (const Snapshot::Shot& shot : now.shots)
+        if (!last_.shotIds.count(shot.id)) add(shot.kind, shot.at);
     for (const auto& [id, was] : last_.enemies) {
         auto it = now.enemies.find(id);
         if (it == now.enemies.end())
@@ -162,11 +186,8 @@ const std::vector<Happening>& GameWatch::observe(const Scene* scene) {
 
     const std::vector<Watched>& list = watched();
     auto delta = [&](size_t i) { return now.record[i] - last_.record[i]; };
-    auto wasShown = [&](const char* c) { return last_.shownControls.count(c) > 0; };
-    auto placeOf = [&](const char* c) {
-        auto it = last_.shownControls.find(c);
-        return it == last_.shownControls.end() ? glm::vec3(0.0f) : it->second;
-    };
+    auto wasShown = [&](size_t i) { return last_.shownControls[i].has_value(); };
+    auto placeOf = [&](size_t i) { return last_.shownControls[i].value_or(glm::vec3(0.0f)); };
     double gold = delta(0), coins = delta(1);
     for (size_t i = 0; i < list.size(); ++i) {
         const Watched& w = list[i];
@@ -174,22 +195,21 @@ const std::vector<Happening>& GameWatch::observe(const Scene* scene) {
         switch (w.kind) {
             case Kind::BoughtLevel:
                 // A bought level adds a whole level of experience and costs coins.
-                if (d >= 0.999 && coins < 0 && wasShown(w.control))
-                    add(w.kind, placeOf(w.control), w.control);
+                if (d >= 0.999 && coins < 0 && wasShown(i)) add(w.kind, placeOf(i), w.control);
                 break;
             case Kind::CoinBought:
                 // Bought by hand: the automatic buying would say it every frame.
-                if (coins > 0 && gold <= -1000 && now.record[i] == 0 && wasShown(w.control))
-                    add(w.kind, placeOf(w.control), w.control);
+                if (coins > 0 && gold <= -1000 && now.record[i] == 0 && wasShown(i))
+                    add(w.kind, placeOf(i), w.control);
                 break;
             case Kind::SkillPick:
             case Kind::Upgrade:
                 if ((w.anyChange ? std::abs(d) > 1e-4 : d > 0)) {
                     // A skill gains its level from its card, or from a select-all; the card
                     // stood shown in either case.
-                    std::string control = wasShown(w.control) ? w.control : "";
+                    std::string control = wasShown(i) ? w.control : "";
                     if (w.kind == Kind::SkillPick || !control.empty())
-                        add(w.kind, placeOf(w.control), control, w.what);
+                        add(w.kind, placeOf(i), control, w.what);
                 }
                 break;
             default:
@@ -199,7 +219,7 @@ const std::vector<Happening>& GameWatch::observe(const Scene* scene) {
     }
     if (now.dead && !last_.dead) add(Kind::Death);
     if (now.cleared && !last_.cleared) add(Kind::RunCleared);
-    last_ = std::move(now);
+    std::swap(last_, now_);
     return happened_;
 }
 

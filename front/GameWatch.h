@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,8 +9,11 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/Ref.h"
+
 namespace qm {
 
+class GameObject;
 class Scene;
 class LuoJi;
 
@@ -51,7 +55,13 @@ class GameWatch {
 
   private:
     struct Snapshot {
-        std::unordered_map<uint64_t, glm::vec3> shots;  // by object, for new ones
+        struct Shot {
+            uint64_t id;
+            Happening::Kind kind;
+            glm::vec3 at;
+        };
+        std::vector<Shot> shots;               // in the order the scene lists them
+        std::unordered_set<uint64_t> shotIds;  // the same, to tell new ones
         struct Enemy {
             glm::vec3 at;
             int64_t hp;
@@ -59,15 +69,20 @@ class GameWatch {
         };
         std::unordered_map<uint64_t, Enemy> enemies;
         std::vector<double> record;  // the watched fields, in table order
-        // Where each shown control stood: a pick parks its card, so the answer goes where the
-        // player saw it.
-        std::unordered_map<std::string, glm::vec3> shownControls;
+        // Where each watched field's control stood, when shown: a pick parks its card, so the
+        // answer goes where the player saw it.
+        std::vector<std::optional<glm::vec3>> shownControls;
         bool dead = false, cleared = false;
     };
-    Snapshot take(const Scene& scene, const LuoJi& luoji) const;
+    // Takes how things stand now into `into`, whose storage is reused frame after frame.
+    void take(const Scene& scene, const LuoJi& luoji, Snapshot& into);
+    // The objects that bear each watched control's name, looked up once for each scene: the
+    // scene builds its controls with the scene.
+    void findControls(const Scene& scene);
 
     uint64_t run_ = 0;  // the controller's object: a reload makes a new one
-    Snapshot last_;
+    Snapshot last_, now_;
+    std::vector<std::vector<Ref<GameObject>>> controls_;  // by watched field
     std::vector<Happening> happened_;
 };
 

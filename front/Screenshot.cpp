@@ -1,8 +1,16 @@
 #include "front/Screenshot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -21,6 +29,97 @@ namespace qm {
 namespace {
 
 using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+// SDL_image writes the PNG into memory: the file is then written with every step checked.
+struct Buffer {
+    std::vector<unsigned char> bytes;
+    size_t at = 0;
+};
+
+SDL_RWops* memoryWriter(Buffer& buffer) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->hidden.unknown.data1 = &buffer;
+    rw->size = [](SDL_RWops* ctx) -> Sint64 {
+        return static_cast<Sint64>(static_cast<Buffer*>(ctx->hidden.unknown.data1)->bytes.size());
+    };
+    rw->seek = [](SDL_RWops* ctx, Sint64 offset, int whence) -> Sint64 {
+        auto* b = static_cast<Buffer*>(ctx->hidden.unknown.data1);
+        Sint64 base = whence == RW_SEEK_SET   ? 0
+                      : whence == RW_SEEK_CUR ? static_cast<Sint64>(b->at)
+                                              : static_cast<Sint64>(b->bytes.size());
+        if (base + offset < 0) return -1;
+        b->at = static_cast<size_t>(base + offset);
+        return static_cast<Sint64>(b->at);
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* ctx, const void* from, size_t size, size_t count) -> size_t {
+        auto* b = static_cast<Buffer*>(ctx->hidden.unknown.data1);
+        const size_t n = size * count;
+        if (b->bytes.size() < b->at + n) b->bytes.resize(b->at + n);
+        std::memcpy(b->bytes.data() + b->at, from, n);
+        b->at += n;
+        return count;
+    };
+    rw->close = [](SDL_RWops* ctx) -> int {
+        SDL_FreeRW(ctx);
+        return 0;
+    };
+    return rw;
+}
+
+bool writeAll(int fd, const std::vector<unsigned char>& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A picture is never left half written: a regular file is written beside and renamed into
+// place once every write, the sync and the close have worked. What is not a regular file (a
+// pipe, /dev/null) is written straight, each write checked.
+std::string writeFile(const std::string& given, const std::vector<unsigned char>& bytes) {
+    const std::string cannot = "cannot write " + given + ": ";
+    std::string path = given;
+    struct stat st;
+    if (::stat(given.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        int fd = ::open(given.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return cannot + std::strerror(errno);
+        bool ok = writeAll(fd, bytes);
+        int err = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        return ok ? "" : cannot + std::strerror(err);
+    }
+    // Through a link to the file it names, so the link stays a link.
+    if (char* real = ::realpath(given.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return cannot + std::strerror(errno);
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return cannot + std::strerror(err);
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -105,9 +204,11 @@ std::string Screenshot::save(const std::string& path, const Viewport& viewport) 
     std::string error = drawOnce(session_, *plan_, settings_, viewport, surface,
                                  [](Renderer&, const ScreenLayout&) {});
     if (!error.empty()) return error;
-    if (IMG_SavePNG(surface.get(), path.c_str()) != 0)
-        return "cannot write " + path + ": " + IMG_GetError();
-    return "";
+    Buffer png;
+    SDL_RWops* out = memoryWriter(png);
+    if (!out || IMG_SavePNG_RW(surface.get(), out, 1) != 0)
+        return "cannot make the picture for " + path + ": " + IMG_GetError();
+    return writeFile(path, png.bytes);
 }
 
 std::string Screenshot::layout(const Viewport& viewport, nlohmann::json& out) {

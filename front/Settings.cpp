@@ -152,6 +152,7 @@ Settings::Moved Settings::moveIn(const std::string& from, const std::string& to)
         result.problem = "the settings stay in " + from + ": " + why;
         return result;
     };
+    if (std::string why = unreadable(from); !why.empty()) return keepOld(why);
     std::ifstream in(from, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -188,9 +189,24 @@ void Settings::reset() {
     *this = Settings(path_);
 }
 
+// Only a regular file of a settings file's size: a FIFO in its place must not hold the start,
+// nor a device fill the memory. "" when it may be read, else why not.
+std::string Settings::unreadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_size > kMostBytes)
+        return "it is larger than " + std::to_string(kMostBytes / 1024) + " KB";
+    return "";
+}
+
 std::string Settings::load() {
     reset();
     if (path_.empty()) return "";
+    if (std::string why = unreadable(path_); !why.empty()) {
+        stuck_ = true;  // left as it is
+        return path_ + " is not read: " + why + "; the file is left as it is";
+    }
     std::ifstream in(path_, std::ios::binary);
     if (!in) return "";  // none yet: the defaults hold
     std::string line, fault;

@@ -33,9 +33,16 @@ class Settings {
 
     explicit Settings(std::string path = "") : path_(std::move(path)) {}
 
+    // A settings file larger than this is not read at all.
+    static constexpr long kMostBytes = 64 * 1024;
+    // "" when the file at path may be read (or is missing), else why not: a FIFO, a device,
+    // a file past kMostBytes.
+    static std::string unreadable(const std::string& path);
+
     // Reads the file; a missing file is no error. Returns "" or what was wrong: a file that
     // does not read is moved aside as it is (settings.ini.damaged-YYYYMMDD-HHMMSS), the
-    // defaults hold and are written in its place. One it cannot move is left alone, unwritten.
+    // defaults hold and are written in its place. One it cannot move, and what is no settings
+    // file at all (unreadable), is left alone, unwritten.
     std::string load();
     // Writes the file whole through a temporary, so a crash never leaves half a file; a
     // missing folder is made (private to the player). Returns "" or why it could not.

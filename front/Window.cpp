@@ -276,9 +276,11 @@ void Window::draw(bool force) {
     // A still screen costs nothing but the check: the picture is drawn only when it changes.
     // Play goes on while saving fails, but the player must see that it does.
     bool warn = !session_.store().saveProblem().empty();
-    std::uint64_t showing = renderer_->digest(scene, pointer, layout) ^ (warn ? 1u : 0u);
+    // One look at the scene serves the digest and the drawing.
+    renderer_->gather(scene);
+    std::uint64_t showing = renderer_->digestGathered(pointer, layout) ^ (warn ? 1u : 0u);
     if (force || stale_ || showing != shown_) {
-        renderer_->draw(scene, pointer, layout);
+        renderer_->drawGathered(pointer, layout);
         if (warn) renderer_->drawWarning(kSaveFailedWarning);
         SDL_RenderPresent(sdl_);
         shown_ = showing;

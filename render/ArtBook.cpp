@@ -738,7 +738,7 @@ ArtCanvas ArtBook::paint(Art art, int frame) {
     return c;
 }
 
-ArtBook::ArtBook(SDL_Renderer* renderer) {
+ArtBook::ArtBook(SDL_Renderer* renderer, int spareRows) : spareRows_(std::max(0, spareRows)) {
     struct Job {
         Art art;
         int frame;
@@ -765,6 +765,7 @@ ArtBook::ArtBook(SDL_Renderer* renderer) {
     for (Job& j : jobs) j.at = packer.place(j.w, j.h);
     height_ = 1;
     while (height_ < packer.y + packer.shelf) height_ *= 2;
+    height_ += spareRows_;
 
     std::vector<Uint32> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u);
     for (int y = 0; y < 4; ++y)

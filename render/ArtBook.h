@@ -39,12 +39,17 @@ class ArtBook {
     // One frame of a picture as it goes into the atlas (empty for None and Field).
     static ArtCanvas paint(Art art, int frame);
 
-    explicit ArtBook(SDL_Renderer* renderer);
+    // spareRows: clear rows at the foot of the atlas, for another to draw into (the texts'
+    // pages), so they go out in the same draw calls as the pictures.
+    explicit ArtBook(SDL_Renderer* renderer, int spareRows = 0);
     ~ArtBook();
     ArtBook(const ArtBook&) = delete;
     ArtBook& operator=(const ArtBook&) = delete;
 
     SDL_Texture* texture() const { return texture_; }
+    SDL_Point size() const { return SDL_Point{width_, height_}; }
+    // The spare rows, in the texture's pixels.
+    SDL_Rect spare() const { return SDL_Rect{0, height_ - spareRows_, width_, spareRows_}; }
     // Texture coordinates (0..1) of a picture's frame, of a shape's mask, of flat colour.
     SDL_FRect region(Art art, int frame) const;
     SDL_FRect shape(Sprite::Shape shape) const;
@@ -66,6 +71,7 @@ class ArtBook {
 
     SDL_Texture* texture_ = nullptr;
     int width_ = 0, height_ = 0;
+    int spareRows_ = 0;
     std::array<std::vector<Entry>, static_cast<size_t>(Art::Count)> frames_;
     std::array<Entry, 8> shapes_;
     Entry disc_;

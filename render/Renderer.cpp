@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "core/WorldBar.h"
 #include "game/Art.h"
@@ -30,6 +31,11 @@ constexpr float kBattleTop = 40.0f;
 constexpr float kBattleBottom = -20.0f;
 constexpr float kMuzzleTime = 0.06f;
 constexpr float kHitTime = 0.15f;
+
+bool software(SDL_Renderer* sdl) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SDL_Color toSdl(glm::vec4 c) {
     return SDL_Color{colorByte(c.r), colorByte(c.g), colorByte(c.b), colorByte(c.a)};
@@ -81,9 +87,16 @@ bool ageing(const Sprite& s, double age) {
 
 struct Digest {
     std::uint64_t h = 1469598103934665603ull;
+    // Four bytes a step: the digest of a crowded frame reads tens of thousands of them.
     void bytes(const void* p, size_t n) {
         auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, b + i, 4);
+            h = (h ^ word) * 1099511628211ull;
+        }
+        for (; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     }
     template <class T>
     void add(const T& v) {
@@ -95,11 +108,19 @@ struct Digest {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* sdl, TextCache& text)
-    : sdl_(sdl), text_(text), art_(std::make_unique<ArtBook>(sdl)) {
+    : sdl_(sdl),
+      text_(text),
+      measure_([this](const std::string& t, float h) { return text_.measure(t, h); }),
+      art_(std::make_unique<ArtBook>(sdl, TextCache::kSharedRows)),
+      accelerated_(!software(sdl)) {
+    // The texts' pages lie in the atlas: a label over a button is the same draw call.
+    if (art_->texture() && art_->size().x >= TextCache::kSharedWidth)
+        text_.sharePages(art_->texture(), art_->size(), art_->spare());
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
 Renderer::~Renderer() {
+    text_.sharePages(nullptr, SDL_Point{0, 0}, SDL_Rect{});
     for (Ground& g : grounds_)
         if (g.texture) SDL_DestroyTexture(g.texture);
 }
@@ -125,13 +146,29 @@ Rect Renderer::battlefield() {
 }
 
 void Renderer::draw(const Scene* scene, const Pointer& pointer) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
-    letterbox_ = ScreenLayout::letterbox(static_cast<float>(w), static_cast<float>(h));
-    draw(scene, pointer, letterbox_);
+    gather(scene);
+    drawGathered(pointer);
 }
 
 void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayout& layout) {
+    gather(scene);
+    drawGathered(pointer, layout);
+}
+
+void Renderer::gather(const Scene* scene) {
+    scene_ = scene;
+    if (scene) list_.gather(*scene);
+}
+
+void Renderer::drawGathered(const Pointer& pointer) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    letterbox_ = ScreenLayout::letterbox(static_cast<float>(w), static_cast<float>(h));
+    drawGathered(pointer, letterbox_);
+}
+
+void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout) {
+    const Scene* scene = scene_;
     ++frame_;
     stats_ = Stats{};
     drawn_.clear();
@@ -155,7 +192,7 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayo
     }
     drawBackdrops(false);
     if (scene) {
-        for (size_t i = 0; i < layout.views.size(); ++i) drawWorld(*scene, layout.views[i], i);
+        for (size_t i = 0; i < layout.views.size(); ++i) drawWorld(layout.views[i], i);
     } else {
         for (const WorldView& v : layout.views) rect(scaled(v.screenRect(), ratio_), kVoid);
     }
@@ -192,28 +229,36 @@ void Renderer::draw(const Scene* scene, const Pointer& pointer, const ScreenLayo
         clip(&view);
     };
     if (scene) {
-        std::vector<DrawList::Item> items = DrawList::overlay(*scene);
-        std::vector<bool> covered = coveredTexts(items);
+        const std::vector<DrawList::Item>& items = list_.overlayItems();
+        coverTexts(items);
         for (size_t k = 0; k < items.size(); ++k) {
             const DrawList::Item& item = items[k];
-            if (covered[k]) continue;
+            if (covered_[k]) continue;
             if (item.sprite) {
                 if (layout.isHidden(item.sprite->gameObject())) continue;
                 const Placement& p = layout.placementOf(item.sprite->gameObject());
                 clipTo(item.sprite->gameObject(), false);
-                drawSprite(*item.sprite, Map{p.scale * ratio_, p.offset * ratio_});
+                drawSprite(*item.sprite, Map{p.scale * ratio_, p.offset * ratio_}, item.pose);
                 continue;
             }
             if (layout.isHidden(item.widget->gameObject())) continue;
             clipTo(item.widget->gameObject(), item.floating);
-            if (auto* b = dynamic_cast<const Button*>(item.widget)) {
-                drawButton(*b, pointer);
-            } else if (auto* f = dynamic_cast<const InputField*>(item.widget)) {
-                drawInputField(*f, pointer);
-            } else if (auto* l = dynamic_cast<const Label*>(item.widget)) {
-                drawLabel(*l, item.floating);
-            } else if (auto* i = dynamic_cast<const Image*>(item.widget)) {
-                drawImage(*i);
+            switch (item.kind) {
+                case DrawList::WidgetKind::Button:
+                    drawButton(static_cast<const Button&>(*item.widget), pointer);
+                    break;
+                case DrawList::WidgetKind::InputField:
+                    drawInputField(static_cast<const InputField&>(*item.widget), pointer);
+                    break;
+                case DrawList::WidgetKind::Label:
+                    drawLabel(static_cast<const Label&>(*item.widget), item.floating,
+                              item.floating ? &floatingTexts_[k] : nullptr);
+                    break;
+                case DrawList::WidgetKind::Image:
+                    drawImage(static_cast<const Image&>(*item.widget));
+                    break;
+                case DrawList::WidgetKind::Other:
+                    break;
             }
         }
     }
@@ -262,30 +307,41 @@ float Renderer::unitOf(const Widget& widget, bool floating) const {
     return layout_->placementOf(widget.gameObject()).textScale * ratio_;
 }
 
-std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer) const {
-    return digest(scene, pointer, letterbox_);
+std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer) {
+    gather(scene);
+    return digestGathered(pointer);
 }
 
 void Renderer::setLook(const Look& look) {
     if (look == look_) return;
     look_ = look;
-    shownTexts_.clear();
+    translated_.clear();
     layouts_.clear();
 }
 
 const std::string& Renderer::shown(const std::string& text) {
     if (look_.language == 0 && look_.notation == Notation::Full) return text;
     // A timer makes a new text every frame: what is not asked for again goes in time.
-    if (shownTexts_.size() > 4096) shownTexts_.clear();
-    auto it = shownTexts_.find(text);
-    if (it == shownTexts_.end())
-        it = shownTexts_.emplace(text, Texts::game().show(text, look_.language, look_.notation))
+    if (translated_.size() > 4096) translated_.clear();
+    auto it = translated_.find(text);
+    if (it == translated_.end())
+        it = translated_.emplace(text, Texts::game().show(text, look_.language, look_.notation))
                  .first;
     return it->second;
 }
 
 std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
-                               const ScreenLayout& layout) const {
+                               const ScreenLayout& layout) {
+    gather(scene);
+    return digestGathered(pointer, layout);
+}
+
+std::uint64_t Renderer::digestGathered(const Pointer& pointer) const {
+    return digestGathered(pointer, letterbox_);
+}
+
+std::uint64_t Renderer::digestGathered(const Pointer& pointer, const ScreenLayout& layout) const {
+    const Scene* scene = scene_;
     Digest d;
     d.add(look_.language);
     d.add(look_.notation);
@@ -303,11 +359,10 @@ std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
     d.add(pointer.keyFocus);
     if (!scene) return d.h;
     double now = scene->engine().clock().time();
-    auto sprite = [&](const Sprite& s) {
-        const Transform& t = s.gameObject().transform();
-        d.add(t.position());
-        d.add(t.rotation());
-        d.add(t.lossyScale());
+    auto sprite = [&](const Sprite& s, const DrawList::Pose& pose) {
+        d.add(pose.position);
+        d.add(pose.rotation);
+        d.add(pose.scale);
         d.add(s.drawnColor());
         d.add(s.size);
         d.add(s.art);
@@ -316,10 +371,10 @@ std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
         double age = now - s.born;
         if (ageing(s, age)) d.add(static_cast<long>(std::floor(age * 60.0)));
     };
-    for (const Sprite* s : DrawList::world(*scene)) sprite(*s);
-    for (const DrawList::Item& item : DrawList::overlay(*scene)) {
+    for (const DrawList::Placed& p : list_.worldSprites()) sprite(*p.sprite, p.pose);
+    for (const DrawList::Item& item : list_.overlayItems()) {
         if (item.sprite) {
-            sprite(*item.sprite);
+            sprite(*item.sprite, item.pose);
             continue;
         }
         const Widget& w = *item.widget;
@@ -328,20 +383,35 @@ std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
         d.add(r.y);
         d.add(r.w);
         d.add(r.h);
-        d.add(w.gameObject().transform().lossyScale());
-        if (auto* l = dynamic_cast<const Label*>(&w)) {
-            d.add(l->text);
-            d.add(l->color);
-            d.add(l->fontSize);
-        } else if (auto* f = dynamic_cast<const InputField*>(&w)) {
-            d.add(f->text);
-            d.add(f->color);
-        } else if (auto* b = dynamic_cast<const Button*>(&w)) {
-            d.add(b->color);
-            d.add(b->interactable);
-        } else if (auto* i = dynamic_cast<const Image*>(&w)) {
-            d.add(i->color);
-            d.add(i->fillAmount());
+        d.add(item.pose.scale);
+        switch (item.kind) {
+            case DrawList::WidgetKind::Label: {
+                auto& l = static_cast<const Label&>(w);
+                d.add(l.text);
+                d.add(l.color);
+                d.add(l.fontSize);
+                break;
+            }
+            case DrawList::WidgetKind::InputField: {
+                auto& f = static_cast<const InputField&>(w);
+                d.add(f.text);
+                d.add(f.color);
+                break;
+            }
+            case DrawList::WidgetKind::Button: {
+                auto& b = static_cast<const Button&>(w);
+                d.add(b.color);
+                d.add(b.interactable);
+                break;
+            }
+            case DrawList::WidgetKind::Image: {
+                auto& i = static_cast<const Image&>(w);
+                d.add(i.color);
+                d.add(i.fillAmount());
+                break;
+            }
+            case DrawList::WidgetKind::Other:
+                break;
         }
     }
     return d.h;
@@ -383,7 +453,8 @@ void Renderer::clip(const SDL_Rect* r) {
 
 void Renderer::rect(const Rect& r, glm::vec4 color) {
     if (color.a <= 0.0f || r.w <= 0.0f || r.h <= 0.0f) return;
-    if (r.w * r.h >= kFillArea) {
+    // A GPU fills a quad of the atlas as fast, and it stays in the batch.
+    if (!accelerated_ && r.w * r.h >= kFillArea) {
         flush();
         SDL_Color c = toSdl(color);
         SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -421,40 +492,42 @@ void Renderer::roundRect(const Rect& r, float radius, glm::vec4 color) {
 
 // ---- World ----
 
-void Renderer::drawWorld(const Scene& scene, const WorldView& view, size_t index) {
+void Renderer::drawWorld(const WorldView& view, size_t index) {
     world_ = viewMap(view);
     SDL_Rect viewPixels = outerPixels(scaled(view.screenRect(), ratio_));
     clip(&viewPixels);
-    std::vector<const Sprite*> sprites = DrawList::world(scene);
-    std::vector<const Sprite*> still;
-    for (const Sprite* s : sprites)
-        if (s->still) still.push_back(s);
-    drawGround(still, view, index);
+    const std::vector<DrawList::Placed>& sprites = list_.worldSprites();
+    still_.clear();
+    for (const DrawList::Placed& p : sprites)
+        if (p.sprite->still) still_.push_back(p);
+    drawGround(still_, view, index);
     auto battle = [](const Sprite& s) {
         return s.art != Art::None && !ArtBook::look(s.art).economy;
     };
     // What lies wholly outside the view is not sent at all (the clip would hide it anyway).
-    auto seen = [&view](const Sprite& s) {
-        glm::vec3 p = s.gameObject().transform().position();
+    auto seen = [&view](const Sprite& s, const DrawList::Pose& pose) {
+        const glm::vec3& p = pose.position;
         glm::vec2 size = ArtBook::drawnSize(s) * ArtBook::look(s.art).pad;
         float reach = std::max(size.x, size.y) + 1.0f;
         return p.x + reach >= view.min.x && p.x - reach <= view.max.x &&
                p.y + reach >= view.min.y && p.y - reach <= view.max.y;
     };
-    for (const Sprite* s : sprites)
-        if (!s->still && !battle(*s) && seen(*s)) drawSprite(*s, world_);
+    for (const DrawList::Placed& p : sprites)
+        if (!p.sprite->still && !battle(*p.sprite) && seen(*p.sprite, p.pose))
+            drawSprite(*p.sprite, world_, p.pose);
     // Shots and units stay on the battlefield: the heads-up band and the economy's
     // controls never have a shot across them.
     SDL_Rect field = outerPixels(world_.apply(battlefield()));
     SDL_Rect inside;
     if (!SDL_IntersectRect(&viewPixels, &field, &inside)) inside = SDL_Rect{0, 0, 0, 0};
     clip(&inside);
-    for (const Sprite* s : sprites)
-        if (!s->still && battle(*s) && seen(*s)) drawSprite(*s, world_);
+    for (const DrawList::Placed& p : sprites)
+        if (!p.sprite->still && battle(*p.sprite) && seen(*p.sprite, p.pose))
+            drawSprite(*p.sprite, world_, p.pose);
     clip(&viewPixels);
 }
 
-void Renderer::drawGround(const std::vector<const Sprite*>& still, const WorldView& view,
+void Renderer::drawGround(const std::vector<DrawList::Placed>& still, const WorldView& view,
                           size_t index) {
     Rect area = scaled(view.screenRect(), ratio_);
     SDL_Rect viewPixels = outerPixels(area);
@@ -463,11 +536,11 @@ void Renderer::drawGround(const std::vector<const Sprite*>& still, const WorldVi
     key.add(world_.scale.x);
     key.add(view.min);
     key.add(view.max);
-    for (const Sprite* s : still) {
-        const Transform& t = s->gameObject().transform();
-        key.add(t.position());
-        key.add(t.rotation());
-        key.add(t.lossyScale());
+    for (const DrawList::Placed& p : still) {
+        const Sprite* s = p.sprite;
+        key.add(p.pose.position);
+        key.add(p.pose.rotation);
+        key.add(p.pose.scale);
         key.add(s->drawnColor());
         key.add(s->size);
         key.add(s->art);
@@ -477,15 +550,15 @@ void Renderer::drawGround(const std::vector<const Sprite*>& still, const WorldVi
     }
     auto paint = [&] {
         rect(area, kVoid);
-        for (const Sprite* s : still) {
+        for (const DrawList::Placed& p : still) {
+            const Sprite* s = p.sprite;
             if (s->art != Art::Field) {
-                drawSprite(*s, world_);
+                drawSprite(*s, world_, p.pose);
                 continue;
             }
             // The ground is painted a pixel at a time, for the output's own size.
-            const Transform& t = s->gameObject().transform();
-            glm::vec2 size = s->size * glm::abs(glm::vec2(t.lossyScale()));
-            glm::vec2 center = world_.apply(screen::toCanvas(t.position()));
+            glm::vec2 size = s->size * glm::abs(glm::vec2(p.pose.scale));
+            glm::vec2 center = world_.apply(screen::toCanvas(p.pose.position));
             glm::vec2 half = size * 0.5f * screen::kPixelsPerUnit * world_.scale.x;
             Rect field{center.x - half.x, center.y - half.y, half.x * 2, half.y * 2};
             SDL_Rect px = outerPixels(field);
@@ -567,17 +640,17 @@ void Renderer::picture(const Map& m, Art art, int frame, glm::vec2 center, glm::
     quad(corners, uv, toSdl(color));
 }
 
-void Renderer::drawSprite(const Sprite& s, const Map& m) {
+void Renderer::drawSprite(const Sprite& s, const Map& m, const DrawList::Pose& pose) {
     glm::vec4 color = s.drawnColor();
     if (color.a <= 0.0f) return;
-    const Transform& t = s.gameObject().transform();
+    // The HP bars' fills take the colour-safe colours; only a bar's own fill is recoloured.
     if (look_.colourSafe)
-        if (const GameObject* holder = t.parent())
+        if (const GameObject* holder = s.gameObject().transform().parent())
             if (auto* bar = holder->getComponent<WorldBar>(); bar && bar->fill.get() == &s)
                 color = palette::safeBar(color);
-    glm::vec2 position = glm::vec2(t.position());
-    glm::quat rotation = t.rotation();
-    glm::vec3 scale = t.lossyScale();
+    glm::vec2 position = glm::vec2(pose.position);
+    glm::quat rotation = pose.rotation;
+    glm::vec3 scale = pose.scale;
     glm::vec2 size = ArtBook::drawnSize(s);
     glm::vec2 pixels = screen::kPixelsPerUnit * m.scale;
     if (std::max(size.x * pixels.x, size.y * pixels.y) < 0.5f) return;
@@ -717,8 +790,7 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
     float pad = r.h * 0.25f;
     Rect inner{r.x + pad, r.y, std::max(1.0f, r.w - 2 * pad), r.h};
     std::vector<TextRun> runs{TextRun{field.text, field.textColor}};
-    TextLayout single = TextLayout::wrap(
-        runs, 0, lineHeight, [this](const std::string& t, float h) { return text_.measure(t, h); });
+    TextLayout single = TextLayout::wrap(runs, 0, lineHeight, measure_);
     // Long text keeps its end in view, as typing needs.
     float overflow = std::max(0.0f, single.width() - inner.w);
     Rect shifted{inner.x - overflow, inner.y, inner.w + overflow, inner.h};
@@ -740,20 +812,30 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
 
 const TextLayout& Renderer::layout(const Label& label, const std::string& text, bool floating,
                                    glm::vec2 box, float lineHeight, float minLineHeight) {
-    std::string k = fmt::format("{:.1f}|{:.1f}|{:.2f}|{:.2f}|{:.3f},{:.3f},{:.3f},{:.3f}|{}|",
-                                box.x, box.y, lineHeight, minLineHeight, label.color.r,
-                                label.color.g, label.color.b, label.color.a, floating ? 1 : 0) +
-                    text;
-    auto it = layouts_.find(k);
-    if (it == layouts_.end()) {
-        std::vector<TextRun> runs = Label::parseMarkup(text, label.color);
+    LayoutKey k;
+    const float parts[9] = {box.x * 10,           box.y * 10,           lineHeight * 100,
+                            minLineHeight * 100,  label.color.r * 1000, label.color.g * 1000,
+                            label.color.b * 1000, label.color.a * 1000, floating ? 1.0f : 0.0f};
+    std::uint64_t hash = std::hash<std::string_view>()(text);
+    for (int i = 0; i < 9; ++i) {
+        k.values[i] = std::lround(parts[i]);
+        hash = (hash ^ static_cast<std::uint64_t>(k.values[i])) * 1099511628211ull;
+    }
+    auto [from, to] = layouts_.equal_range(hash);
+    auto it = std::find_if(from, to, [&](const auto& entry) {
+        return entry.second.key == k && entry.second.text == text;
+    });
+    if (it == to) {
+        // Marked-up runs are read only for a text not set before; a text shown as the game
+        // has it keeps the label's own reading.
+        std::vector<TextRun> runs =
+            &text == &label.text ? label.runs() : Label::parseMarkup(text, label.color);
         // The numbers over the battle carry their meaning in their colour.
         if (floating && look_.colourSafe)
             for (TextRun& r : runs) r.color = palette::safeText(r.color);
-        auto measure = [this](const std::string& t, float h) { return text_.measure(t, h); };
         // Never smaller than the screen's least size: wrapped at it instead.
-        TextLayout made = TextLayout::fit(runs, box, lineHeight, measure, minLineHeight);
-        it = layouts_.emplace(std::move(k), CachedLayout{std::move(made), 0}).first;
+        TextLayout made = TextLayout::fit(runs, box, lineHeight, measure_, minLineHeight);
+        it = layouts_.emplace(hash, CachedLayout{k, text, std::move(made), 0});
     }
     it->second.lastUsed = frame_;
     return it->second.layout;
@@ -778,9 +860,7 @@ const TextLayout* Renderer::labelLayout(const Label& label, bool floating, Rect&
     return &layout(label, shown(label.text), floating, glm::vec2(box.w, box.h), lineHeight, least);
 }
 
-Rect Renderer::textRect(const Label& label, bool floating) {
-    Rect r;
-    const TextLayout* l = labelLayout(label, floating, r);
+Rect Renderer::textRect(const Label& label, const TextLayout* l, const Rect& r) {
     if (!l) return Rect{};
     float w = l->width(), h = l->height();
     float x = r.x;
@@ -789,17 +869,22 @@ Rect Renderer::textRect(const Label& label, bool floating) {
     return Rect{x, r.y + (r.h - h) * 0.5f, w, h};
 }
 
-std::vector<bool> Renderer::coveredTexts(const std::vector<DrawList::Item>& items) {
+void Renderer::coverTexts(const std::vector<DrawList::Item>& items) {
     // In a crowd of tanks the damage numbers pile into one unreadable column: a floating
     // text mostly under a newer one (later in the scene) is left out, so the newest read.
-    std::vector<bool> covered(items.size(), false);
-    std::vector<Rect> shown;
+    std::vector<bool>& covered = covered_;
+    std::vector<Rect>& shown = shownTexts_;
+    covered.assign(items.size(), false);
+    shown.clear();
+    floatingTexts_.assign(items.size(), SetText{});
     for (size_t i = items.size(); i-- > 0;) {
         const DrawList::Item& item = items[i];
-        if (!item.floating) continue;
-        auto* label = dynamic_cast<const Label*>(item.widget);
-        if (!label) continue;
-        Rect r = textRect(*label, true);
+        if (!item.floating || item.kind != DrawList::WidgetKind::Label) continue;
+        auto* label = static_cast<const Label*>(item.widget);
+        // Set once here, drawn from the same below.
+        SetText& set = floatingTexts_[i];
+        set.layout = labelLayout(*label, true, set.box);
+        Rect r = textRect(*label, set.layout, set.box);
         float area = r.w * r.h;
         if (area <= 0) continue;
         for (const Rect& s : shown) {
@@ -812,12 +897,12 @@ std::vector<bool> Renderer::coveredTexts(const std::vector<DrawList::Item>& item
         }
         if (!covered[i]) shown.push_back(r);
     }
-    return covered;
 }
 
-void Renderer::drawLabel(const Label& label, bool floating) {
+void Renderer::drawLabel(const Label& label, bool floating, const SetText* set) {
     Rect r;
-    const TextLayout* l = labelLayout(label, floating, r);
+    const TextLayout* l = set ? set->layout : labelLayout(label, floating, r);
+    if (set) r = set->box;
     if (!l) return;
     record(label, r, floating, l);
     // Texts that float over the battle get a dark outline, so they read over bars, units
@@ -888,16 +973,14 @@ void Renderer::drawText(const TextLayout& layout, const Rect& box, int align, fl
 void Renderer::drawWarning(const std::string& text) {
     Rect band = warning_;
     roundRect(band, 12 * warningUnit_, glm::vec4(0.72f, 0.10f, 0.08f, 0.94f));
+    // Set and drawn as every other text: its own glyphs from the shared text pages.
+    const float pad = 12 * warningUnit_;
+    Rect inner{band.x + pad, band.y, band.w - 2 * pad, band.h};
+    std::vector<TextRun> runs{TextRun{shown(text), glm::vec4(1.0f)}};
+    TextLayout set =
+        TextLayout::fit(runs, glm::vec2(inner.w, inner.h), 28 * warningUnit_, measure_);
+    drawText(set, inner, static_cast<int>(Label::Align::Center), 1.0f, warningUnit_);
     flush();
-    TextCache::Rendered t = text_.render(shown(text), 28 * warningUnit_);
-    if (!t.texture) return;
-    SDL_FRect dst{std::round(band.x + (band.w - static_cast<float>(t.width)) * 0.5f),
-                  std::round(band.y + (band.h - static_cast<float>(t.height)) * 0.5f),
-                  static_cast<float>(t.width), static_cast<float>(t.height)};
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t.texture, 255);
-    SDL_RenderCopyF(sdl_, t.texture, nullptr, &dst);
-    ++stats_.drawCalls;
 }
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -57,6 +59,14 @@ class Renderer {
     void draw(const Scene* scene, const Pointer& pointer, const ScreenLayout& layout);
     // The same with the whole canvas fitted into the output, bars beside it.
     void draw(const Scene* scene, const Pointer& pointer);
+
+    // Gathers what the scene shows now, once for the frame: the digest and the drawing that
+    // follow (before the scene changes) work from it.
+    void gather(const Scene* scene);
+    std::uint64_t digestGathered(const Pointer& pointer) const;
+    std::uint64_t digestGathered(const Pointer& pointer, const ScreenLayout& layout) const;
+    void drawGathered(const Pointer& pointer);
+    void drawGathered(const Pointer& pointer, const ScreenLayout& layout);
     // The letterbox of the current output size.
     screen::Letterbox letterbox() const;
     // A band over the top of the field for what the player must know at once (saving fails);
@@ -89,9 +99,8 @@ class Renderer {
 
     // A digest of everything a frame would show: the same digest twice means the same
     // picture, so a window can skip drawing it again.
-    std::uint64_t digest(const Scene* scene, const Pointer& pointer) const;
-    std::uint64_t digest(const Scene* scene, const Pointer& pointer,
-                         const ScreenLayout& layout) const;
+    std::uint64_t digest(const Scene* scene, const Pointer& pointer);
+    std::uint64_t digest(const Scene* scene, const Pointer& pointer, const ScreenLayout& layout);
 
     // Where the battle is drawn, in canvas pixels: shots and units stay inside it, clear
     // of the heads-up band and the economy.
@@ -114,9 +123,10 @@ class Renderer {
     };
 
   private:
-    void drawWorld(const Scene& scene, const WorldView& view, size_t index);
-    void drawGround(const std::vector<const Sprite*>& still, const WorldView& view, size_t index);
-    void drawSprite(const Sprite& sprite, const Map& map);
+    void drawWorld(const WorldView& view, size_t index);
+    void drawGround(const std::vector<DrawList::Placed>& still, const WorldView& view,
+                    size_t index);
+    void drawSprite(const Sprite& sprite, const Map& map, const DrawList::Pose& pose);
     void drawBackdrops(bool overWorld);
     // Output pixels per design pixel of what the widget's placement holds (for edges, radii,
     // shadows), and the map of its rect.
@@ -126,15 +136,21 @@ class Renderer {
     void drawImage(const Image& image);
     void drawButton(const Button& button, const Pointer& pointer);
     void drawInputField(const InputField& field, const Pointer& pointer);
-    void drawLabel(const Label& label, bool floating);
+    // A label's text as set for this frame: its layout (null when it draws nothing) and box.
+    struct SetText {
+        const TextLayout* layout = nullptr;
+        Rect box;
+    };
+    // set: the floating text as coverTexts set it, else it is set here.
+    void drawLabel(const Label& label, bool floating, const SetText* set = nullptr);
     // A label's box in output pixels and its text set into it; null when it draws nothing.
     const TextLayout* labelLayout(const Label& label, bool floating, Rect& box);
     // Where a label's text lands in output pixels (empty when it draws nothing).
-    Rect textRect(const Label& label, bool floating);
+    Rect textRect(const Label& label, const TextLayout* layout, const Rect& box);
     void record(const Widget& widget, const Rect& output, bool floating,
                 const TextLayout* text = nullptr);
     // Which floating texts of the overlay are mostly under a newer one, and left out.
-    std::vector<bool> coveredTexts(const std::vector<DrawList::Item>& items);
+    void coverTexts(const std::vector<DrawList::Item>& items);
     void drawText(const TextLayout& layout, const Rect& box, int align, float alpha, float unit,
                   bool outlined = false);
 
@@ -155,7 +171,20 @@ class Renderer {
 
     SDL_Renderer* sdl_;
     TextCache& text_;
+    // Text widths for the layouts: one function for every text the renderer sets.
+    TextLayout::Measure measure_;
+    // What the scene shows this frame, and the scene it was gathered from.
+    DrawList list_;
+    const Scene* scene_ = nullptr;
+    // Kept from frame to frame for their storage: the still sprites of the world, which
+    // floating texts are covered, and the places of those shown.
+    std::vector<DrawList::Placed> still_;
+    std::vector<bool> covered_;
+    std::vector<SetText> floatingTexts_;  // by overlay item
+    std::vector<Rect> shownTexts_;
     std::unique_ptr<ArtBook> art_;
+    // Not a software renderer: flat areas go into the batch as quads.
+    bool accelerated_ = false;
     // The layout of the frame being drawn (the last one after it), and its output pixels per
     // unit.
     ScreenLayout letterbox_;
@@ -178,13 +207,24 @@ class Renderer {
         glm::ivec2 size{0};
     };
     std::vector<Ground> grounds_;
+    // Set texts by what sets them: the box (to a tenth of a pixel), the line heights (to a
+    // hundredth), the colour and the text. Found by a hash of those, so a frame's look-ups
+    // build no key; the entry holds them to compare.
+    struct LayoutKey {
+        long values[9] = {};
+        bool operator==(const LayoutKey& o) const {
+            return std::equal(std::begin(values), std::end(values), std::begin(o.values));
+        }
+    };
     struct CachedLayout {
+        LayoutKey key;
+        std::string text;
         TextLayout layout;
         long lastUsed = 0;
     };
-    std::unordered_map<std::string, CachedLayout> layouts_;
+    std::unordered_multimap<std::uint64_t, CachedLayout> layouts_;
     Look look_;
-    std::unordered_map<std::string, std::string> shownTexts_;
+    std::unordered_map<std::string, std::string> translated_;
     long frame_ = 0;
     Stats stats_;
 };

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace qm {
@@ -11,11 +15,17 @@ namespace {
 constexpr int kMinPoints = 4;
 constexpr int kMaxPoints = 400;
 constexpr long kKeepFrames = 180;
-constexpr int kPage = 1024;
 constexpr size_t kPages = 4;
 
-std::string key(const std::string& text, int points, int outline = 0) {
-    return std::to_string(points) + (outline ? "o" + std::to_string(outline) : "") + '\x1f' + text;
+// Written into a buffer kept for it: every text of every frame is looked up by its key.
+const std::string& key(std::string& into, const std::string& text, int points, int outline = 0) {
+    into.clear();
+    char head[32];
+    int n = outline ? std::snprintf(head, sizeof head, "%do%d\x1f", points, outline)
+                    : std::snprintf(head, sizeof head, "%d\x1f", points);
+    into.append(head, static_cast<size_t>(n));
+    into += text;
+    return into;
 }
 
 // The next character of UTF-8 text at `at` (moved past it); a stray byte reads as itself.
@@ -79,8 +89,9 @@ TextCache::TextCache(SDL_Renderer* renderer, std::vector<FontFace> faces)
 TextCache::~TextCache() {
     for (auto& [k, e] : textures_)
         if (e.rendered.texture && e.page < 0) SDL_DestroyTexture(e.rendered.texture);
-    for (Page& p : pages_)
-        if (p.texture) SDL_DestroyTexture(p.texture);
+    if (!shared_)
+        for (Page& p : pages_)
+            if (p.texture) SDL_DestroyTexture(p.texture);
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (ttfStarted_) TTF_Quit();
 }
@@ -178,7 +189,7 @@ SDL_Surface* TextCache::renderRuns(const std::string& text, int points, int outl
 float TextCache::measure(const std::string& text, float lineHeight) {
     if (text.empty() || !error_.empty()) return 0.0f;
     int points = pointSize(lineHeight);
-    std::string k = key(text, points);
+    const std::string& k = key(key_, text, points);
     auto it = widths_.find(k);
     if (it != widths_.end()) return it->second;
     int w = 0, h = 0;
@@ -201,7 +212,7 @@ float TextCache::measure(const std::string& text, float lineHeight) {
 TextCache::Rendered TextCache::render(const std::string& text, float lineHeight, int outline) {
     if (text.empty() || !error_.empty()) return {};
     int points = pointSize(lineHeight);
-    std::string k = key(text, points, outline);
+    const std::string& k = key(key_, text, points, outline);
     auto it = textures_.find(k);
     if (it != textures_.end()) {
         it->second.lastUsed = frame_;
@@ -226,12 +237,23 @@ TextCache::Rendered TextCache::render(const std::string& text, float lineHeight,
                                 : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
         if (argb && place(surface->w, surface->h, page, at)) {
             Page& p = pages_[static_cast<size_t>(page)];
-            SDL_UpdateTexture(p.texture, &at, argb->pixels, argb->pitch);
+            // The text goes up with a clear frame of one pixel: a page taken over from texts
+            // gone by is never cleared, and the frame keeps them out of this one's edges.
+            const int w = surface->w, h = surface->h;
+            framed_.assign(static_cast<size_t>(w + 2) * static_cast<size_t>(h + 2), 0u);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(&framed_[static_cast<size_t>(y + 1) * static_cast<size_t>(w + 2) + 1],
+                            static_cast<const Uint8*>(argb->pixels) + y * argb->pitch,
+                            static_cast<size_t>(w) * 4);
+            SDL_Rect cell{p.origin.x + at.x - 1, p.origin.y + at.y - 1, w + 2, h + 2};
+            SDL_UpdateTexture(p.texture, &cell, framed_.data(), (w + 2) * 4);
             entry.page = page;
             entry.rendered.texture = p.texture;
+            const float tw = static_cast<float>(p.size.x), th = static_cast<float>(p.size.y);
             entry.rendered.uv =
-                SDL_FRect{static_cast<float>(at.x) / kPage, static_cast<float>(at.y) / kPage,
-                          static_cast<float>(at.w) / kPage, static_cast<float>(at.h) / kPage};
+                SDL_FRect{static_cast<float>(p.origin.x + at.x) / tw,
+                          static_cast<float>(p.origin.y + at.y) / th, static_cast<float>(at.w) / tw,
+                          static_cast<float>(at.h) / th};
         } else {
             entry.rendered.texture = SDL_CreateTextureFromSurface(renderer_, surface);
             if (entry.rendered.texture)
@@ -258,7 +280,9 @@ bool TextCache::place(int w, int h, int& page, SDL_Rect& at) {
         // A fresh page while there is room for one, else the page drawn least lately;
         // never one drawn this frame, whose texts may still be waiting to go out.
         int reuse = -1;
-        if (pages_.size() >= kPages)
+        for (size_t i = 0; i < pages_.size() && reuse < 0; ++i)
+            if (!pages_[i].used) reuse = static_cast<int>(i);
+        if (reuse < 0 && (shared_ || pages_.size() >= kPages))
             for (size_t i = 0; i < pages_.size(); ++i)
                 if (pages_[i].lastUsed < frame_ &&
                     (reuse < 0 || pages_[i].lastUsed < pages_[static_cast<size_t>(reuse)].lastUsed))
@@ -266,6 +290,8 @@ bool TextCache::place(int w, int h, int& page, SDL_Rect& at) {
         if (reuse >= 0) {
             emptyPage(reuse);
             current_ = reuse;
+        } else if (shared_) {
+            return false;  // every page holds texts of this frame
         } else {
             Page p;
             p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -282,6 +308,7 @@ bool TextCache::place(int w, int h, int& page, SDL_Rect& at) {
     p.x += w + 2;
     p.shelf = std::max(p.shelf, h);
     p.lastUsed = frame_;
+    p.used = true;
     page = current_;
     return true;
 }
@@ -289,10 +316,33 @@ bool TextCache::place(int w, int h, int& page, SDL_Rect& at) {
 void TextCache::emptyPage(int page) {
     for (auto it = textures_.begin(); it != textures_.end();)
         it = it->second.page == page ? textures_.erase(it) : std::next(it);
+    // Nothing is cleared: each text brings its own clear frame.
     Page& p = pages_[static_cast<size_t>(page)];
-    std::vector<Uint32> clear(static_cast<size_t>(kPage) * kPage, 0u);
-    SDL_UpdateTexture(p.texture, nullptr, clear.data(), kPage * 4);
     p.x = p.y = p.shelf = 0;
+}
+
+void TextCache::dropPages() {
+    for (auto it = textures_.begin(); it != textures_.end();)
+        it = it->second.page >= 0 ? textures_.erase(it) : std::next(it);
+    if (!shared_)
+        for (Page& p : pages_)
+            if (p.texture) SDL_DestroyTexture(p.texture);
+    pages_.clear();
+    current_ = -1;
+}
+
+void TextCache::sharePages(SDL_Texture* texture, SDL_Point size, SDL_Rect area) {
+    dropPages();
+    shared_ = texture != nullptr;
+    if (!shared_) return;
+    for (int y = area.y; y + kPage <= area.y + area.h; y += kPage)
+        for (int x = area.x; x + kPage <= area.x + area.w; x += kPage) {
+            Page p;
+            p.texture = texture;
+            p.origin = SDL_Point{x, y};
+            p.size = size;
+            pages_.push_back(p);
+        }
 }
 
 void TextCache::endFrame() {

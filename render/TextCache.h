@@ -50,6 +50,13 @@ class TextCache {
     // Textures not drawn for a few seconds are let go (a timer label makes a new text
     // every frame).
     void endFrame();
+
+    // The rows a texture of another's must spare for the pages, at the width of two pages.
+    static constexpr int kSharedWidth = 2048, kSharedRows = 2048;
+    // Puts the pages in `area` of another texture of `size` pixels (the renderer's picture
+    // atlas), so texts and pictures go out in the same draw calls; null takes the cache back
+    // to textures of its own. Texts set so far are set again when next asked for.
+    void sharePages(SDL_Texture* texture, SDL_Point size, SDL_Rect area);
     size_t textureCount() const { return textures_.size(); }
     size_t pageCount() const { return pages_.size(); }
 
@@ -68,9 +75,14 @@ class TextCache {
     };
     struct Page {
         SDL_Texture* texture = nullptr;
+        SDL_Point origin{0, 0};        // where the page lies on its texture
+        SDL_Point size{kPage, kPage};  // the texture's own size
         int x = 0, y = 0, shelf = 0;
         long lastUsed = 0;
+        bool used = false;
     };
+    static constexpr int kPage = 1024;
+    void dropPages();
     // A free place of that size on a page, emptying the page least used when all are full.
     bool place(int width, int height, int& page, SDL_Rect& at);
     void emptyPage(int page);
@@ -83,7 +95,10 @@ class TextCache {
     std::unordered_map<std::string, Entry> textures_;
     std::unordered_map<std::string, float> widths_;
     std::vector<Page> pages_;
+    std::string key_;             // the key being looked up
+    std::vector<Uint32> framed_;  // a text with its clear frame, on its way to a page
     int current_ = -1;
+    bool shared_ = false;  // the pages lie on another's texture
     long frame_ = 0;
     bool ttfStarted_ = false;
 };

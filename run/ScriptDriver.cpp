@@ -84,6 +84,8 @@ void ScriptDriver::ensureLoaded() {
 }
 
 std::string ScriptDriver::runLine(const std::string& raw) {
+    // A NUL would quietly cut a word short ("gu\0anka" reads as "gu").
+    if (raw.find('\0') != std::string::npos) return "the line holds a NUL byte; a script is text";
     std::string line = trim(stripComment(raw));
     if (line.empty()) return "";
     std::istringstream words(line);

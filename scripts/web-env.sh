@@ -4,7 +4,8 @@ QM_WEB_DIR=${QM_WEB_DIR:-$QM_ROOT/build/web}
 QM_WEB_PREFIX=$QM_WEB_DIR/prefix
 source "$QM_ROOT/scripts/deps.sh"
 QM_WEB_PACKAGES=(emscripten node-acorn chromium fonttools python3-fonttools dpkg-dev
-  fonts-wqy-microhei libglm-dev nlohmann-json3-dev cmake make xz-utils)
+  fonts-wqy-microhei libglm-dev nlohmann-json3-dev cmake make xz-utils
+  webkit2gtk-driver firefox-esr xvfb)
 # Debian's emscripten needs acorn from the system's node modules.
 export NODE_PATH=/usr/share/nodejs
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's tests: the headless wasm under node plays every recorded scenario to
 # the native binary's dumps, the site stays within its size budget, the save store keeps its
-# promises under node, and Debian's chromium plays the page at a phone's viewport.
+# promises under node, Debian's chromium plays the page at a phone's viewport, and WebKit
+# (WebKitGTK under Xvfb) and Firefox ESR keep the play through a reload and a closed tab.
 set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 "$QM_ROOT/scripts/web-build.sh"
@@ -39,7 +40,7 @@ for f in wqy-microhei-LICENSE.txt LICENSE THIRD_PARTY.md; do
 done
 echo "ok the licences are in the site"
 
-echo "== the store and the page"
+echo "== the store and the page (chromium, WebKit, Firefox)"
 # Codes pass between the page and the native game: the sanitizer build's, else the quick one's.
 native=${QM_NATIVE:-}
 for candidate in "$QM_ROOT/build/test/quellmark" "$QM_ROOT/build/dev/quellmark"; do

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -100,7 +102,65 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"client_id = Zz9Yy8Xx7Ww6Vv5Uu", "client_id must be 18 letters and digits"},
         BadLine{"secret_thing = Zz9Yy8Xx7Ww6", "unknown setting \"secret_thing\""},
         BadLine{"Zz9Yy8Xx7Ww6Vv5Uu4Tt", "expects NAME = VALUE"},
-        BadLine{"channel =", "channel expects a text of 1 to 64 characters"}));
+        BadLine{"channel =",
+                "channel expects a text of 1 to 64 characters, none of them a "
+                "control character"},
+        BadLine{"channel = a\x1b[31mred",
+                "channel expects a text of 1 to 64 characters, none of "
+                "them a control character"},
+        BadLine{"media_name = two\vlines",
+                "media_name expects a text of 1 to 64 characters, none "
+                "of them a control character"}));
+
+// A runaway line is quoted by a short excerpt only.
+TEST(AdSettings, AHugeUnknownNameIsQuotedShort) {
+    std::istringstream in(std::string(50000, 'x') + " = 1\n");
+    AdSettings s = AdSettings::defaults();
+    s.read(in, "ads.conf");
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0],
+              "ads.conf line 1: unknown setting \"" + std::string(40, 'x') + "...\"");
+}
+
+// A device or a FIFO where the file should be must neither fill the memory nor hold the
+// start; a file past the size limit is not read either. The defaults hold, and it is said.
+TEST(AdSettings, WhatIsNoSettingsFileIsNotRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"zero",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"huge",
+         [](const std::filesystem::path& p) {
+             std::ofstream(p) << "media_id = 42\n" << std::string(AdSettings::kMostBytes, '#');
+         },
+         "larger than 64 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "quellmark");
+        c.make(dir.path() / "quellmark" / "ads.conf");
+        AdSettings s = AdSettings::load(envOf({{"XDG_CONFIG_HOME", dir.path().string()}}));
+        ASSERT_EQ(s.problems.size(), 1u) << joined(s.problems);
+        EXPECT_NE(s.problems[0].find(c.why), std::string::npos) << s.problems[0];
+        EXPECT_EQ(s.game.mediaId, 1007662);
+    }
+}
+
+TEST(AdSettings, AControlCharacterFromTheEnvironmentIsRefusedToo) {
+    AdSettings s = AdSettings::defaults();
+    s.readEnvironment(envOf({{"QUELLMARK_AD_CHANNEL", "line\nbreak"}}));
+    EXPECT_EQ(s.problems, std::vector<std::string>{"QUELLMARK_AD_CHANNEL expects a text of 1 to 64 "
+                                                   "characters, none of them a control character"});
+    EXPECT_EQ(s.game.channel, "local");
+}
 
 TEST(AdSettings, ABadEnvironmentValueIsNamedButNotRepeated) {
     AdSettings s = AdSettings::defaults();

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "AdsFixture.h"
+#include "Must.h"
 #include "game/GameActions.h"
 #include "platform/native/AdCallbackThread.h"
 
@@ -191,6 +192,30 @@ TEST_F(AdsTest, TheRefreshNeverDisposesTheAdvertOnScreen) {
     frames(1);
     EXPECT_TRUE(ads::LocalAdNetwork::isDisposed(*watched)) << "replaced, so it goes at its close";
     EXPECT_FALSE(ads::LocalAdNetwork::isDisposed(*guanggao()._rewardAd));
+}
+
+// Asked to play again while its video is on screen (the network refuses a second show of
+// it), the controller leaves that showing alone: the refresh must not dispose the video being
+// watched, and it still pays.
+TEST_F(AdsTest, AskingToPlayAgainWhileTheVideoIsOnScreenKeepsItAndItsReward) {
+    net().timing.videoSeconds = 8.0f;
+    startGame();
+    const float before = goldTime();
+    press("shuangbeijinbiBT");
+    ads::AdPtr watched = guanggao()._rewardAd;
+    seconds(3.0);  // four seconds in, before the refresh at five
+    ASSERT_EQ(gameActions().call("Guanggao.PlayRewardVideoAd"), "");
+    seconds(0.5);
+    EXPECT_TRUE(shown("adScreen"));
+    EXPECT_TRUE(guanggao().isOnScreen(watched));
+    seconds(1.0);
+    EXPECT_NE(guanggao()._rewardAd, watched) << "the refresh came";
+    EXPECT_FALSE(ads::LocalAdNetwork::isDisposed(*watched));
+    seconds(4.0);
+    EXPECT_NEAR(goldTime(), before + 1800.0f, 1.0f) << "the watched video pays";
+    press("adClose");
+    frames(1);
+    EXPECT_TRUE(ads::LocalAdNetwork::isDisposed(*watched));
 }
 
 TEST_F(AdsTest, ShipinsRequestAfterPlayKeepsTheShownAdvertUntilItCloses) {
@@ -601,7 +626,7 @@ TEST_F(AdsTest, EveryTestPanelButtonIsBoundToItsOperationAlone) {
     for (const Bound& b : table) {
         GameObject* o = scene().find(b.button);
         ASSERT_NE(o, nullptr) << b.button;
-        EXPECT_EQ(o->getComponent<Button>()->onClick.listenerCount(), 1u) << b.button;
+        EXPECT_EQ(must(o->getComponent<Button>()).onClick.listenerCount(), 1u) << b.button;
         press(b.button);
         EXPECT_TRUE(b.happened()) << b.button;
     }

@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FramesNegative", "--script -", "frames -3\n", "frames expects"},
         BadInput{"RunawayUnknownLine", "--script -", kLongLine + "\n", "unknown command"},
         BadInput{"RunawayArgument", "--script -", "store-int k " + kLongLine + "\n",
-                 "store-int expects"}),
+                 "store-int expects"},
+        BadInput{"NulInsideAWord", "--script -", std::string("load\nstore-int gu\0anka 5\n", 25),
+                 "stdin:2: the line holds a NUL byte"}),
     [](const ::testing::TestParamInfo<BadInput>& c) { return std::string(c.param.name); });
 
 // The script's seed takes what --seed takes: the same run from the same number.

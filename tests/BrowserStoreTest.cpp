@@ -18,6 +18,7 @@ namespace {
 
 struct PageSide {
     std::string opened;
+    std::string problem;
     std::vector<std::string> records;
     std::vector<int> saveMoments;
     int flushes = 0;
@@ -41,6 +42,12 @@ void qm_store_write(const char* record, int saveMoment) {
 }
 void qm_store_flush() {
     ++page.flushes;
+}
+char* qm_store_problem() {
+    if (page.problem.empty()) return nullptr;
+    char* out = static_cast<char*>(std::malloc(page.problem.size() + 1));
+    std::memcpy(out, page.problem.c_str(), page.problem.size() + 1);
+    return out;
 }
 char* qm_store_replace(const char* record) {
     page.replacements.emplace_back(record);
@@ -200,6 +207,19 @@ TEST(BrowserStoreTest, EachBatchGoesToThePageAsTheWholeSave) {
     store->flush();
     EXPECT_EQ(page.records.size(), 3u);
     EXPECT_EQ(page.flushes, 1);
+}
+
+// A write the page could not make (a full quota, the save gone to another tab) is the store's
+// save problem, which puts up the window's warning band in the page as a full disk does in
+// the window; it goes once the page saves again.
+TEST(BrowserStoreTest, WhatThePageCouldNotWriteIsTheSaveProblem) {
+    auto store = openWith(R"({"record":null})");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->saveProblem(), "");
+    page.problem = "cannot write the save: the browser has no room left for it";
+    EXPECT_EQ(store->saveProblem(), page.problem);
+    page.problem.clear();
+    EXPECT_EQ(store->saveProblem(), "");
 }
 
 TEST(BrowserStoreTest, AnImportSendsTheGamesLastBatchFirstThenTheNewSaveWholeAsOneReplacement) {

@@ -152,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"--store :memory: --headless --seconds -1", "--seconds"},
                       BadCase{"--store :memory: --headless --seconds abc", "--seconds"},
                       BadCase{"--store :memory: --script /nonexistent/x.qms", "/nonexistent/x.qms"},
+                      BadCase{"--store '' --headless --seconds 1", "--store"},
                       BadCase{"--store :memory: --import-save x --headless --seconds 1",
                               "--import-save runs on its own"},
                       BadCase{"--export-save - --script -", "--export-save runs on its own"},

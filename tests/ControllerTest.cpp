@@ -69,12 +69,20 @@ TEST_F(LoadTest, EveryKeyIsReadIntoItsField) {
     // A distinct value per key, of the key's kind.
     int n = 0;
     std::map<std::string, Store::Value> written;
+    // A value of its own for each key, within what the game reaches (beyond it the load
+    // would bring it back).
     for (const LuoJi::Key& k : LuoJi::keys()) {
         ++n;
-        if (k.kind == Store::Kind::Int)
-            store.setInt(k.name, 1000 + n);
-        else
-            store.setFloat(k.name, 0.5f + static_cast<float>(n));
+        if (k.kind == Store::Kind::Int) {
+            const int64_t span = int64_t{k.intMost} - k.intLeast + 1;
+            store.setInt(k.name, span > 2000 ? std::max(k.intLeast, 0) + 1000 + n
+                                             : static_cast<int32_t>(k.intLeast + n % span));
+        } else {
+            const float span = k.floatMost - k.floatLeast;
+            store.setFloat(k.name, span > 100.0f
+                                       ? std::max(k.floatLeast, 0.0f) + 0.5f + static_cast<float>(n)
+                                       : k.floatLeast + span * static_cast<float>(n % 7 + 1) / 8);
+        }
         written[k.name] = store.entries().at(k.name);
     }
     store.setInt("quedingkaishi", 0);  // stay on the setup screen so nothing moves
@@ -84,6 +92,8 @@ TEST_F(LoadTest, EveryKeyIsReadIntoItsField) {
     for (const char* name : {"quedingkaishi", "chengbaorongliang", "jinkuangjinbiZong"})
         written[name] = store.entries().at(name);
     load();
+    for (const Log::Line& line : log().lines())
+        EXPECT_NE(line.level, Log::Level::Error) << line.text;
     for (const LuoJi::Key& k : LuoJi::keys()) {
         // Keys the launch rule reads wait for the first frame.
         if (k.read == LuoJi::KeyRead::FirstFrame) continue;

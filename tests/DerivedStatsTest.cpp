@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GameFixture.h"
+#include "Must.h"
 
 using namespace qm;
 using qm::testing::GameTest;
@@ -49,6 +50,15 @@ class DerivedStatsTest : public GameTest, public ::testing::WithParamInterface<D
 TEST_P(DerivedStatsTest, TheLevelsTurnIntoTheNumbersTheGameReads) {
     for (auto& [key, v] : GetParam().stored) store.setInt(key, v);
     load();
+    // Levels past what play reaches come back within bounds from the store, so the wrapping
+    // cases set the fields themselves and run the rules once more.
+    bool beyond = false;
+    for (auto& [key, v] : GetParam().stored) {
+        int32_t& field = luoji().*(qm::testing::must(LuoJi::key(key)).intField);
+        beyond = beyond || field != v;
+        field = v;
+    }
+    if (beyond) luoji().Gengxin();
     for (auto& [field, v] : GetParam().expected) EXPECT_EQ(derived(luoji(), field), v) << field;
 }
 

@@ -77,7 +77,7 @@ TEST_P(RiseTest, ANumberRisesThreeUnitsASecondAndIsGoneAfterOneSecondOfGameTime)
     engine().clock().setTimeScale(GetParam().timeScale);
     glm::vec3 from = number->transform().position();
     frames(30);  // half a real second
-    EXPECT_EQ(number->getComponent<KouxueXianshi>()->speed, 3.0f);
+    EXPECT_EQ(qm::testing::must(number->getComponent<KouxueXianshi>()).speed, 3.0f);
     glm::vec3 risen = number->transform().position() - from;
     EXPECT_NEAR(risen.y, 0.5f * GetParam().risePerRealSecond, 1e-3f);
     EXPECT_EQ(risen.x, 0.0f);

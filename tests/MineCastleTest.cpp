@@ -43,21 +43,24 @@ INSTANTIATE_TEST_SUITE_P(Multipliers, MineRefillTest,
 
 TEST_F(MineTest, AFrameLongerThanThePeriodStillRefillsOnce) {
     confirmedRun();
-    store.setFloat("jinkuanghuifuZongtime", 0.1f);
+    store.setFloat("jinkuanghuifuZongtime", 0.5f);  // the shortest period the upgrades reach
     load();
     holdStage();
-    session.frames(1, 0.3);
+    steps(1);  // the launch rule sets the speed to 1
+    engine().clock().setTimeScale(2.0f);
+    session.frames(1, 0.3);  // 0.6 s of game time
     EXPECT_EQ(luoji().jinkuangjinbi, 20);
-    EXPECT_FLOAT_EQ(luoji().jinkuanghuifuXianYoutime, 0.1f);
+    EXPECT_FLOAT_EQ(luoji().jinkuanghuifuXianYoutime, 0.5f);
 }
 
 TEST_F(MineTest, TheStockIsCutToTheMineCapacityInTheSameFrame) {
     confirmedRun();
     store.setInt("jinkuangjinbi", 995);
-    store.setFloat("jinkuanghuifuZongtime", 0.02f);
+    store.setFloat("jinkuanghuifuZongtime", 0.5f);
     load();
     holdStage();
-    steps(1);
+    // The frame of the refill already shows the stock cut to the capacity.
+    for (int i = 0; i < 40 && luoji().jinkuangjinbi == 995; ++i) steps(1);
     EXPECT_EQ(luoji().jinkuangjinbi, 1000);
 }
 

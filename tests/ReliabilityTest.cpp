@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,9 +153,10 @@ TEST(KilledWhilePlaying, EverySaveMomentThatWasMadeDurableSurvivesAndNothingGoes
 // A small file system of its own, where one can be made (root, and mounting allowed).
 class SmallDisk {
   public:
-    explicit SmallDisk(const std::string& at) : at_(at) {
+    explicit SmallDisk(const std::string& at, const char* size = "1m") : at_(at) {
         fs::create_directories(at_);
-        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=1m") == 0;
+        const std::string options = std::string("size=") + size;
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
         if (!mounted_) why_ = std::strerror(errno);
     }
     ~SmallDisk() {
@@ -168,6 +170,17 @@ class SmallDisk {
         std::string block(4096, 'f');
         while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
         }
+    }
+    // Fills all but about that many bytes.
+    void fillLeaving(uint64_t room) {
+        struct statvfs vfs;
+        ASSERT_EQ(::statvfs(at_.c_str(), &vfs), 0);
+        const uint64_t free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        ASSERT_GT(free, room);
+        std::ofstream out(at_ + "/filler", std::ios::binary);
+        std::string block(4096, 'f');
+        for (uint64_t left = free - room; left >= block.size(); left -= block.size())
+            ASSERT_TRUE(out.write(block.data(), static_cast<std::streamsize>(block.size())));
     }
     void makeRoom() { fs::remove(at_ + "/filler"); }
     bool makeReadOnly() {
@@ -243,6 +256,64 @@ TEST(FullDisk, AFailedSaveIsKeptWholeRetriedAndLandsOnceThereIsRoom) {
     ASSERT_TRUE(store);
     EXPECT_EQ(store->getInt("guanka", 0), 8);
     EXPECT_EQ(store->entries().size(), 401u);
+}
+
+// Room for the save and a small log is enough for ever: the log is folded into the file and
+// cut back as it goes, so it never takes the room the next commits need.
+TEST(FullDisk, ANearlyFullDiskKeepsSavingCommitAfterCommit) {
+    Folder dir;
+    SmallDisk disk(dir.file("disk"), "2m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot make a small file system here (" << disk.why() << ")";
+    const std::string path = dir.file("disk/prefs.sqlite3");
+    auto store = openClean(path);
+    ASSERT_TRUE(store);
+    // About the game's own save: 66 keys.
+    auto keyName = [](int k) { return "upgrade.level.slot-" + std::to_string(k); };
+    for (int k = 0; k < 66; ++k) store->setInt(keyName(k), 0);
+    store->flush();
+    ASSERT_EQ(store->saveProblem(), "");
+    disk.fillLeaving(200 * 1024);
+    const int kCommits = 3000;
+    int saved = 0;
+    for (int n = 1; n <= kCommits; ++n) {
+        for (int k = 0; k < 66; k += 3) store->setInt(keyName(k), n);
+        store->flush();
+        if (!store->saveProblem().empty()) break;
+        saved = n;
+    }
+    EXPECT_EQ(saved, kCommits) << "saving stopped: " << store->saveProblem();
+    std::error_code ec;
+    EXPECT_LT(fs::file_size(path + "-wal", ec), 200u * 1024);
+    store.reset();
+    auto again = openClean(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getInt(keyName(0), -1), saved);
+}
+
+// No room at all, not even for the log's index: the start is refused, says why, and the save
+// stays as it was.
+TEST(FullDisk, AStartWithNoRoomAtAllIsRefusedAndSaysTheDiskIsFull) {
+    Folder dir;
+    SmallDisk disk(dir.file("disk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot make a small file system here (" << disk.why() << ")";
+    const std::string path = dir.file("disk/prefs.sqlite3");
+    {
+        auto store = openClean(path);
+        ASSERT_TRUE(store);
+        store->setInt("guanka", 6);
+    }
+    const std::string bytes = qm::testing::readFile(path);
+    disk.fill();
+    auto r = SqliteStore::open(path);
+    EXPECT_FALSE(r.store);
+    EXPECT_TRUE(contains(r.error, "the disk holding it is full")) << r.error;
+    EXPECT_EQ(qm::testing::readFile(path), bytes);
+    disk.makeRoom();
+    auto again = openClean(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getInt("guanka", 0), 6);
 }
 
 TEST(ReadOnlySave, IsRefusedAtTheStartInsteadOfPlayingWithoutSaving) {

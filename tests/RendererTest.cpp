@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/Screen.h"
 #include "render/DrawList.h"
+#include "render/FontSearch.h"
 #include "render/Renderer.h"
 #include "render/TextCache.h"
 
@@ -69,6 +72,63 @@ TEST_F(DrawTest, TheWorldDrawsByOrderThenSceneOrderAndTheCanvasAboveIt) {
                                                  "widget text"}));
 }
 
+// The walk works out where each object stands on its way down the tree; the drawing places
+// every sprite there, so it must be exactly where the object's own world views put it, through
+// turned, scaled and mirrored parents alike. Each widget comes with the kind it is drawn as.
+TEST_F(DrawTest, TheGatheredListsPlaceEverySpriteWhereItsTransformSaysAndKnowEachWidget) {
+    Scene& scene = build([](Scene& s) {
+        GameObject* base = kit::object(s, nullptr, "base", {3.5f, -2.25f});
+        base->transform().localRotation = glm::angleAxis(0.7f, glm::vec3(0, 0, 1));
+        base->transform().localScale = glm::vec3(1.5f, -0.75f, 1.0f);
+        GameObject* arm = kit::object(s, base, "arm", {1.25f, 4.0f});
+        arm->transform().localPosition = glm::vec3(1.25f, 4.0f, 0.5f);
+        arm->transform().localRotation = glm::angleAxis(-2.1f, glm::vec3(0, 0, 1));
+        arm->transform().localScale = glm::vec3(0.3f, 2.0f, 1.0f);
+        GameObject* tip = kit::object(s, arm, "tip", {0, 0});
+        tip->transform().localPosition = glm::vec3(-0.4f, 0.9f, 0.0f);
+        for (GameObject* o : {base, arm, tip})
+            kit::sprite(*o, Sprite::Shape::Rect, {1, 1}, glm::vec4(1), 0);
+        kit::label(s, arm, "number", {0, 0}, {4, 2}, 1.6f, "-10");
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        kit::image(s, canvas, "bar", {0, 10}, {6, 1}, glm::vec4(1), true);
+        kit::object(s, canvas, "go", {0, -10})->addComponent<Button>();
+    });
+    DrawList list;
+    list.gather(scene);
+    ASSERT_EQ(list.worldSprites().size(), 3u);
+    for (const DrawList::Placed& p : list.worldSprites()) {
+        const Transform& t = p.sprite->gameObject().transform();
+        SCOPED_TRACE(p.sprite->gameObject().name());
+        EXPECT_EQ(p.pose.position, t.position());
+        EXPECT_EQ(p.pose.rotation, t.rotation());
+        EXPECT_EQ(p.pose.scale, t.lossyScale());
+    }
+    std::vector<std::string> kinds;
+    for (const DrawList::Item& item : list.overlayItems()) {
+        ASSERT_NE(item.widget, nullptr);
+        const Widget& w = *item.widget;
+        const char* kind = dynamic_cast<const Label*>(&w)    ? "label"
+                           : dynamic_cast<const Image*>(&w)  ? "image"
+                           : dynamic_cast<const Button*>(&w) ? "button"
+                                                             : "other";
+        const char* told = item.kind == DrawList::WidgetKind::Label    ? "label"
+                           : item.kind == DrawList::WidgetKind::Image  ? "image"
+                           : item.kind == DrawList::WidgetKind::Button ? "button"
+                                                                       : "other";
+        EXPECT_STREQ(told, kind) << w.gameObject().name();
+        EXPECT_EQ(item.pose.position, w.gameObject().transform().position());
+        kinds.push_back(std::string(kind) + " " + w.gameObject().name());
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"label number", "image bar", "button go"}));
+    // Gathered again after a change, the lists follow it and keep nothing from before.
+    qm::testing::must(scene.find("arm")).transform().localPosition.x += 2.0f;
+    list.gather(scene);
+    ASSERT_EQ(list.worldSprites().size(), 3u);
+    for (const DrawList::Placed& p : list.worldSprites())
+        EXPECT_EQ(p.pose.position, p.sprite->gameObject().transform().position());
+}
+
 // Draws into a picture in memory, as screenshots do.
 class PixelTest : public DrawTest {
   protected:
@@ -76,7 +136,8 @@ class PixelTest : public DrawTest {
 
     // Draws the scene `times` frames running on one renderer; `between` runs before each
     // frame after the first, and every frame's stats are kept.
-    void draw(int width, int height, int times = 1, std::function<void()> between = {}) {
+    void draw(int width, int height, int times = 1, std::function<void()> between = {},
+              const char* warning = nullptr) {
         std::vector<FontFace> font = findFonts().faces;
         ASSERT_FALSE(font.empty()) << "the game's font is not installed";
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
@@ -91,6 +152,7 @@ class PixelTest : public DrawTest {
             for (int i = 0; i < times; ++i) {
                 if (i > 0 && between) between();
                 renderer.draw(engine.scene(), Renderer::Pointer{});
+                if (warning) renderer.drawWarning(warning);
                 SDL_RenderPresent(sdl);
                 stats.push_back(renderer.stats());
             }
@@ -205,6 +267,57 @@ TEST_F(PixelTest, ABarShowsItsFillFromTheLeftAndTextStaysInItsBox) {
         }
     EXPECT_GT(inside, 100);
     EXPECT_EQ(outside, 0);
+}
+
+// The red band while saving fails: its words are their own glyphs, set like every text, so
+// the same white pixels come out whatever else the text pages hold, centred in the band and
+// as large as the words.
+TEST_F(PixelTest, TheSaveWarningShowsItsOwnWordsOverAnyScene) {
+    // The band as the canvas has it, at 720 x 1280.
+    const int x0 = 16, y0 = 114, w = 720 - 32, h = 52;
+    auto words = [&] {
+        std::vector<bool> white;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                white.push_back(glm::all(glm::greaterThan(pixel(x, y), glm::ivec3(200))));
+        return white;
+    };
+    // First over a scene whose labels fill the text pages with other words.
+    build([](Scene& s) {
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        for (int i = 0; i < 24; ++i)
+            kit::label(
+                s, canvas, "text" + std::to_string(i), {0, -40.0f + 3.0f * static_cast<float>(i)},
+                {40, 3}, 2.0f,
+                "第" + std::to_string(i) + "行：金币不够了！游戏币 " + std::to_string(i * 37));
+    });
+    draw(720, 1280, 1, {}, kSaveFailedWarning);
+    const std::vector<bool> overLabels = words();
+    build([](Scene&) {});
+    draw(720, 1280, 1, {}, kSaveFailedWarning);
+    const std::vector<bool> alone = words();
+    EXPECT_TRUE(overLabels == alone) << "the band's words change with what else was drawn";
+    int left = w, right = -1, top = h, bottom = -1, lit = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (alone[static_cast<size_t>(y * w + x)]) {
+                ++lit;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(lit, 500) << "the band shows no words";
+    // Sixteen characters at a 28-pixel line: most of the band's width, in its middle.
+    EXPECT_GT(right - left, 300);
+    EXPECT_LT(std::abs((left + right) / 2 - w / 2), 6);
+    EXPECT_GT(bottom - top, 16);
+    EXPECT_LT(std::abs((top + bottom) / 2 - h / 2), 6);
+    // The band itself is red around the words.
+    EXPECT_TRUE(near(pixel(x0 + 6, y0 + h / 2), pixel(x0 + w - 6, y0 + h / 2)));
+    EXPECT_GT(pixel(x0 + 6, y0 + h / 2).r, 150);
+    EXPECT_LT(pixel(x0 + 6, y0 + h / 2).g, 60);
 }
 
 // Damage numbers over a crowd: a floating text mostly under a newer one is left out, one
@@ -330,6 +443,124 @@ TEST_F(DrawTest, TheDigestChangesWithWhatAFrameShowsAndOnlyThen) {
         EXPECT_NE(moved, first);
         text->text = "2";
         EXPECT_NE(digest(), moved);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+
+// The band that says saving fails shows its own text, set across the band, and nothing else
+// of the page the text lies on (other texts share it).
+TEST_F(PixelTest, TheSaveWarningShowsItsTextAcrossTheBand) {
+    build([](Scene& s) {
+        GameObject* canvas = kit::object(s, nullptr, "Canvas", {0, 0});
+        canvas->addComponent<Canvas>();
+        for (int i = 0; i < 6; ++i)
+            kit::label(s, canvas, "text" + std::to_string(i),
+                       {0, -30.0f + 4.0f * static_cast<float>(i)}, {40, 3}, 2.5f,
+                       "金币:" + std::to_string(1000 * i));
+    });
+    std::vector<FontFace> font = findFonts().faces;
+    ASSERT_FALSE(font.empty());
+    surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888));
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface.get());
+    ASSERT_TRUE(sdl);
+    float textWidth = 0;
+    {
+        TextCache text(sdl, font);
+        Renderer renderer(sdl, text);
+        renderer.draw(engine.scene(), Renderer::Pointer{});
+        renderer.drawWarning(kSaveFailedWarning);
+        SDL_RenderPresent(sdl);
+        textWidth = text.measure(kSaveFailedWarning, 28.0f);
+    }
+    SDL_DestroyRenderer(sdl);
+    // The band: 16..704 wide, 114..166 high on the 720 x 1280 canvas. Its text is white.
+    int left = 720, right = -1;
+    for (int y = 116; y < 164; ++y)
+        for (int x = 20; x < 700; ++x)
+            if (glm::all(glm::greaterThan(pixel(x, y), glm::ivec3(200)))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left) << "no text in the band";
+    EXPECT_GT(static_cast<float>(right - left), 0.8f * textWidth);
+    EXPECT_LT(static_cast<float>(right - left), 1.05f * textWidth);
+    // Centred in the band.
+    EXPECT_NEAR(static_cast<float>(left + right) * 0.5f, 360.0f, 8.0f);
+}
+
+// Texts share pages; once every page is full the one drawn least lately is taken over, with
+// its old texts still on it (clearing a page would send a whole page to the screen mid-game).
+// A text set there must not show any of them at its edges: it brings its own clear frame.
+TEST(TextCacheTest, ATextOnAPageTakenOverShowsNothingOfTheTextsBefore) {
+    std::vector<FontFace> font = findFonts().faces;
+    ASSERT_FALSE(font.empty()) << "the game's font is not installed";
+    const int page = 1024;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, page, page, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(sdl);
+    {
+        TextCache cache(sdl, font);
+        ASSERT_EQ(cache.error(), "");
+        // Solid blobs (a thick outline alone) fill page after page until one is taken over:
+        // its first cell is filled again.
+        std::vector<SDL_Texture*> pages;
+        TextCache::Rendered big;
+        for (int i = 10;; ++i) {
+            ASSERT_LT(i, 400) << "no page was taken over";
+            big = cache.render(std::to_string(i), 200.0f, 30);
+            cache.endFrame();
+            ASSERT_TRUE(big.texture);
+            bool first = big.uv.x * page < 2 && big.uv.y * page < 2;
+            if (first && std::count(pages.begin(), pages.end(), big.texture)) break;
+            if (first) pages.push_back(big.texture);
+        }
+        // The page as it shows now, and again with a text set right beside the first blob,
+        // where the blobs of the page's old life still lie.
+        auto shot = [&](SDL_Texture* texture) {
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+            SDL_RenderClear(sdl);
+            SDL_Rect all{0, 0, page, page};
+            SDL_RenderCopy(sdl, texture, nullptr, &all);
+            SDL_RenderPresent(sdl);
+            std::vector<bool> lit(static_cast<size_t>(page) * page);
+            for (int y = 0; y < page; ++y)
+                for (int x = 0; x < page; ++x) {
+                    Uint32 v =
+                        static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
+                    Uint8 r, g, b;
+                    SDL_GetRGB(v, surface->format, &r, &g, &b);
+                    lit[static_cast<size_t>(y) * page + static_cast<size_t>(x)] = r + g + b > 0;
+                }
+            return lit;
+        };
+        std::vector<bool> before = shot(big.texture);
+        TextCache::Rendered next = cache.render("1", 200.0f);
+        ASSERT_EQ(next.texture, big.texture);
+        std::vector<bool> after = shot(next.texture);
+        SDL_Rect at{static_cast<int>(std::lround(next.uv.x * page)),
+                    static_cast<int>(std::lround(next.uv.y * page)), next.width, next.height};
+        int oldInk = 0, ring = 0, ink = 0;
+        auto look = [&](int x, int y) {
+            size_t i = static_cast<size_t>(y) * page + static_cast<size_t>(x);
+            oldInk += before[i];
+            ring += after[i];
+        };
+        for (int x = at.x - 1; x <= at.x + at.w; ++x) {
+            look(x, at.y - 1);
+            look(x, at.y + at.h);
+        }
+        for (int y = at.y; y < at.y + at.h; ++y) {
+            look(at.x - 1, y);
+            look(at.x + at.w, y);
+            for (int x = at.x; x < at.x + at.w; ++x)
+                ink += after[static_cast<size_t>(y) * page + static_cast<size_t>(x)];
+        }
+        // The test looked where old texts lay, and found none of them there now.
+        ASSERT_GT(oldInk, 0);
+        EXPECT_EQ(ring, 0) << "pixels of old texts around the new one";
+        EXPECT_GT(ink, 0) << "the new text is not on the page";
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);

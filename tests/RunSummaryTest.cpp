@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GameFixture.h"
+#include "Must.h"
 #include "core/RunSummary.h"
 #include "platform/Ui.h"
 
@@ -18,7 +19,7 @@ class RunSummaryTest : public GameTest {
   protected:
     std::string text(const std::string& name) {
         GameObject* o = scene().findIncludingHidden(name);
-        return o ? o->getComponent<Label>()->text : "<none>";
+        return o ? qm::testing::must(o->getComponent<Label>()).text : "<none>";
     }
 };
 

@@ -48,7 +48,7 @@ savecode::Contents aRun() {
         {"wuqixuanze", intValue(1)},
         {"nandu", intValue(3)},
         {"guanka", intValue(57)},
-        {"jinbi", intValue(std::numeric_limits<int32_t>::max())},
+        {"jinbi", intValue(2000000000)},  // the most the key table allows
         {"zhujidengji", intValue(0)},
         {"zongkejidian", intValue(45)},
         {"zonggongtime", floatValue(1234.5678f)},
@@ -93,7 +93,7 @@ TEST(SaveCodeTest, ACodeBringsBackEveryValueBitForBitAndSaysWhenAndByWhatItWasMa
     EXPECT_EQ(offer.contents.exportedAtMs, run.exportedAtMs);
     EXPECT_EQ(offer.contents.gameVersion, "0.1.0");
     EXPECT_EQ(offer.stage, 57);
-    EXPECT_EQ(offer.gold, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(offer.gold, 2000000000);
     EXPECT_EQ(offer.level, 0);
 
     // As a chat wraps it, or a file ends it.
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"ChoiceOutOfRange", [] { return withValue("nandu", intValue(4)); },
                 Problem::Content, "'nandu' holds 4, out of its range 0 to 3"},
         Refused{"StageZero", [] { return withValue("guanka", intValue(0)); }, Problem::Content,
-                "'guanka' holds 0, out of its range 1 to 2147483647"},
+                "'guanka' holds 0, out of its range 1 to 100"},
         Refused{"NegativeGold", [] { return withValue("jinbi", intValue(-5)); }, Problem::Content,
                 "'jinbi' holds -5, out of its range 0"},
         Refused{"NotANumber",

@@ -2,6 +2,7 @@
 // as they are, and a file that does not read moved aside whole while the defaults take over.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,31 @@ TEST(SettingsTest, ADamagedFileThatCannotMoveIsNeverWrittenOver) {
     s.setSoundOn(false);
     EXPECT_NE(s.save(), "");
     EXPECT_EQ(slurp(path), "volume=7\nsound=loud\n");
+}
+
+// A FIFO in the file's place would hold the start for ever, a device or a huge file fill the
+// memory: neither is read, neither is moved aside, and neither is written over.
+TEST(SettingsTest, WhatIsNoSettingsFileIsNotReadAndLeftAsItIs) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.file("huge.ini");
+    std::ofstream(huge) << std::string(Settings::kMostBytes + 1, '#');
+    for (const auto& [path, why] : {std::pair<std::string, std::string>{fifo, "not a regular file"},
+                                    {huge, "larger than 64 KB"}}) {
+        SCOPED_TRACE(path);
+        Settings s(path);
+        std::string error = s.load();
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+        EXPECT_TRUE(s.keptAside().empty());
+        expectDefaults(s);
+        EXPECT_NE(s.save(), "");
+    }
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(fs::file_size(huge), static_cast<uintmax_t>(Settings::kMostBytes + 1));
+    EXPECT_TRUE(damagedCopies(dir).empty());
 }
 
 }  // namespace

@@ -36,11 +36,9 @@ class CapTest : public SkillUpgradeTest, public ::testing::WithParamInterface<Ca
 TEST_P(CapTest, EverySkillStopsAtItsCapWithItsMessage) {
     const CapCase& c = GetParam();
     const SkillInfo& s = qm::testing::skill(c.op);
-    start(1, [&](Store& st) {
-        st.setInt("guanka", 200);  // armour's stage cap out of the way
-        st.setInt("youxibi", 1000);
-    });
+    start(1, [&](Store& st) { st.setInt("youxibi", 1000); });
     LuoJi& l = luoji();
+    l.guanka = 200;  // armour's stage cap out of the way (past what a run reaches)
     l.*s.level = c.cap - 1;
     frames(1);
     int32_t coins = 1000 - std::min(c.cap - 1, 100);
@@ -100,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Stages, ArmourTest,
                          ::testing::Values(ArmourCase{4, 11, ""},
                                            ArmourCase{4, 12, "不能大于关卡x3！"},
                                            ArmourCase{4, 500, "最高500级了！"},
-                                           ArmourCase{200, 499, ""},
-                                           ArmourCase{200, 500, "最高500级了！"}));
+                                           ArmourCase{100, 299, ""},
+                                           ArmourCase{100, 300, "不能大于关卡x3！"}));
 
 TEST_F(SkillUpgradeTest, APressShortOfTheCoinsIsRefusedAndLeavesThePanelOpen) {
     start(1, [](Store& s) {

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -410,6 +413,322 @@ TEST_F(SqliteStoreTest, UnusablePathsAreRefusedWithoutTouchingAnything) {
     }
 }
 
+// Only a regular file is a save: a device, a FIFO or a socket in its place is refused as it
+// is (a FIFO must not even hang the start), and nothing is made or moved beside it.
+TEST_F(SqliteStoreTest, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    struct Case {
+        std::string path;
+        const char* kind;
+        mode_t type;
+    };
+    std::vector<Case> cases;
+    const std::string fifo = dir_ + "/fifo.sqlite3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    cases.push_back({fifo, "a FIFO", S_IFIFO});
+    const std::string socketPath = dir_ + "/socket.sqlite3";
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0)
+        << std::strerror(errno);
+    cases.push_back({socketPath, "a socket", S_IFSOCK});
+    // /dev/null itself, reached through a link, as "--store /dev/null" would name it.
+    const std::string toNull = dir_ + "/null.sqlite3";
+    fs::create_symlink("/dev/null", toNull);
+    cases.push_back({toNull, "a character device", S_IFCHR});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto r = SqliteStore::open(c.path);
+        EXPECT_FALSE(r.store);
+        EXPECT_FALSE(r.busy);
+        EXPECT_TRUE(contains(r.error, c.kind)) << r.error;
+        EXPECT_TRUE(contains(r.error, "not a regular file")) << r.error;
+        struct stat st;
+        ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    }
+    close(sock);
+    EXPECT_FALSE(fs::exists("/dev/null.lock"));
+    EXPECT_TRUE(names("/dev/null.damaged").empty());
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(contains(name, "damaged") || contains(name, ".lock")) << name;
+    }
+}
+
+// The lock sits on a name: two games on two hard links of one file would both run, so a save
+// with a second link is refused under either name, saying why, and left as it is.
+TEST_F(SqliteStoreTest, ASaveWithASecondHardLinkIsRefusedUnderEitherName) {
+    {
+        auto store = openHealthy(path_);
+        ASSERT_TRUE(store);
+        store->setInt("coins", 3);
+    }
+    const std::string other = dir_ + "/other.sqlite3";
+    fs::create_hard_link(path_, other);
+    const std::string bytes = readBytes(path_);
+    for (const std::string& p : {path_, other}) {
+        SCOPED_TRACE(p);
+        auto r = SqliteStore::open(p);
+        EXPECT_FALSE(r.store);
+        EXPECT_FALSE(r.busy);
+        EXPECT_TRUE(contains(r.error, p + " has 2 hard links")) << r.error;
+        EXPECT_TRUE(contains(r.error, "symbolic link")) << r.error;
+    }
+    EXPECT_TRUE(holds(path_, bytes));
+    EXPECT_TRUE(holds(other, bytes));
+    EXPECT_TRUE(names("prefs.sqlite3.damaged").empty());
+    fs::remove(other);
+    auto entries = entriesAfterReopen(path_);
+    ASSERT_EQ(entries.count("coins"), 1u);
+    EXPECT_EQ(entries.at("coins").i, 3);
+}
+
+// The save file is gone and something is left beside it: the backup carries the run on and
+// stays as it was, a damaged backup goes aside, and a new run names what is kept.
+struct MissingCase {
+    const char* name;
+    bool backup;                      // a healthy backup holding coins 7 (the save itself had 8)
+    bool damagedBackup;               // garbage in the backup's place
+    bool strayLog;                    // the lost file's write-ahead log is still there
+    bool keptCopy;                    // an older damaged copy lies beside it
+    int coins;                        // what the run holds after the start, -1 for nothing
+    std::vector<std::string> notice;  // the parts of the one notice, "" for none
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MissingSaveTest : public SqliteStoreTest,
+                        public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingSaveTest, StartsFromWhatIsLeftAndLosesNothing) {
+    const MissingCase& mc = GetParam();
+    const std::string backup = path_ + ".backup";
+    std::string log;
+    {
+        auto store = openHealthy(path_);
+        ASSERT_TRUE(store);
+        store->setInt("coins", 7);
+        store->markSaveMoment();
+        store->flush();
+        store->setInt("coins", 8);
+        store->flush();
+        log = readBytes(path_ + "-wal");
+    }
+    fs::remove(path_);
+    if (!mc.backup) fs::remove(backup);
+    if (mc.damagedBackup) writeBytes(backup, garbage(3000, 'B'));
+    if (mc.strayLog) writeBytes(path_ + "-wal", log);
+    const std::string kept = path_ + ".damaged-20260101-000000";
+    if (mc.keptCopy) writeBytes(kept, garbage(2000, 'k'));
+    const std::string backupBytes = fs::exists(backup) ? readBytes(backup) : "";
+
+    auto r = SqliteStore::open(path_);
+    ASSERT_TRUE(r.store) << r.error;
+    const auto& entries = r.store->entries();
+    if (mc.coins < 0) {
+        EXPECT_TRUE(entries.empty());
+    } else {
+        ASSERT_EQ(entries.count("coins"), 1u);
+        EXPECT_EQ(entries.at("coins").i, mc.coins);
+    }
+    if (mc.notice.empty()) {
+        EXPECT_TRUE(r.notices.empty()) << r.notices.front();
+    } else {
+        ASSERT_EQ(r.notices.size(), 1u);
+        for (const std::string& part : mc.notice)
+            EXPECT_TRUE(contains(r.notices[0], part)) << r.notices[0] << "\nlacks: " << part;
+    }
+    if (mc.backup && !mc.damagedBackup) {
+        EXPECT_TRUE(holds(backup, backupBytes));
+    }
+    if (mc.damagedBackup) {
+        auto aside = names("prefs.sqlite3.backup.damaged-", true);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(holds(dir_ + "/" + aside[0], backupBytes));
+        EXPECT_TRUE(contains(r.notices[0], aside[0])) << r.notices[0];
+    }
+    if (mc.strayLog) {
+        // The log of the lost file is kept, never replayed into the file that took its name.
+        auto logs = names("prefs.sqlite3.damaged-");
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_TRUE(holds(dir_ + "/" + logs[0], log));
+    }
+    if (mc.keptCopy) {
+        EXPECT_TRUE(holds(kept, garbage(2000, 'k')));
+    }
+    // It saves, and the next start finds everything in order.
+    r.store->setInt("after", 1);
+    r.store.reset();
+    EXPECT_EQ(entriesAfterReopen(path_).count("after"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingSaveTest,
+    ::testing::Values(MissingCase{"HealthyBackup",
+                                  true,
+                                  false,
+                                  false,
+                                  false,
+                                  7,
+                                  {"was missing", "goes on from the backup"}},
+                      MissingCase{"HealthyBackupAndAStrayLog",
+                                  true,
+                                  false,
+                                  true,
+                                  false,
+                                  7,
+                                  {"was missing", "goes on from the backup"}},
+                      MissingCase{"DamagedBackup",
+                                  true,
+                                  true,
+                                  false,
+                                  false,
+                                  -1,
+                                  {"was missing", "is damaged", "empty save"}},
+                      MissingCase{"NoBackupButAnOlderDamagedCopy",
+                                  false,
+                                  false,
+                                  false,
+                                  true,
+                                  -1,
+                                  {"a new run starts", "prefs.sqlite3.damaged-20260101-000000",
+                                   "rename it to prefs.sqlite3"}},
+                      MissingCase{"NothingAtAll", false, false, false, false, -1, {}}),
+    [](const ::testing::TestParamInfo<MissingCase>& c) { return std::string(c.param.name); });
+
+// A backup that is no copy of this file's run (another file's, or ahead of the file) would be
+// replaced by the next save moment: it is kept aside, named, and the file plays on.
+class OtherBackupTest : public SqliteStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OtherBackupTest, IsKeptAsideAndNamedInsteadOfReplaced) {
+    const bool another = GetParam();
+    const std::string backup = path_ + ".backup";
+    {
+        auto store = openHealthy(path_);
+        ASSERT_TRUE(store);
+        store->setInt("coins", 5);
+        store->markSaveMoment();
+    }
+    if (another) {
+        const std::string other = dir_ + "/other/prefs.sqlite3";
+        {
+            auto store = openHealthy(other);
+            ASSERT_TRUE(store);
+            store->setInt("coins", 900);
+            store->markSaveMoment();
+        }
+        fs::remove(backup);
+        fs::copy_file(other + ".backup", backup);
+    } else {
+        execSql(backup, "PRAGMA user_version = 1000");
+    }
+    const std::string bytes = readBytes(backup);
+    auto r = SqliteStore::open(path_);
+    ASSERT_TRUE(r.store) << r.error;
+    EXPECT_EQ(r.store->getInt("coins", 0), 5);
+    auto kept = names("prefs.sqlite3.backup.kept-", true);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(holds(dir_ + "/" + kept[0], bytes));
+    ASSERT_EQ(r.notices.size(), 1u);
+    EXPECT_TRUE(contains(r.notices[0], another ? "another save file" : "a later run"))
+        << r.notices[0];
+    EXPECT_TRUE(contains(r.notices[0], kept[0])) << r.notices[0];
+    EXPECT_TRUE(contains(r.notices[0], "rename it to prefs.sqlite3")) << r.notices[0];
+    // The file's own backup follows at its next save moment; the kept one stays.
+    r.store->setInt("coins", 6);
+    r.store->markSaveMoment();
+    r.store.reset();
+    EXPECT_EQ(entriesOfCopy(backup).at("coins").i, 6);
+    EXPECT_TRUE(holds(dir_ + "/" + kept[0], bytes));
+    EXPECT_EQ(entriesAfterReopen(path_).at("coins").i, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherBackupTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& c) {
+                             return std::string(c.param ? "AnotherFilesBackup" : "ABackupAhead");
+                         });
+
+// A recovery killed after the damaged file went aside left the replacement, ready, under its
+// own name: the next start puts it in place, and the damaged file's log, which the kill left
+// behind, joins the damaged file. One killed earlier is simply done again.
+TEST_F(SqliteStoreTest, ARecoveryStoppedHalfwayIsTakenUpByTheNextStart) {
+    const std::string ready = path_ + ".recovered";
+    {
+        auto store = openHealthy(dir_ + "/elsewhere/prefs.sqlite3");
+        ASSERT_TRUE(store);
+        store->setInt("coins", 41);
+    }
+    fs::copy_file(dir_ + "/elsewhere/prefs.sqlite3", ready);
+    const std::string kept = path_ + ".damaged-20260101-000000";
+    writeBytes(kept, garbage(5000, 'd'));
+    writeBytes(path_ + "-wal", garbage(3000, 'w'));
+    {
+        auto r = SqliteStore::open(path_);
+        ASSERT_TRUE(r.store) << r.error;
+        EXPECT_TRUE(r.notices.empty()) << r.notices.front();
+        EXPECT_EQ(r.store->getInt("coins", 0), 41);
+    }
+    EXPECT_FALSE(fs::exists(ready));
+    EXPECT_TRUE(holds(kept + "-wal", garbage(3000, 'w')));
+    EXPECT_TRUE(holds(kept, garbage(5000, 'd')));
+
+    // Killed before the damaged file went aside: the file in place decides, the rest goes.
+    writeBytes(ready, garbage(100, 'r'));
+    auto entries = entriesAfterReopen(path_);
+    EXPECT_EQ(entries.at("coins").i, 41);
+    EXPECT_FALSE(fs::exists(ready));
+}
+
+// The commit count in the header wraps at 2^31: what still reads well in a damaged file is
+// kept over the backup unless the backup was made after it, the nearer way round the circle.
+struct SerialCase {
+    uint32_t damaged, backup;
+    bool keptFromDamaged;
+};
+
+void PrintTo(const SerialCase& c, std::ostream* os) {
+    *os << "damaged " << c.damaged << ", backup " << c.backup;
+}
+
+class SerialWrapTest : public SqliteStoreTest, public ::testing::WithParamInterface<SerialCase> {};
+
+TEST_P(SerialWrapTest, TheNewerOfTheDamagedFileAndTheBackupWins) {
+    const std::string layout =
+        "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value NOT NULL);";
+    const std::string source = dir_ + "/source/prefs.sqlite3";
+    {
+        auto store = openHealthy(source);
+        ASSERT_TRUE(store);
+        store->setInt("coins", 120);
+        store->markSaveMoment();
+    }
+    fs::copy_file(source + ".backup", path_ + ".backup");
+    execSql(path_ + ".backup", "PRAGMA user_version = " + std::to_string(GetParam().backup));
+    // One row that reads wrong damages the file; the other reads well.
+    execSql(path_, layout + "INSERT INTO prefs VALUES('coins', 0, 500);" +
+                       "INSERT INTO prefs VALUES('bad', 0, 'lots');" +
+                       "PRAGMA user_version = " + std::to_string(GetParam().damaged));
+    auto r = SqliteStore::open(path_);
+    ASSERT_TRUE(r.store) << r.error;
+    EXPECT_EQ(r.store->getInt("coins", 0), GetParam().keptFromDamaged ? 500 : 120);
+    ASSERT_EQ(r.notices.size(), 3u);
+    EXPECT_TRUE(contains(r.notices[2], GetParam().keptFromDamaged ? "kept from the damaged file"
+                                                                  : "the backup is newer"))
+        << r.notices[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SerialWrapTest,
+                         ::testing::Values(SerialCase{10, 9, true}, SerialCase{9, 10, false},
+                                           SerialCase{7, 7, true}, SerialCase{5, 0x7ffffff0u, true},
+                                           SerialCase{0x7ffffff0u, 5, false},
+                                           SerialCase{0, 0x7fffffffu, true}));
+
 TEST_F(SqliteStoreTest, DefaultPathFollowsXdgDataHomeThenHome) {
     struct Saved {
         const char* name;
@@ -750,8 +1069,8 @@ class DamagedSaveTest : public SqliteStoreTest, public ::testing::WithParamInter
 };
 
 TEST_P(DamagedSaveTest, GoesOnFromAHealthyBackup) {
-    makeHealthyBackup();
     damage();
+    makeHealthyBackup();
     const std::string backupBytes = readBytes(path_ + ".backup");
     auto r = SqliteStore::open(path_);
     ASSERT_TRUE(r.store) << r.error;
@@ -782,8 +1101,8 @@ TEST_P(DamagedSaveTest, StartsEmptyWithoutABackup) {
 
 TEST_P(DamagedSaveTest, StartsEmptyWhenTheBackupIsDamagedToo) {
     const std::string backupBytes = garbage(4096, 'B');
-    writeBytes(path_ + ".backup", backupBytes);
     damage();
+    writeBytes(path_ + ".backup", backupBytes);
     auto r = SqliteStore::open(path_);
     ASSERT_TRUE(r.store) << r.error;
     expectKeptAside(r.notices);

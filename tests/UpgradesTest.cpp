@@ -313,12 +313,13 @@ TEST_F(UpgradesTest, TheSetupScreenCoversTheEconomyControls) {
 
 class CapsTest : public EconomyTest {};
 
+// Saved a moment after the last capacity upgrade, the capacity stands above the ceiling.
 TEST_F(CapsTest, ACapacityLoadedAboveTheCeilingCapsTheGoldFirstThenDrops) {
-    store.setInt("chengbaorongliang", 1500000000);
+    store.setInt("chengbaorongliang", 1000010000);
     store.setInt("jinbi", 1200000000);
     store.setInt("jinkuangjinbi", 5000);
     load();  // the load runs the frame rules once
-    EXPECT_EQ(luoji().jinbi, 1200000000);
+    EXPECT_EQ(luoji().jinbi, 1000010000);
     EXPECT_EQ(luoji().chengbaorongliang, 1000000000);
     EXPECT_EQ(luoji().jinkuangjinbi, 1000);
     frames(1);

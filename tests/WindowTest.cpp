@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -518,10 +519,40 @@ TEST_F(FrontEndCommandLineTest, AScreenshotNeedsNoDisplayAndHasTheAskedSize) {
     }
 }
 
+// Nowhere to write, or no room: it says so, exits 1, and leaves no half-written picture (nor
+// harms one that was there).
 TEST_F(FrontEndCommandLineTest, AScreenshotThatCannotBeWrittenSaysSo) {
-    Ran r = runGame("--store :memory: --screenshot /nonexistent/dir/shot.png");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("/nonexistent/dir/shot.png"), std::string::npos) << r.err;
+    struct Case {
+        std::string target, says;
+    };
+    std::vector<Case> cases = {{"/nonexistent/dir/shot.png", "No such file or directory"},
+                               {"/dev/full", "No space left on device"}};
+    // A full disk of its own, where one can be made (root and tmpfs).
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directories(disk);
+    const bool mounted = mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") == 0;
+    const std::string kept = disk + "/shot.png";
+    if (mounted) {
+        std::ofstream(kept) << "an older picture";
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+               filler.flush()) {
+        }
+        cases.push_back({kept, "No space left on device"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Ran r = runGame("--store :memory: --screenshot '" + c.target + "'");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("cannot write " + c.target + ": " + c.says), std::string::npos)
+            << r.err;
+    }
+    if (mounted) {
+        EXPECT_TRUE(readFile(kept) == "an older picture") << "the older picture was written over";
+        EXPECT_FALSE(std::filesystem::exists(kept + ".tmp"));
+        umount2(disk.c_str(), MNT_DETACH);
+    }
 }
 
 TEST_F(FrontEndCommandLineTest, WithoutAnyDisplayTheWindowSaysWhyAndLeavesTheSaveAlone) {

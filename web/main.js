@@ -156,6 +156,15 @@
   window.addEventListener('resize', sendSafeArea);
   window.addEventListener('orientationchange', sendSafeArea);
 
+  // Some private modes throw on the mere access.
+  function storage() {
+    try {
+      return window.localStorage || null;
+    } catch (e) {
+      return null;
+    }
+  }
+
   async function start() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
       return fail('This browser cannot run Quellmark: it has no WebAssembly. A current Chrome, ' +
@@ -169,8 +178,14 @@
     const store = new QuellmarkStore.SaveStore({
       indexedDB: idb,
       locks: navigator.locks,
+      localStorage: storage(),
       now: () => new Date(),
       onError: (text) => console.error('quellmark: ' + text),
+      // The game's red band shows that saving fails (it asks the store every frame); the
+      // page says why.
+      onProblem: (text) => {
+        if (text) showNotice('Quellmark: ' + text);
+      },
     });
     page.store = store;
     let opened;
@@ -287,8 +302,14 @@
       const hidden = document.visibilityState === 'hidden';
       if (page.module && !page.failed) page.module._qm_web_page_hidden(hidden ? 1 : 0);
       if (hidden) save();
+      // Back from the background, where timers sleep: is the save still this tab's?
+      else store.renew();
     });
-    window.addEventListener('pagehide', save);
+    window.addEventListener('pagehide', () => {
+      save();
+      // After the save's write, so the next tab finds it in place.
+      store.release();
+    });
   }
 
   // Texts the game hands out are the caller's to free.
@@ -302,6 +323,8 @@
   // corner) and every control and text the screen shows with its size: for tests.
   page.dump = () => (page.module ? taken(page.module._qm_web_dump()) : null);
   page.layout = () => (page.module ? taken(page.module._qm_web_layout()) : null);
+  // The game's own work in each frame since the last call: {frames, ms: [...]}.
+  page.frameWork = () => (page.module ? taken(page.module._qm_web_frame_work()) : null);
   page.button = (name) =>
     page.module ? taken(page.module.ccall('qm_web_button', 'number', ['string'], [name])) : null;
 

@@ -1,8 +1,16 @@
 // The save in the browser: one IndexedDB record holds the whole save and is replaced whole for
-// every batch the game commits, so a save is atomic. The record it replaces becomes the backup
-// in the same transaction. At most one write is in flight; while it runs only the newest batch
-// waits, older ones are dropped. A record that cannot be read is kept aside as damaged and the
-// game goes on from the backup. One tab at a time plays a save (Web Locks).
+// every batch the game commits, so a save is atomic. The record it replaces is read back in the
+// same transaction and becomes the backup only when it reads healthy; a record that does not is
+// kept aside as damaged instead. At most one write is in flight; while it runs only the newest
+// batch waits, older ones are dropped. A record that cannot be read at the start is kept aside
+// and the game goes on from the backup. One tab at a time plays a save: Web Locks where the
+// browser has them, else a lease record that the playing tab renews and every write checks.
+//
+// A page that goes away (a reload, a closed tab, a phone app swiped off) may never see its
+// last write land: some engines drop an IndexedDB transaction still running as the page
+// unloads. So the newest record is also kept synchronously in localStorage as the page goes,
+// sealed with a checksum and numbered by the commit count, and at the next start it takes the
+// place of the IndexedDB record when it is healthy and newer (see "The newest record" below).
 (function (root) {
   'use strict';
 
@@ -10,10 +18,19 @@
   const STORE = 'save';
   const CURRENT = 'current';
   const BACKUP = 'backup';
+  const LEASE = 'lease';
   const LOCK = 'quellmark-save';
   const FORMAT = 1;
   const RETRY_MS = 1000;
   const LOCK_WAIT_MS = 3000;
+  // The lease lasts this long unless renewed; a tab renews it three times as often. A start
+  // waits a little longer than a lease for one left by a page that was closed.
+  const LEASE_MS = 6000;
+  const LEASE_WAIT_MS = LEASE_MS + 1000;
+  const LEASE_POLL_MS = 250;
+  // Damaged records beyond this many, the oldest go.
+  const KEEP_DAMAGED = 5;
+  const NEWEST = 'quellmark-newest';
 
   class StoreError extends Error {}
 
@@ -41,9 +58,43 @@
     return date.toISOString().replace(/[-:]/g, '').replace(/\..*$/, '').replace('T', '-');
   }
 
+  // A damaged record's name: its time, whether it was the backup, and a count when the same
+  // second already has one. Sorted by when they were kept.
+  const DAMAGED = /^damaged-(\d{8}-\d{6})(-backup|-newest)?(?:-(\d+))?$/;
+  function damagedOrder(a, b) {
+    const x = DAMAGED.exec(a), y = DAMAGED.exec(b);
+    if (x[1] !== y[1]) return x[1] < y[1] ? -1 : 1;
+    return Number(x[3] || 1) - Number(y[3] || 1) || (a < b ? -1 : a > b ? 1 : 0);
+  }
+
+  // Within a transaction: keeps value under a damaged name of its own, drops the oldest beyond
+  // KEEP_DAMAGED, then calls done(name). Callbacks, so the transaction stays active.
+  function keepAside(store, value, when, suffix, done) {
+    const keys = store.getAllKeys();
+    keys.onsuccess = () => {
+      const taken = keys.result.map(String);
+      const base = 'damaged-' + stamp(when) + suffix;
+      // After the newest of its second, so the order of keeping stays the order of names.
+      let last = 0;
+      for (const k of taken) {
+        if (k === base) last = Math.max(last, 1);
+        else if (k.startsWith(base + '-') && /^\d+$/.test(k.slice(base.length + 1)))
+          last = Math.max(last, Number(k.slice(base.length + 1)));
+      }
+      const name = last === 0 ? base : base + '-' + (last + 1);
+      store.put(value, name);
+      const kept = taken.filter((k) => DAMAGED.test(k)).concat([name]).sort(damagedOrder);
+      for (const old of kept.slice(0, Math.max(0, kept.length - KEEP_DAMAGED))) store.delete(old);
+      done(name);
+    };
+  }
+
+  const leaseAlive = (lease, now) => lease && typeof lease === 'object' && lease.until >= now;
+
   class SaveStore {
-    // env: {indexedDB, locks (may be absent), now () => Date, onError (message) => void,
-    //      retryMs, lockWaitMs (optional, for tests)}
+    // env: {indexedDB, locks (may be absent), localStorage (may be absent), now () => Date,
+    //      onError (message) => void, onProblem (message or '') => void (optional), retryMs,
+    //      lockWaitMs, leaseWaitMs, setInterval/clearInterval (optional, for tests)}
     constructor(env) {
       this.env = env;
       this.db = null;
@@ -51,11 +102,16 @@
       this.written = 0; // records whose transaction completed
       this.inFlight = null;
       this.pending = null;
-      this.lastIssued = null; // the record the next write turns into the backup
+      this.lastIssued = null; // the newest record handed to IndexedDB
       this.retry = null;
       this.waiters = [];
+      this.problem = ''; // why the newest batch is not saved, '' while saving works
+      this.owner = null; // this tab's lease, when it plays by one
+      this.renewer = null;
+      this.lost = false; // another tab holds the save now: this one writes no more
       this.asideBase = null; // the name of the last record an import kept aside, and how many
       this.asideCount = 0; // imports that second kept one
+      this.commits = 0; // records numbered so far, counted on from the save read
     }
 
     // Takes the one-player lock and reads the save. Resolves to {record, notices}; rejects
@@ -66,16 +122,18 @@
         throw new StoreError('This browser keeps no saves (IndexedDB is missing or turned off, ' +
           'as in some private windows), so Quellmark cannot keep your run. Open it in a ' +
           'normal window of a current browser.');
-      if (locks && !(await this.takeLock(locks)))
-        throw new StoreError('Quellmark is already open in another tab or window of this ' +
-          'browser. Play on there, or close it and reload this page.');
+      const busy = new StoreError('Quellmark is already open in another tab or window of this ' +
+        'browser. Play on there, or close it and reload this page.');
+      if (locks && !(await this.takeLock(locks))) throw busy;
       try {
         this.db = await this.openDb(indexedDB);
       } catch (e) {
         throw new StoreError('Quellmark cannot open its save in this browser (' +
           (e && e.message ? e.message : String(e)) + '). Nothing was changed.');
       }
-      return this.readSave();
+      // Without Web Locks (a page served over plain http) a lease record keeps one tab alone.
+      if (!locks && !(await this.takeLease())) throw busy;
+      return this.takeNewest(await this.readSave());
     }
 
     // The lock of a page being reloaded may outlive it by a moment: wait that long for it.
@@ -96,6 +154,79 @@
       });
     }
 
+    // Takes the lease when no other tab holds a live one, waiting a little for one that a
+    // closed page left behind; then renews it while the page lives.
+    async takeLease() {
+      this.owner = Math.random().toString(36).slice(2) + '-' + this.env.now().getTime();
+      // Waited in real time; the lease's own times are the page's clock.
+      const wait = this.env.leaseWaitMs || LEASE_WAIT_MS;
+      const deadline = Date.now() + wait;
+      for (;;) {
+        if (await this.leaseStep(false)) break;
+        if (Date.now() >= deadline) {
+          this.owner = null;
+          return false;
+        }
+        await new Promise((r) => setTimeout(r, Math.min(LEASE_POLL_MS, wait / 4)));
+      }
+      const every = this.env.setInterval || setInterval;
+      this.renewer = every(() => this.renew(), LEASE_MS / 3);
+      return true;
+    }
+
+    // One transaction on the lease: true when this tab holds it afterwards.
+    leaseStep(release) {
+      return new Promise((resolve, reject) => {
+        const tx = this.db.transaction(STORE, 'readwrite');
+        const store = tx.objectStore(STORE);
+        const now = this.env.now().getTime();
+        let mine = false;
+        const r = store.get(LEASE);
+        r.onsuccess = () => {
+          const lease = r.result;
+          const ours = lease && lease.owner === this.owner;
+          if (release) {
+            if (ours) store.delete(LEASE);
+          } else if (ours || !leaseAlive(lease, now)) {
+            store.put({ owner: this.owner, until: now + LEASE_MS }, LEASE);
+            mine = true;
+          }
+        };
+        tx.oncomplete = () => resolve(mine);
+        tx.onabort = () => reject(tx.error);
+      });
+    }
+
+    renew() {
+      if (this.lost || !this.db) return;
+      this.leaseStep(false).then((mine) => {
+        if (!mine) this.loseSave();
+      }, () => {}); // a renewal that fails is tried again at the next
+    }
+
+    // The page goes away: the next tab may take the save at once.
+    release() {
+      if (this.renewer !== null) (this.env.clearInterval || clearInterval)(this.renewer);
+      this.renewer = null;
+      if (this.owner && this.db && !this.lost) return this.leaseStep(true).catch(() => false);
+      return Promise.resolve(false);
+    }
+
+    loseSave() {
+      if (this.lost) return;
+      this.lost = true;
+      this.pending = null;
+      this.setProblem('another tab or window of this browser plays this save now; this tab ' +
+        'no longer saves. Reload it to play here.');
+      this.wake(true);
+    }
+
+    setProblem(text) {
+      if (text === this.problem) return;
+      this.problem = text;
+      if (this.env.onProblem) this.env.onProblem(text);
+    }
+
     openDb(indexedDB) {
       return new Promise((resolve, reject) => {
         const request = indexedDB.open(DB_NAME, 1);
@@ -106,14 +237,30 @@
       });
     }
 
-    // Reads current and backup in one transaction; a damaged current is moved aside and the
-    // backup takes its place in that same transaction.
-    readSave() {
+    // Reads current and backup in one transaction; a damaged current is kept aside and the
+    // backup takes its place in that same transaction. When that cannot be written (the
+    // browser's storage is full) the game still plays from the backup, and the damaged record
+    // stays where it is until a write has room to keep it aside.
+    async readSave() {
+      try {
+        return await this.readAndMend(true);
+      } catch (e) {
+        try {
+          return await this.readAndMend(false);
+        } catch (again) {
+          throw new StoreError('Quellmark cannot read its save in this browser (' +
+            (e && e.message ? e.message : String(e)) + '). Nothing was changed.');
+        }
+      }
+    }
+
+    readAndMend(mend) {
       return new Promise((resolve, reject) => {
-        const tx = this.db.transaction(STORE, 'readwrite');
+        const tx = this.db.transaction(STORE, mend ? 'readwrite' : 'readonly');
         const store = tx.objectStore(STORE);
         const notices = [];
         let chosen = null;
+        const when = this.env.now();
         // Callbacks, not promises: the transaction must still be active when we decide.
         const results = {};
         const decide = () => {
@@ -122,31 +269,45 @@
           const curWhy = !cur.ok ? cur.why : cur.value === undefined ? null : checkRecord(cur.value);
           const bakWhy = !bak.ok ? bak.why : bak.value === undefined ? null : checkRecord(bak.value);
           const backupGood = bakWhy === '';
-          if (curWhy === '') {
-            chosen = cur.value;
-          } else if (curWhy !== null) {
-            const aside = 'damaged-' + stamp(this.env.now());
-            if (cur.ok) store.put(cur.value, aside);
+          const goOn = (keptAs) => {
             let text = 'The save in this browser could not be read (' + curWhy + ')';
-            text += cur.ok ? '; it is kept aside as "' + aside + '"' : '';
+            if (keptAs) text += '; it is kept aside as "' + keptAs + '"';
+            else if (cur.ok && !mend) text += '; it stays as it is until there is room to keep it aside';
             if (backupGood) {
-              store.put(bak.value, CURRENT);
               chosen = bak.value;
+              if (mend) store.put(bak.value, CURRENT);
               text += ', and the game goes on from the backup.';
             } else {
-              store.delete(CURRENT);
+              if (mend) store.delete(CURRENT);
               text += ', and there is no healthy backup: a new run starts.';
             }
             notices.push(text);
+          };
+          const mendBackup = () => {
+            if (!bakWhy || !mend) return;
+            if (bak.ok) keepAside(store, bak.value, when, '-backup', () => store.delete(BACKUP));
+            else store.delete(BACKUP);
+          };
+          if (curWhy === '') {
+            chosen = cur.value;
+            mendBackup();
+          } else if (curWhy !== null) {
+            if (cur.ok && mend) {
+              keepAside(store, cur.value, when, '', (name) => {
+                goOn(name);
+                mendBackup();
+              });
+            } else {
+              goOn(null);
+              mendBackup();
+            }
           } else if (backupGood) {
             // The backup alone survived (the current record was removed by hand).
-            store.put(bak.value, CURRENT);
+            if (mend) store.put(bak.value, CURRENT);
             chosen = bak.value;
             notices.push('The save in this browser was missing; the game goes on from the backup.');
-          }
-          if (bakWhy) {
-            if (bak.ok) store.put(bak.value, 'damaged-' + stamp(this.env.now()) + '-backup');
-            store.delete(BACKUP);
+          } else {
+            mendBackup();
           }
         };
         for (const key of [CURRENT, BACKUP]) {
@@ -165,15 +326,14 @@
           this.lastIssued = chosen;
           resolve({ record: chosen ? { ints: chosen.ints, floats: chosen.floats } : null, notices });
         };
-        tx.onabort = () => reject(new StoreError('Quellmark cannot read its save in this ' +
-          'browser (' + (tx.error ? tx.error.message : 'the read was aborted') + '). Nothing ' +
-          'was changed.'));
+        tx.onabort = () => reject(tx.error || new Error('the read was aborted'));
       });
     }
 
     // The whole save as the game has it now ({ints, floats}); saveMoment asks for a write
     // that is on disk before it is reported complete.
     write(values, saveMoment) {
+      if (this.lost) return;
       const waiting = this.pending;
       this.pending = this.job(values, !!saveMoment || (waiting !== null && waiting.strict));
       // An import's old record still waits to be kept aside, whichever batch lands first.
@@ -182,14 +342,15 @@
     }
 
     job(values, strict) {
-      return { record: { format: FORMAT, savedAt: this.env.now().getTime(), ints: values.ints,
-        floats: values.floats }, strict };
+      return { record: { format: FORMAT, commit: ++this.commits, savedAt: this.env.now().getTime(),
+        ints: values.ints, floats: values.floats }, strict };
     }
 
     // An import: the whole save replaced by values, the record it replaces kept aside (like
     // a damaged one) in the same transaction. Returns that record's name, or '' when the
     // browser held no save yet.
     replace(values) {
+      if (this.lost) return '';
       this.flush();
       const old = this.lastIssued;
       const had = old && (Object.keys(old.ints || {}).length > 0 ||
@@ -202,10 +363,11 @@
         this.asideBase = base;
         aside = this.asideCount === 1 ? base : base + '-' + this.asideCount;
       }
-      // Issued at once, behind the game's last batch: the record kept aside is taken now, so
-      // a retried write never keeps its own record aside.
+      // Issued at once, behind the game's last batch. The run it replaces is read back in the
+      // write's own transaction and kept aside there, so a write tried again keeps the run
+      // that was in place, never one of its own.
       this.pending = this.job(values, true);
-      if (aside) this.pending.aside = { name: aside, record: old };
+      if (aside) this.pending.aside = { name: aside };
       this.issue();
       return aside;
     }
@@ -225,7 +387,6 @@
       this.pending = null;
       const seq = ++this.issued;
       job.record.seq = seq;
-      const backup = this.lastIssued;
       this.lastIssued = job.record;
       this.inFlight = job;
       let tx;
@@ -233,12 +394,44 @@
         tx = this.db.transaction(STORE, 'readwrite',
           { durability: job.strict ? 'strict' : 'default' });
         const store = tx.objectStore(STORE);
-        if (backup) store.put(backup, BACKUP);
-        if (job.aside) store.put(job.aside.record, job.aside.name);
+        const when = this.env.now();
+        let left = this.owner ? 2 : 1;
+        // Commit as soon as the last decision is made, rather than when the puts report
+        // back: a page being closed or reloaded gets little time to hear them.
+        const decided = () => {
+          if (--left === 0 && typeof tx.commit === 'function') tx.commit();
+        };
+        // The record this one replaces, as IndexedDB holds it: the backup only if it reads
+        // healthy (a write that failed never got there), kept aside if it is damaged.
+        const old = store.get(CURRENT);
+        if (this.owner) {
+          const lease = store.get(LEASE);
+          lease.onsuccess = () => {
+            const now = when.getTime();
+            if (leaseAlive(lease.result, now) && lease.result.owner !== this.owner) {
+              job.leaseLost = true;
+              tx.abort();
+              return;
+            }
+            store.put({ owner: this.owner, until: now + LEASE_MS }, LEASE);
+            decided();
+          };
+        }
         store.put(job.record, CURRENT);
-        // Commit now rather than when the puts report back: a page being closed or reloaded
-        // gets no chance to hear them.
-        if (typeof tx.commit === 'function') tx.commit();
+        old.onsuccess = () => {
+          if (job.leaseLost) return;
+          const was = old.result;
+          // An import keeps the run it replaces, as IndexedDB holds it, whatever its health.
+          if (job.aside && was !== undefined) store.put(was, job.aside.name);
+          if (was === undefined) {
+            decided();
+          } else if (checkRecord(was) === '') {
+            store.put(was, BACKUP);
+            decided();
+          } else {
+            keepAside(store, was, when, '', decided);
+          }
+        };
       } catch (e) {
         this.failed(job, e);
         return;
@@ -246,10 +439,18 @@
       tx.oncomplete = () => {
         this.written = Math.max(this.written, seq);
         if (this.inFlight === job) this.inFlight = null;
+        this.setProblem('');
         this.pump();
         this.wake();
       };
-      tx.onabort = () => this.failed(job, tx.error);
+      tx.onabort = () => {
+        if (job.leaseLost) {
+          if (this.inFlight === job) this.inFlight = null;
+          this.loseSave();
+          return;
+        }
+        this.failed(job, tx.error);
+      };
     }
 
     failed(job, error) {
@@ -257,8 +458,11 @@
       // Nothing newer came: this batch is still the newest and is tried again.
       if (!this.pending) this.pending = job;
       else if (job.aside && !this.pending.aside) this.pending.aside = job.aside;
-      this.lastIssued = job.record;
-      this.env.onError('cannot write the save: ' + (error && error.message ? error.message : error));
+      const why = error && error.name === 'QuotaExceededError'
+        ? 'the browser has no room left for it (' + (error.message || error.name) + ')'
+        : (error && error.message ? error.message : String(error));
+      this.env.onError('cannot write the save: ' + why);
+      this.setProblem('cannot write the save: ' + why + '; it is kept and tried again');
       this.retry = setTimeout(() => {
         this.retry = null;
         this.pump();
@@ -270,21 +474,140 @@
       return !this.inFlight && !this.pending && this.written === this.issued;
     }
 
-    // Resolves once every batch handed over so far is written.
+    // Resolves once every batch handed over so far is written (or the save went to another
+    // tab, when nothing more will be).
     whenSettled() {
-      if (this.settled()) return Promise.resolve();
+      if (this.settled() || this.lost) return Promise.resolve();
       return new Promise((resolve) => this.waiters.push(resolve));
     }
 
-    wake() {
-      if (!this.settled()) return;
+    wake(always) {
+      if (!always && !this.settled()) return;
       const waiters = this.waiters;
       this.waiters = [];
       for (const w of waiters) w();
     }
+
+    // ---- The newest record, kept synchronously for a page that goes away ----
+
+    // Keeps the newest record handed over in localStorage, at once: called as the page goes
+    // (after the last write was handed over), when nothing asynchronous may finish.
+    keepNewest() {
+      // A tab whose save another one plays keeps nothing: its record would pass for newer.
+      if (this.lost) return;
+      const storage = this.storage();
+      const newest = (this.pending && this.pending.record) || this.lastIssued;
+      if (!storage || !newest || !Number.isInteger(newest.commit)) return;
+      try {
+        storage.setItem(NEWEST, seal(newest));
+      } catch (e) {
+        this.env.onError('cannot keep the newest save in localStorage: ' +
+          (e && e.message ? e.message : e));
+      }
+    }
+
+    // After the save is read: the record kept as the last page went takes the place of the
+    // IndexedDB one when it is healthy and has the higher commit count, and is written there
+    // as a save (the record it replaces becomes the backup). Once IndexedDB holds it, or
+    // something newer, it is let go; a damaged one is kept aside in IndexedDB and reported.
+    async takeNewest(opened) {
+      const chosen = this.lastIssued;
+      this.commits = chosen && Number.isInteger(chosen.commit) ? chosen.commit : 0;
+      const storage = this.storage();
+      let text = null;
+      try {
+        text = storage ? storage.getItem(NEWEST) : null;
+      } catch (e) {
+        text = null; // no storage: nothing was kept
+      }
+      if (text === null) return opened;
+      const kept = unseal(text);
+      if (typeof kept === 'string') {
+        const aside = await this.putAside(text, '-newest');
+        if (aside) storage.removeItem(NEWEST);
+        opened.notices.push('The newest save kept as the page closed could not be read (' +
+          kept + ')' + (aside ? '; it is kept aside as "' + aside + '"' : '') +
+          ', and the game goes on from the save before it.');
+        return opened;
+      }
+      if (kept.commit <= this.commits) {
+        storage.removeItem(NEWEST);
+        return opened;
+      }
+      this.commits = kept.commit;
+      this.pending = { record: kept, strict: true };
+      this.issue();
+      // Let go once IndexedDB holds it and whatever came after it (a failed write is tried
+      // again, and the copy stays for the next start meanwhile).
+      this.whenSettled().then(() => {
+        if (this.settled()) storage.removeItem(NEWEST);
+      });
+      // What was said of a damaged record holds, but the game goes on from this copy instead.
+      if (opened.notices.length)
+        opened.notices.push('A newer copy of the save, kept as the page last closed, is ' +
+          'healthy: the game goes on from that copy.');
+      return { record: { ints: kept.ints, floats: kept.floats }, notices: opened.notices };
+    }
+
+    storage() {
+      try {
+        return this.env.localStorage || null;
+      } catch (e) {
+        return null;
+      }
+    }
+
+    // Keeps value as a damaged record of its own name; resolves to that name, or '' when it
+    // could not be written.
+    putAside(value, suffix) {
+      return new Promise((resolve) => {
+        try {
+          const tx = this.db.transaction(STORE, 'readwrite');
+          let name = '';
+          keepAside(tx.objectStore(STORE), value, this.env.now(), suffix, (n) => (name = n));
+          tx.oncomplete = () => resolve(name);
+          tx.onabort = () => resolve('');
+        } catch (e) {
+          resolve('');
+        }
+      });
+    }
   }
 
-  const api = { SaveStore, StoreError, checkRecord, DB_NAME, STORE };
+  // FNV-1a over the text's UTF-16 units, as 8 hex digits.
+  function checksum(text) {
+    let h = 0x811c9dc5;
+    for (let i = 0; i < text.length; ++i) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
+    return (h >>> 0).toString(16).padStart(8, '0');
+  }
+
+  // The record as a line of its checksum, then the record.
+  function seal(record) {
+    const body = JSON.stringify({ format: record.format, commit: record.commit,
+      savedAt: record.savedAt, ints: record.ints, floats: record.floats });
+    return checksum(body) + '\n' + body;
+  }
+
+  // The sealed record, or why it cannot be played.
+  function unseal(text) {
+    const at = typeof text === 'string' ? text.indexOf('\n') : -1;
+    if (at !== 8) return 'it is not a sealed record';
+    const body = text.slice(at + 1);
+    if (checksum(body) !== text.slice(0, at)) return 'its checksum does not match';
+    let record;
+    try {
+      record = JSON.parse(body);
+    } catch (e) {
+      return 'it is not JSON';
+    }
+    const why = checkRecord(record);
+    if (why) return why;
+    if (!Number.isInteger(record.commit) || record.commit < 1) return 'it has no commit count';
+    return record;
+  }
+
+  const api = { SaveStore, StoreError, checkRecord, seal, unseal, DB_NAME, STORE, NEWEST,
+    KEEP_DAMAGED, LEASE_MS };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else root.QuellmarkStore = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -3,6 +3,9 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -42,18 +45,49 @@ char* copyOut(const std::string& text) {
 constexpr const char* kFont = "/quellmark.ttf";
 constexpr const char* kSettings = "/settings.ini";
 
+// The game's own work in each frame (simulation and drawing calls), in milliseconds: the page
+// benchmark reads it, since the browser's frame rate alone cannot tell our work from its own.
+class FrameWork {
+  public:
+    void add(double ms) {
+        ms_[count_ % ms_.size()] = static_cast<float>(ms);
+        ++count_;
+    }
+    // The frames since the last take (the newest ones if more came than are kept), as JSON.
+    std::string take() {
+        std::uint64_t kept = std::min<std::uint64_t>(count_ - taken_, ms_.size());
+        std::string out = "{\"frames\":" + std::to_string(count_ - taken_) + ",\"ms\":[";
+        for (std::uint64_t i = count_ - kept; i < count_; ++i) {
+            if (i != count_ - kept) out += ',';
+            out += std::to_string(ms_[i % ms_.size()]);
+        }
+        out += "]}";
+        taken_ = count_;
+        return out;
+    }
+
+  private:
+    std::array<float, 16384> ms_{};
+    std::uint64_t count_ = 0;
+    std::uint64_t taken_ = 0;
+};
+
 struct Game {
     std::unique_ptr<qm::BrowserStore> store;
     std::unique_ptr<qm::Session> session;
     std::unique_ptr<qm::Window> window;
     bool started = false;
+    FrameWork work;
 };
 
 // Lives as long as the page: the browser calls in after main() has returned.
 Game* game = nullptr;
 
 void frame() {
-    if (!game->window->step()) {
+    double began = emscripten_get_now();
+    bool going = game->window->step();
+    game->work.add(emscripten_get_now() - began);
+    if (!going) {
         emscripten_cancel_main_loop();
         game->session->end();
         return;
@@ -97,6 +131,12 @@ EMSCRIPTEN_KEEPALIVE void qm_web_save_note(int copied) {
     if (game && game->window)
         game->window->saves().note(copied ? "存档码已复制到剪贴板。"
                                           : "浏览器没有让游戏写剪贴板，请用下载的文件。");
+}
+
+// The game's work in each frame since the last call, {"frames":N,"ms":[...]}: for the page
+// benchmark. Freed by the caller.
+EMSCRIPTEN_KEEPALIVE char* qm_web_frame_work() {
+    return game ? copyOut(game->work.take()) : nullptr;
 }
 
 // Where the button NAME that a tap would press lies on the page, in CSS pixels from the

@@ -39,7 +39,9 @@ void SqliteStore::maybeBackup() {
 
 bool SqliteStore::stillSound(std::string& why) {
     int rc = SQLITE_OK;
-    why = integrityProblems(db_, rc);
+    // A page that cannot be read now keeps the backup as it is, the same as damage would.
+    bool ioFault = false;
+    why = integrityProblems(db_, rc, ioFault);
     return why.empty();
 }
 

@@ -153,7 +153,14 @@ void SqliteStore::writerLoop() {
 void SqliteStore::commitCarry() {
     if (carry_.clearFirst || !carry_.sets.empty()) {
         std::string error;
-        if (!commit(carry_, error)) {
+        bool saved = commit(carry_, error);
+        if (!saved && (failCode_ & 0xff) == SQLITE_FULL) {
+            // The log may be holding the room: fold it into the file, cut it to nothing and
+            // try once more. Nothing is lost if that fails too; the log still holds it all.
+            sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            saved = commit(carry_, error);
+        }
+        if (!saved) {
             // Kept whole and retried with the next batch, so the file catches up once the
             // disk does; one message per kind of failure, not one per frame.
             if (!failing_ || error != lastFailure_) {
@@ -175,6 +182,7 @@ void SqliteStore::commitCarry() {
 
 bool SqliteStore::commit(const Batch& batch, std::string& error) {
     auto fail = [&](const std::string& what) {
+        failCode_ = sqlite3_extended_errcode(db_);
         error = oneLine(what + ": " + sqlite3_errmsg(db_));
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;

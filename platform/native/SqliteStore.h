@@ -22,7 +22,9 @@ namespace qm {
 // The save file: a SQLite database in WAL mode, written by a thread of its own so a frame
 // never waits for the disk. Each batch is one transaction. Only one store at a time may hold a
 // file (a flock on PATH.lock); a damaged file is moved aside and the game goes on from
-// PATH.backup, which is refreshed at save moments.
+// PATH.backup, which is refreshed at save moments. A missing file comes back from the backup
+// too. Only a regular file with one name is ever opened; a read that fails is tried again and
+// never taken for damage.
 class SqliteStore : public Store {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -126,6 +128,7 @@ class SqliteStore : public Store {
     std::vector<Node> retired_;
     bool failing_ = false;
     std::string lastFailure_;
+    int failCode_ = 0;  // SQLite's code for the last commit that failed
     uint32_t serial_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastBackup_;
 

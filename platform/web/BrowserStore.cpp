@@ -11,6 +11,7 @@ extern "C" {
 char* qm_store_opened();
 void qm_store_write(const char* record, int saveMoment);
 void qm_store_flush();
+char* qm_store_problem();
 char* qm_store_replace(const char* record);
 }
 
@@ -79,6 +80,14 @@ void BrowserStore::persist(Batch batch) {
 
 void BrowserStore::waitDurable() {
     qm_store_flush();
+}
+
+std::string BrowserStore::saveProblem() const {
+    char* raw = qm_store_problem();
+    if (!raw) return {};
+    std::string text = raw;
+    std::free(raw);
+    return text;
 }
 
 }  // namespace qm

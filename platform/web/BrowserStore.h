@@ -24,6 +24,10 @@ class BrowserStore : public Store {
     // Takes what the page read; fails when the page could not open the save.
     static OpenResult open();
 
+    // Why the page's newest write did not land (a full quota, the save taken by another tab),
+    // or "" while saving works: the window shows its warning band for it as for a full disk.
+    std::string saveProblem() const override;
+
     // The record as it stands is kept as "replaced-STAMP" in the same IndexedDB transaction
     // that writes the new one.
     std::string replaceAll(const std::map<std::string, Value>& values,

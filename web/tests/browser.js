@@ -27,14 +27,17 @@ function profile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'quellmark-browser-'));
 }
 
-async function launch(userDataDir, extraArgs = []) {
+// gpu: SwiftShader composites the page as a phone's GPU would, rather than the page being read
+// back for a software compositor on the page's own thread every frame (the benchmark's view);
+// args: flags of a test's own (a browser without WebGL).
+async function launch(userDataDir, { gpu = false, args = [] } = {}) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
     userDataDir,
-    args: ['--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-      '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-      ...extraArgs],
+    args: ['--no-sandbox', '--enable-unsafe-swiftshader',
+      ...(gpu ? ['--use-angle=swiftshader', '--ignore-gpu-blocklist'] : ['--use-gl=swiftshader']),
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding', ...args],
   });
 }
 

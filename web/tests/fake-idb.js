@@ -1,6 +1,7 @@
 // A small IndexedDB for the store's tests under node: one database of object stores keyed by
 // string, transactions that run their requests in order and commit as a whole, and a switch
-// that holds writing transactions until the test lets each one end (or fail).
+// that holds writing transactions until the test lets each one end (or fail); and a
+// localStorage.
 'use strict';
 
 class FakeRequest {
@@ -33,6 +34,7 @@ class FakeTransaction {
     };
     return {
       get: (key) => add('get', key),
+      getAllKeys: () => add('keys'),
       put: (value, key) => add('put', key, value),
       delete: (key) => add('delete', key),
     };
@@ -40,6 +42,10 @@ class FakeTransaction {
 
   commit() {
     this.committed = true;
+  }
+
+  abort() {
+    this.aborted = true;
   }
 
   writes() {
@@ -53,6 +59,7 @@ class FakeIndexedDB {
     this.holdWrites = false;
     this.held = [];
     this.unreadable = new Set(); // keys whose get fails
+    this.full = false; // every transaction that writes fails as a full quota does
   }
 
   open() {
@@ -91,8 +98,20 @@ class FakeIndexedDB {
       return v === undefined ? undefined : structuredClone(v);
     };
     for (let i = 0; i < tx.ops.length; ++i) {
+      if (tx.aborted) {
+        fail = fail || Object.assign(new Error('the transaction was aborted'), { name: 'AbortError' });
+        break;
+      }
       const op = tx.ops[i];
       const k = op.name + '\0' + op.key;
+      if (op.kind === 'keys') {
+        const keys = new Set(this.stores.get(op.name).keys());
+        for (const sk of staged.keys()) keys.add(sk.split('\0')[1]);
+        for (const dk of deleted) keys.delete(dk.split('\0')[1]);
+        op.req.result = [...keys].sort();
+        if (op.req.onsuccess) op.req.onsuccess();
+        continue;
+      }
       if (op.kind === 'get' && this.unreadable.has(op.key)) {
         op.req.error = new Error('the record cannot be read');
         let prevented = false;
@@ -110,6 +129,12 @@ class FakeIndexedDB {
         deleted.add(k);
       }
       if (op.req.onsuccess) op.req.onsuccess();
+    }
+    if (!fail && tx.aborted) {
+      fail = Object.assign(new Error('the transaction was aborted'), { name: 'AbortError' });
+    }
+    if (!fail && this.full && tx.ops.some((op) => op.kind === 'put')) {
+      fail = Object.assign(new Error('the quota is used up'), { name: 'QuotaExceededError' });
     }
     if (fail) {
       tx.error = fail;
@@ -171,4 +196,29 @@ class FakeLocks {
   }
 }
 
-module.exports = { FakeIndexedDB, FakeLocks };
+// localStorage: strings by key, and a switch that makes every write fail as a full one does.
+class FakeStorage {
+  constructor() {
+    this.items = new Map();
+    this.full = false;
+  }
+
+  getItem(key) {
+    return this.items.has(key) ? this.items.get(key) : null;
+  }
+
+  setItem(key, value) {
+    if (this.full) {
+      const e = new Error('the quota has been exceeded');
+      e.name = 'QuotaExceededError';
+      throw e;
+    }
+    this.items.set(key, String(value));
+  }
+
+  removeItem(key) {
+    this.items.delete(key);
+  }
+}
+
+module.exports = { FakeIndexedDB, FakeLocks, FakeStorage };

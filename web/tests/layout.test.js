@@ -110,7 +110,7 @@ test('at every phone size the controls are for fingers, the texts read and the g
 
 test('without WebGL, at a pixel ratio of 3, the picture fills the canvas and a tap lands on ' +
   'the control where it is drawn', async () => {
-  const own = await b.launch(b.profile(), ['--disable-webgl', '--disable-3d-apis']);
+  const own = await b.launch(b.profile(), { args: ['--disable-webgl', '--disable-3d-apis'] });
   try {
     const page = await b.phonePage(own);
     assert.equal((await b.open(page, served.url)).failed, null);

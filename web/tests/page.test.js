@@ -1,6 +1,7 @@
 // The page as a phone player meets it, in Debian's chromium: taps through the run setup and
-// the companion screen, the battle running, a reload, a second tab, a browser killed after a
-// save moment, a damaged save, no network, browsers that lack what the game needs, and the sound.
+// the companion screen, the battle running, a reload, an app swiped away from the background, a
+// second tab (with and without Web Locks), a browser killed after a save moment, a damaged save,
+// no network, browsers that lack what the game needs, and the sound.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -88,6 +89,28 @@ test('a reload resumes the run where it stood', async () => {
   assert.deepEqual(game.errors, []);
 });
 
+test('an app swiped away from the background comes back with the play it had', async () => {
+  // A phone hides the page first (the app switcher), then ends the browser outright.
+  const t0 = (await b.dump(game)).fields.zonggongtime;
+  await b.waitFor(game, (x) => x.fields.zonggongtime > t0 + 2, 'play');
+  const hidden = await game.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return window.quellmark.dump().fields.zonggongtime;
+  });
+  await game.waitForFunction(() => window.quellmark.store.settled(), { timeout: 10000 });
+  browser.process().kill('SIGKILL');
+  await new Promise((r) => browser.process().once('exit', r));
+
+  browser = await b.launch(userDataDir);
+  game = await b.phonePage(browser);
+  assert.equal((await b.open(game, served.url)).failed, null);
+  const d = await b.dump(game);
+  assert.ok(noPanels(d), 'shown after the kill: ' + JSON.stringify(d.shown));
+  assert.ok(d.fields.zonggongtime >= hidden, 'play time ' + hidden + ' -> ' +
+    d.fields.zonggongtime);
+});
+
 test('a second tab on the same save is refused with a clear message', async () => {
   const second = await b.phonePage(browser);
   const opened = await b.open(second, served.url);
@@ -98,6 +121,31 @@ test('a second tab on the same save is refused with a clear message', async () =
   // The first tab plays on.
   const t0 = (await b.dump(game)).fields.zonggongtime;
   await b.waitFor(game, (x) => x.fields.zonggongtime > t0, 'the first tab to play on');
+});
+
+test('without Web Locks (plain http on a LAN) a lease keeps a second tab out', async () => {
+  const bare = await b.launch(b.profile());
+  const noLocks = () => Object.defineProperty(navigator, 'locks', { get: () => undefined });
+  const tab = async () => {
+    const page = await b.phonePage(bare);
+    await page.evaluateOnNewDocument(noLocks);
+    return page;
+  };
+  try {
+    const first = await tab();
+    assert.equal((await b.open(first, served.url)).failed, null);
+    const second = await tab();
+    assert.match(String((await b.open(second, served.url)).failed), /already open in another tab/);
+    await second.close();
+    // A tab that closes lets the next one in: at once when its goodbye reached the save, else
+    // once its lease runs out.
+    await first.close({ runBeforeUnload: true });
+    const third = await tab();
+    assert.equal((await b.open(third, served.url)).failed, null);
+    await third.close();
+  } finally {
+    await bare.close();
+  }
 });
 
 test('a browser killed right after a save moment reopens with that save', async () => {
@@ -139,6 +187,8 @@ test('a damaged save is kept aside, reported, and play goes on from the backup',
   await game.close();
   const broken = { format: 1, ints: 'not a save', floats: {} };
   const backup = await b.withDatabase(browser, served.url, (bad) => new Promise((resolve, reject) => {
+    // No newer copy kept as the page closed, as after a crash: the backup is what is left.
+    localStorage.removeItem('quellmark-newest');
     const r = indexedDB.open('quellmark');
     r.onsuccess = () => {
       const tx = r.result.transaction('save', 'readwrite');

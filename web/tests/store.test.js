@@ -4,8 +4,8 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { SaveStore, StoreError } = require('../store.js');
-const { FakeIndexedDB, FakeLocks } = require('./fake-idb.js');
+const { SaveStore, StoreError, seal, NEWEST } = require('../store.js');
+const { FakeIndexedDB, FakeLocks, FakeStorage } = require('./fake-idb.js');
 
 const tick = () => new Promise((r) => setImmediate(r));
 const save = (gold) => ({ ints: { jinbi: gold }, floats: { jinkuanghuifuZongtime: 1073741824 } });
@@ -157,6 +157,145 @@ test('a save already open in another tab, or no IndexedDB at all, is refused cle
     });
   });
 
+test('a write that failed never becomes the backup: the backup is the record read back healthy',
+  async () => {
+    const idb = new FakeIndexedDB();
+    const first = makeStore(idb);
+    await first.store.open();
+    first.store.write(save(1), true);
+    await first.store.whenSettled();
+
+    const { store, errors } = makeStore(idb);
+    await store.open();
+    idb.holdWrites = true;
+    store.write(save(2), false);
+    await tick();
+    idb.release(new Error('the disk is full'));
+    assert.equal(errors.length, 1);
+    store.write(save(3), false);
+    await new Promise((r) => setTimeout(r, 20));
+    idb.release();
+    assert.deepEqual(stored(idb.record('current')), save(3));
+    assert.deepEqual(stored(idb.record('backup')), save(1), 'the failed batch became the backup');
+  });
+
+test('a damaged record met by a write is kept aside, never made the backup', async () => {
+  const { idb, store } = makeStore();
+  await store.open();
+  store.write(save(1), false);
+  await store.whenSettled();
+  store.write(save(2), false);
+  await store.whenSettled();
+  idb.put('current', { format: 1, ints: { jinbi: 0.5 }, floats: {} });
+  store.write(save(3), false);
+  await store.whenSettled();
+  assert.deepEqual(stored(idb.record('current')), save(3));
+  assert.deepEqual(stored(idb.record('backup')), save(1));
+  assert.deepEqual(idb.record('damaged-20261224-083005'), { format: 1, ints: { jinbi: 0.5 }, floats: {} });
+});
+
+test('damaged records get names of their own and only the newest few are kept', async () => {
+  const { KEEP_DAMAGED } = require('../store.js');
+  const idb = new FakeIndexedDB();
+  const good = Object.assign({ format: 1, seq: 1 }, save(40));
+  const runs = KEEP_DAMAGED + 2;
+  for (let n = 1; n <= runs; ++n) {
+    idb.put('current', { format: 1, ints: { which: n }, floats: 'broken' });
+    idb.put('backup', good);
+    const { store } = makeStore(idb); // every one in the same second
+    const opened = await store.open();
+    assert.deepEqual(opened.record, save(40));
+  }
+  const kept = idb.keys().filter((k) => k.startsWith('damaged-'));
+  assert.equal(kept.length, KEEP_DAMAGED);
+  const which = kept.map((k) => idb.record(k).ints.which).sort((a, b) => a - b);
+  assert.deepEqual(which, [3, 4, 5, 6, 7], 'the oldest went, and none overwrote another');
+});
+
+test('a quota failure is shown, kept and tried again, and the warning goes once it is saved',
+  async () => {
+    const problems = [];
+    const { idb, store } = makeStore(undefined, { onProblem: (p) => problems.push(p) });
+    await store.open();
+    idb.full = true;
+    store.write(save(1), true);
+    await new Promise((r) => setTimeout(r, 2));
+    assert.equal(problems.length, 1);
+    assert.match(problems[0], /cannot write the save: the browser has no room left for it/);
+    assert.equal(store.problem, problems[0]);
+    idb.full = false;
+    await new Promise((r) => setTimeout(r, 30));
+    await store.whenSettled();
+    assert.deepEqual(stored(idb.record('current')), save(1));
+    assert.deepEqual(problems, [problems[0], '']);
+  });
+
+test('a damaged record on a full quota still plays from the backup and is kept aside later',
+  async () => {
+    const { idb, store } = makeStore();
+    const good = Object.assign({ format: 1, seq: 4 }, save(40));
+    const broken = { format: 1, ints: 'not a save', floats: {} };
+    idb.put('current', broken);
+    idb.put('backup', good);
+    idb.full = true;
+    const opened = await store.open();
+    assert.deepEqual(opened.record, save(40));
+    assert.match(opened.notices[0], /stays as it is until there is room to keep it aside, and the game goes on from the backup/);
+    assert.deepEqual(idb.record('current'), broken);
+    idb.full = false;
+    store.write(save(41), false);
+    await store.whenSettled();
+    assert.deepEqual(stored(idb.record('current')), save(41));
+    assert.deepEqual(idb.record('backup'), good);
+    assert.deepEqual(idb.record('damaged-20261224-083005'), broken);
+  });
+
+test('without Web Locks a lease keeps a second tab out, and a tab that lost it stops saving',
+  async (t) => {
+    // The page's clock, moved by the test; no timers renew the lease by themselves.
+    let now = Date.UTC(2026, 11, 24, 8, 30, 5);
+    const tab = (idb, extra = {}) => makeStore(idb, Object.assign({ locks: undefined,
+      now: () => new Date(now), leaseWaitMs: 20, setInterval: () => 0, clearInterval: () => {} },
+    extra));
+
+    await t.test('a second tab is refused while the first holds the lease', async () => {
+      const idb = new FakeIndexedDB();
+      const first = tab(idb);
+      await first.store.open();
+      await assert.rejects(tab(idb).store.open(),
+        (e) => e instanceof StoreError && /already open in another tab/.test(e.message));
+      // A page that goes away lets the next one in at once.
+      await first.store.release();
+      await tab(idb).store.open();
+    });
+
+    await t.test('a lease left to run out is taken, and the old tab stops saving', async () => {
+      const idb = new FakeIndexedDB();
+      const problems = [];
+      const storage = new FakeStorage();
+      const first = tab(idb, { onProblem: (p) => problems.push(p), localStorage: storage });
+      await first.store.open();
+      first.store.write(save(1), false);
+      await first.store.whenSettled();
+      now += 60000; // the first tab slept in the background
+      const second = tab(idb);
+      await second.store.open();
+      second.store.write(save(2), false);
+      await second.store.whenSettled();
+      first.store.write(save(99), false);
+      await first.store.whenSettled();
+      assert.deepEqual(stored(idb.record('current')), save(2), 'the old tab wrote over the new');
+      assert.equal(first.store.lost, true);
+      assert.match(problems[problems.length - 1], /another tab or window of this browser plays this save now/);
+      first.store.write(save(100), false);
+      await tick();
+      assert.deepEqual(stored(idb.record('current')), save(2));
+      // Going away, it keeps no copy that the next start could take for newer.
+      first.store.keepNewest();
+      assert.equal(storage.getItem('quellmark-newest'), null);
+    });
+  });
+
 test('an import keeps the record it replaces aside in the same transaction, failed or not',
   async (t) => {
     await t.test('the old record aside, the new one current, both at once', async () => {
@@ -214,3 +353,124 @@ test('an import keeps the record it replaces aside in the same transaction, fail
       assert.deepEqual(stored(idb.record('current')), save(3));
     });
   });
+// A page that goes away keeps its newest record in localStorage at once, since its last
+// IndexedDB write may never land; the next start plays that record when it is healthy and
+// newer, and writes it to IndexedDB as a save.
+test('the newest record kept as a page goes is played at the next start, and lands in IndexedDB',
+  async () => {
+    const idb = new FakeIndexedDB();
+    const storage = new FakeStorage();
+    const first = makeStore(idb, { localStorage: storage });
+    await first.store.open();
+    first.store.write(save(1), true);
+    await first.store.whenSettled();
+    // The page goes: its last writes are handed over but never land.
+    idb.holdWrites = true;
+    first.store.write(save(2), false);
+    first.store.write(save(3), true);
+    first.store.flush();
+    first.store.keepNewest();
+    await tick();
+    assert.equal(idb.held.length, 2);
+    assert.deepEqual(stored(idb.record('current')), save(1));
+
+    idb.holdWrites = false;
+    idb.held = [];
+    const second = makeStore(idb, { localStorage: storage });
+    const opened = await second.store.open();
+    assert.deepEqual(opened, { record: save(3), notices: [] });
+    await second.store.whenSettled();
+    assert.deepEqual(stored(idb.record('current')), save(3));
+    assert.deepEqual(stored(idb.record('backup')), save(1));
+    assert.equal(storage.getItem(NEWEST), null, 'kept on once IndexedDB had it');
+
+    // The count of commits goes on from there: a later copy is newer than this one.
+    second.store.write(save(4), false);
+    await second.store.whenSettled();
+    assert.ok(idb.record('current').commit > idb.record('backup').commit);
+  });
+
+test('a kept record that is not newer than the IndexedDB one is let go', async (t) => {
+  for (const c of [{ name: 'the same commit', later: 0 }, { name: 'an older commit', later: 2 }]) {
+    await t.test(c.name, async () => {
+      const idb = new FakeIndexedDB();
+      const storage = new FakeStorage();
+      const first = makeStore(idb, { localStorage: storage });
+      await first.store.open();
+      first.store.write(save(1), true);
+      first.store.keepNewest();
+      for (let i = 0; i < c.later; ++i) first.store.write(save(10 + i), false);
+      await first.store.whenSettled();
+      const newest = stored(idb.record('current'));
+
+      const second = makeStore(idb, { localStorage: storage });
+      assert.deepEqual((await second.store.open()).record, newest);
+      assert.equal(storage.getItem(NEWEST), null);
+      assert.deepEqual(stored(idb.record('current')), newest);
+    });
+  }
+});
+
+test('a damaged kept record is kept aside, reported, and play goes on from IndexedDB',
+  async (t) => {
+    const good = seal({ format: 1, commit: 9, savedAt: 0, ints: { jinbi: 9 }, floats: {} });
+    const cases = [
+      { name: 'not sealed', text: '{"format":1}', why: /not a sealed record/ },
+      { name: 'a changed value', text: good.replace('"jinbi":9', '"jinbi":8'),
+        why: /checksum does not match/ },
+      { name: 'cut short', text: good.slice(0, -2), why: /checksum does not match/ },
+      { name: 'no commit count', text: seal({ format: 1, savedAt: 0, ints: {}, floats: {} }),
+        why: /no commit count/ },
+      { name: 'a value beyond 32 bits',
+        text: seal({ format: 1, commit: 3, savedAt: 0, ints: { jinbi: 2 ** 40 }, floats: {} }),
+        why: /not a 32-bit number/ },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        const storage = new FakeStorage();
+        storage.setItem(NEWEST, c.text);
+        const { idb, store } = makeStore(undefined, { localStorage: storage });
+        idb.put('current', Object.assign({ format: 1, commit: 2 }, save(5)));
+        const opened = await store.open();
+        assert.deepEqual(opened.record, save(5));
+        assert.equal(opened.notices.length, 1);
+        assert.match(opened.notices[0], c.why);
+        assert.match(opened.notices[0], /kept aside as "damaged-20261224-083005-newest"/);
+        assert.equal(idb.record('damaged-20261224-083005-newest'), c.text);
+        assert.equal(storage.getItem(NEWEST), null);
+      });
+    }
+  });
+
+test('a damaged record with a newer healthy copy kept is set aside, and the copy played',
+  async () => {
+    const storage = new FakeStorage();
+    storage.setItem(NEWEST, seal({ format: 1, commit: 7, savedAt: 0, ints: save(7).ints,
+      floats: save(7).floats }));
+    const { idb, store } = makeStore(undefined, { localStorage: storage });
+    idb.put('current', 'hello');
+    idb.put('backup', Object.assign({ format: 1, commit: 5 }, save(5)));
+    const opened = await store.open();
+    assert.deepEqual(opened.record, save(7));
+    assert.equal(opened.notices.length, 2);
+    assert.match(opened.notices[0], /could not be read.*kept aside as "damaged-20261224-083005"/);
+    assert.match(opened.notices[1], /newer copy .* the game goes on from that copy/);
+    await store.whenSettled();
+    assert.equal(idb.record('damaged-20261224-083005'), 'hello');
+    assert.deepEqual(stored(idb.record('current')), save(7));
+    assert.deepEqual(stored(idb.record('backup')), save(5));
+  });
+
+test('a full localStorage is reported and loses nothing IndexedDB holds', async () => {
+  const storage = new FakeStorage();
+  const { idb, store, errors } = makeStore(undefined, { localStorage: storage });
+  await store.open();
+  storage.full = true;
+  store.write(save(6), true);
+  store.flush();
+  store.keepNewest();
+  assert.match(errors[0], /cannot keep the newest save in localStorage: the quota/);
+  await store.whenSettled();
+  const again = makeStore(idb, { localStorage: storage });
+  assert.deepEqual((await again.store.open()).record, save(6));
+});
