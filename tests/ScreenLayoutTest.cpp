@@ -80,8 +80,23 @@ void PrintTo(const Screen& s, std::ostream* os) {
 // Everything a rule of the phone screen says of one laid-out frame. A control or text a
 // scroll's edge cuts is held to the rules where scrolling shows it whole: the names of the
 // controls shown whole go into `whole`.
+// True when the text holds a Chinese character or a full-width sign: an English screen that
+// shows one shows a text the table has no English form for.
+bool hasChinese(const std::string& text) {
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0xE0 || b >= 0xF0) continue;  // the three-byte forms hold all of these
+        unsigned c = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                     (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        if ((c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) ||
+            (c >= 0xFF00 && c <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> faults(const nlohmann::json& layout, const Size& size,
-                                std::set<std::string>& whole) {
+                                std::set<std::string>& whole, bool english) {
     std::vector<std::string> out;
     const Viewport& v = size.viewport;
     Rect safe = v.safe();
@@ -117,6 +132,8 @@ std::vector<std::string> faults(const nlohmann::json& layout, const Size& size,
         bool figure = name == "guankashutxt" || name == "jinbitxt" || name == "zhujidengjitxt";
         if (em < (figure ? 16.0f : 12.0f))
             out.push_back(name + " \"" + text + "\" is set at " + std::to_string(em) + " px");
+        if (english && hasChinese(text))
+            out.push_back(name + " \"" + text + "\" has no English form");
         if (!t["fits"].get<bool>() && !t["floating"].get<bool>() && !t.value("cut", false))
             out.push_back(name + " \"" + text + "\" does not fit its box");
     }
@@ -155,6 +172,7 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
     Screenshot shot(session);
     shot.settings().setLanguage(r.language);
     shot.settings().setTextSize(r.size);
+    const bool english = std::string(r.language) == "en";
     std::ostringstream dumps;
     ScriptDriver driver(session, dumps);
     std::istringstream script(std::string("store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
@@ -166,7 +184,7 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
         nlohmann::json layout;
         ASSERT_EQ(shot.layout(size.viewport, layout), "") << size.name;
         std::set<std::string> whole, seen;
-        std::vector<std::string> found = faults(layout, size, whole);
+        std::vector<std::string> found = faults(layout, size, whole, english);
         for (const auto& c : layout["controls"]) seen.insert(c["name"].get<std::string>());
         // What scrolls is scrolled through, half a view at a time, and held to the same rules
         // at every stop; each control it holds is shown whole at one of them.
@@ -177,7 +195,7 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
             for (int stop = 0; stop < 40 && shot.plan().scrollBy(id, step); ++stop) {
                 nlohmann::json moved;
                 ASSERT_EQ(shot.layout(size.viewport, moved), "") << size.name;
-                for (const std::string& f : faults(moved, size, whole))
+                for (const std::string& f : faults(moved, size, whole, english))
                     found.push_back(f + " (" + id + " scrolled)");
                 for (const auto& c : moved["controls"]) seen.insert(c["name"].get<std::string>());
             }
