@@ -15,11 +15,12 @@ constexpr std::uint32_t kBossHealth = 0xFF6F00;
 constexpr std::uint32_t kMana = 0x3D85C6;
 
 // Their colour-safe forms, told apart by players with any of the common colour-vision
-// deficiencies: Okabe and Ito's orange and sky blue for damage and healing, orange, yellow
-// and blue for the bars.
+// deficiencies: Okabe and Ito's orange and sky blue for damage and healing, vermilion, yellow
+// and blue for the bars (an orange health bar would pass for the boss's yellow to a
+// deuteranope).
 constexpr std::uint32_t kSafeDamage = 0xE69F00;
 constexpr std::uint32_t kSafeHealing = 0x56B4E9;
-constexpr std::uint32_t kSafeHealth = 0xE69F00;
+constexpr std::uint32_t kSafeHealth = 0xD55E00;
 constexpr std::uint32_t kSafeBossHealth = 0xF0E442;
 constexpr std::uint32_t kSafeMana = 0x0072B2;
 
