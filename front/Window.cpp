@@ -57,8 +57,10 @@ Window::Window(Session& session, Options options)
     actions.openSettings = [this] { settingsPage_->open(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
     settingsPage_ = std::make_unique<SettingsPage>(*menu_, settings_, [this] {
-        // A language picked here is the player's from now on.
-        storedLanguage_.clear();
+        // A language picked here is the player's from now on; another setting changed while
+        // --lang shows a language keeps the file's own.
+        if (settings_.language() != shownLanguage_) storedLanguage_.clear();
+        shownLanguage_ = settings_.language();
         applySettings();
         saveSettings();
     });
@@ -136,6 +138,7 @@ std::string Window::open() {
         storedLanguage_ = settings_.language();
         settings_.setLanguage(options_.language);
     }
+    shownLanguage_ = settings_.language();
     applySettings();
     // A machine without sound plays on in silence.
     if (std::string quiet = sound_->open(); !quiet.empty()) session_.log().debug(quiet);

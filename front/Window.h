@@ -130,6 +130,7 @@ class Window {
     Ref<InputField> focused_;
     Settings settings_;
     std::string storedLanguage_;  // the file's, while the run shows another
+    std::string shownLanguage_;   // the language on screen before the settings page's change
     glm::vec2 pressedAt_{0.0f};   // output pixels
     std::string dragging_;        // the scroll a press began on, while it may drag
     bool dragged_ = false;

@@ -91,6 +91,48 @@ TEST(MixerTest, OneEffectPlaysOnlyAFewCopiesAndNotTwiceAtOnce) {
     EXPECT_EQ(peak(block), 0.0f);
 }
 
+// The music's and the effects' volumes each scale their own sound and leave the other's.
+struct VolumeCase {
+    const char* name;
+    float music, effects;
+    bool musicOn, effect;
+    float share;  // of the peak both at full volume give
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The loudest sample of half a second of the mix.
+float mixedPeak(float music, float effects, bool musicOn, bool effect) {
+    Mixer mixer(bank());
+    mixer.setVolumes(music, effects);
+    mixer.setMusicOn(musicOn);
+    if (effect) mixer.play(Effect::Explosion);
+    std::vector<float> out(kRate / 2);
+    mixer.mix(out.data(), static_cast<int>(out.size()));
+    return peak(out);
+}
+
+class MixerVolumeTest : public ::testing::TestWithParam<VolumeCase> {};
+
+TEST_P(MixerVolumeTest, EachVolumeScalesItsOwnSound) {
+    const VolumeCase& c = GetParam();
+    float full = mixedPeak(1, 1, c.musicOn, c.effect);
+    ASSERT_GT(full, 0.01f);
+    EXPECT_NEAR(mixedPeak(c.music, c.effects, c.musicOn, c.effect) / full, c.share, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MixerVolumeTest,
+    ::testing::Values(VolumeCase{"MusicAtHalf", 0.5f, 1, true, false, 0.5f},
+                      VolumeCase{"MusicAtNothing", 0, 1, true, false, 0},
+                      VolumeCase{"EffectsLeaveTheMusic", 1, 0, true, false, 1},
+                      VolumeCase{"EffectsAtHalf", 1, 0.5f, false, true, 0.5f},
+                      VolumeCase{"EffectsAtNothing", 1, 0, false, true, 0},
+                      VolumeCase{"MusicLeavesTheEffects", 0, 1, false, true, 1}),
+    [](const ::testing::TestParamInfo<VolumeCase>& p) { return std::string(p.param.name); });
+
 // On SDL's silent audio driver the device opens, and the sound goes quiet for each reason
 // there is and comes back when all of them are gone.
 TEST(SoundDeviceTest, MuteFocusAndAHiddenPageEachSilenceIt) {

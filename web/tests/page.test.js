@@ -371,8 +371,15 @@ test('?lang=en shows English for a visit, and the settings page\'s choices hold 
       assert.ok(texts.includes('Pick a school'), JSON.stringify(texts));
       assert.deepEqual(chinese(texts), []);
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
-      // The visit's language is not the player's choice: nothing is kept.
+      // The visit's language is not the player's choice: another setting changed meanwhile is
+      // kept with the language the player had.
       assert.equal(await settings(), null);
+      await tapWhenShown('MenuBT');
+      await tapWhenShown('menuSettings');
+      await tapWhenShown('settingsTextSize');
+      await page.waitForFunction(() => /text-size=large/.test(
+        localStorage.getItem('quellmark-settings') || ''));
+      assert.match(await settings(), /^language=zh$/m);
 
       assert.equal((await b.open(page, served.url)).failed, null);
       texts = await shownTexts(page);
@@ -381,7 +388,7 @@ test('?lang=en shows English for a visit, and the settings page\'s choices hold 
       // Every setting stepped once on the menu's settings page.
       await tapWhenShown('MenuBT');
       await tapWhenShown('menuSettings');
-      for (const name of ['settingsLanguage', 'settingsNotation', 'settingsTextSize',
+      for (const name of ['settingsLanguage', 'settingsNotation',
         'settingsMusicDown', 'settingsEffectsDown', 'settingsColourSafe']) {
         await tapWhenShown(name);
       }
