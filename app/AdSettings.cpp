@@ -12,6 +12,7 @@
 
 #include "ads/Guanggao.h"
 #include "ads/Shipin.h"
+#include "platform/Log.h"
 #include "platform/Xdg.h"
 
 namespace qm {
@@ -23,16 +24,6 @@ std::string trim(const std::string& s) {
     if (a == std::string::npos) return "";
     size_t b = s.find_last_not_of(" \t\r");
     return s.substr(a, b - a + 1);
-}
-
-// What a report quotes of a name the file gave: enough to find it, never a runaway line.
-std::string excerpt(const std::string& text) {
-    const size_t kMost = 40;
-    if (text.size() <= kMost) return text;
-    size_t cut = kMost;
-    // Not inside a UTF-8 character.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + "...";
 }
 
 // A line break or an escape in a name would reach the network's requests and every log.

@@ -30,6 +30,18 @@ void keep(Store& store, Log& log, const char* key, const Store::Value& v, const 
                     key, kindName(v.kind), shown(v), kindName(wanted), use, keptName(key)));
 }
 
+// A value beyond what the rules reach is brought to the nearest end, and said so.
+template <class T>
+T withinReach(Log& log, const char* key, const Store::Value& v, T value, T least, T most) {
+    if (value >= least && value <= most) return value;
+    const T use = value < least ? least : most;
+    log.error(
+        fmt::format("the saved {} ({}) is beyond what the game reaches ({} to {}); "
+                    "the game uses {}",
+                    key, shown(v), least, most, use));
+    return use;
+}
+
 }  // namespace
 
 std::string keptName(const char* key) {
@@ -50,15 +62,7 @@ int32_t readInt(Store& store, Log& log, const char* key, int32_t fallback, int32
         }
         value = static_cast<int32_t>(f);
     }
-    if (value < least || value > most) {
-        const int32_t use = value < least ? least : most;
-        log.error(
-            fmt::format("the saved {} ({}) is beyond what the game reaches ({} to {}); "
-                        "the game uses {}",
-                        key, shown(v), least, most, use));
-        return use;
-    }
-    return value;
+    return withinReach(log, key, v, value, least, most);
 }
 
 float readFloat(Store& store, Log& log, const char* key, float fallback, float least, float most) {
@@ -78,15 +82,7 @@ float readFloat(Store& store, Log& log, const char* key, float fallback, float l
         log.error(fmt::format("the saved {} is not a number; the game uses {}", key, fallback));
         return fallback;
     }
-    if (value < least || value > most) {
-        const float use = value < least ? least : most;
-        log.error(
-            fmt::format("the saved {} ({}) is beyond what the game reaches ({} to {}); "
-                        "the game uses {}",
-                        key, shown(v), least, most, use));
-        return use;
-    }
-    return value;
+    return withinReach(log, key, v, value, least, most);
 }
 
 }  // namespace qm::stored

@@ -97,4 +97,13 @@ void Log::writeKept(int fd) const noexcept {
     }
 }
 
+std::string excerpt(const std::string& text) {
+    const size_t kMost = 40;
+    if (text.size() <= kMost) return text;
+    size_t cut = kMost;
+    // Not inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
 }  // namespace qm

@@ -63,4 +63,7 @@ class Log {
 // Prints one line as writeKept and a log file have it.
 std::string logText(const Log::Line& line);
 
+// What a message quotes of outside input: enough to find it, never a whole runaway line.
+std::string excerpt(const std::string& text);
+
 }  // namespace qm

@@ -9,6 +9,7 @@
 
 #include "game/GameActions.h"
 #include "platform/ActionRegistry.h"
+#include "platform/Log.h"
 #include "platform/Ui.h"
 #include "run/Session.h"
 #include "run/Signals.h"
@@ -51,16 +52,6 @@ std::optional<long> count(const std::string& text) {
     auto v = ActionRegistry::parseInt(text);
     if (!v || *v < 0) return std::nullopt;
     return *v;
-}
-
-// What an error quotes of the input: enough to find it, never a whole runaway line.
-std::string excerpt(const std::string& text) {
-    const size_t kMost = 40;
-    if (text.size() <= kMost) return text;
-    size_t cut = kMost;
-    // Not inside a UTF-8 character.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + "...";
 }
 
 std::string inQuotes(const std::string& text) {

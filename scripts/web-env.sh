@@ -5,13 +5,14 @@ QM_WEB_PREFIX=$QM_WEB_DIR/prefix
 source "$QM_ROOT/scripts/deps.sh"
 QM_WEB_PACKAGES=(emscripten node-acorn chromium fonttools python3-fonttools dpkg-dev
   fonts-wqy-microhei libglm-dev nlohmann-json3-dev cmake make xz-utils
-  webkit2gtk-driver firefox-esr xvfb)
-# Debian's emscripten needs acorn from the system's node modules.
+  brotli terser node-send openssl webkit2gtk-driver firefox-esr xvfb)
+# Debian's emscripten, terser and the site's server take their modules from the system's
+# node modules.
 export NODE_PATH=/usr/share/nodejs
 
 qm_web_jobs() {
   local n
-  n=$(nproc 2>/dev/null || echo 2)
+  n=${QM_JOBS:-$(nproc 2>/dev/null || echo 2)}
   [ "$n" -gt 8 ] && n=8
   echo "$n"
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 qm_web_packages
 
-stamp=$QM_WEB_PREFIX/.complete-2
+stamp=$QM_WEB_PREFIX/.complete-3
 if [ -e "$stamp" ]; then
   exit 0
 fi
@@ -98,6 +98,16 @@ cp -r "$zlib" "$QM_WEB_DIR/libs/zlib"
   >"$log" 2>&1 || { tail -n 30 "$log"; exit 1; }
 build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
   -DSDL_THREADS=OFF -DSDL_AUDIO=ON -DSDL_EMSCRIPTEN_AUDIO=ON
+# The page draws one TrueType font: FreeType keeps only what that takes (the TrueType driver,
+# its tables, the auto-hinter and the smooth renderer); the other formats' drivers are left
+# out of the wasm, 80 KB less to download.
+cat >"$freetype/include/freetype/config/ftmodule.h" <<'H'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+H
 # freetype reads gzip through the same zlib (its own copy would clash with it at link time).
 build freetype "$freetype" -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The browser build's tests: the headless wasm under node plays every recorded scenario to
 # the native binary's dumps, the site stays within its size budget, the save store keeps its
-# promises under node, Debian's chromium plays the page at a phone's viewport, and WebKit
-# (WebKitGTK under Xvfb) and Firefox ESR keep the play through a reload and a closed tab.
+# promises under node, the site's server sends what it should, Debian's chromium plays the
+# page at a phone's viewport and loads and installs the site, and WebKit (WebKitGTK under Xvfb)
+# and Firefox ESR keep the play through a reload and a closed tab.
 set -euo pipefail
 source "$(dirname "$0")/web-env.sh"
 "$QM_ROOT/scripts/web-build.sh"
@@ -29,11 +30,14 @@ check_size() {  # check_size WHAT BYTES LIMIT
   fi
   echo "ok $1: $2 bytes (at most $3)"
 }
-check_size "the wasm" "$(stat -c %s "$site/quellmark.wasm")" $((2500 * 1024))
+wasm=$(ls "$site"/quellmark.*.wasm)
+check_size "the wasm" "$(stat -c %s "$wasm")" $((2500 * 1024))
+# What a browser downloads: on a slow phone line (1.4 Mbit/s) every 180 KB is a second.
+check_size "the wasm with brotli" "$(stat -c %s "$wasm.br")" $((600 * 1024))
 # The phone layout and its report came with 32 KB, save codes (zlib's deflate and their
 # panels) with 29 KB.
-check_size "the wasm gzipped" "$(gzip -9c "$site/quellmark.wasm" | wc -c)" $((850 * 1024))
-check_size "the font" "$(stat -c %s "$site/quellmark.ttf")" $((200 * 1024))
+check_size "the wasm with gzip" "$(stat -c %s "$wasm.gz")" $((850 * 1024))
+check_size "the font" "$(stat -c %s "$(ls "$site"/quellmark.*.ttf)")" $((200 * 1024))
 # The font ships with its licence, the bundled components with theirs.
 for f in wqy-microhei-LICENSE.txt LICENSE THIRD_PARTY.md; do
   [ -s "$site/$f" ] || { echo "FAIL the site has no $f"; exit 1; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreValues.h"
 #include "platform/web/BrowserStore.h"
 #include "platform/web/SaveRecord.h"
 
@@ -58,26 +59,6 @@ char* qm_store_replace(const char* record) {
 }
 
 namespace {
-
-Store::Value intValue(int32_t i) {
-    Store::Value v;
-    v.kind = Store::Kind::Int;
-    v.i = i;
-    return v;
-}
-
-Store::Value floatValue(float f) {
-    Store::Value v;
-    v.kind = Store::Kind::Float;
-    v.f = f;
-    return v;
-}
-
-uint32_t bitsOf(float f) {
-    uint32_t b = 0;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
 
 std::unique_ptr<BrowserStore> openWith(const std::string& opened) {
     page = PageSide{};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ProcessUtil.h"
+#include "StoreValues.h"
 #include "core/SaveTransfer.h"
 #include "platform/SaveCode.h"
 
@@ -17,26 +18,6 @@ namespace qm {
 namespace {
 
 using savecode::Problem;
-
-Store::Value intValue(int32_t i) {
-    Store::Value v;
-    v.kind = Store::Kind::Int;
-    v.i = i;
-    return v;
-}
-
-Store::Value floatValue(float f) {
-    Store::Value v;
-    v.kind = Store::Kind::Float;
-    v.f = f;
-    return v;
-}
-
-uint32_t bitsOf(float f) {
-    uint32_t b = 0;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
 
 // A run in the middle of play: both kinds, the ends of the ranges, a negative zero.
 savecode::Contents aRun() {

@@ -1,3 +1,4 @@
+#include "StoreValues.h"
 #include "platform/native/SqliteStore.h"
 
 #include <gtest/gtest.h>
@@ -36,20 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Value = Store::Value;
-
-Value intValue(int32_t i) {
-    Value v;
-    v.kind = Store::Kind::Int;
-    v.i = i;
-    return v;
-}
-
-Value floatValue(float f) {
-    Value v;
-    v.kind = Store::Kind::Float;
-    v.f = f;
-    return v;
-}
 
 // Exact, so -0.0 and NaN count: the file must give back the very bits the game wrote.
 bool sameBits(const Value& a, const Value& b) {

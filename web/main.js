@@ -1,26 +1,36 @@
-// Starts the game in the page: checks what the browser must have, opens the save, loads the
-// game and its font with a progress bar, and saves the run whenever the page goes to the
-// background or away.
+// Starts the game in the page. The page's preload hints have already begun the game and its
+// font; while they arrive the save opens, and the game is compiled as it streams in. Then: the
+// run is saved whenever the page goes to the background or away, the screen is kept awake
+// while a run plays, the browser is asked to keep the save, a quit shows the saved screen, and
+// once the game runs the service worker keeps a copy for playing offline.
 (function () {
   'use strict';
 
-  const loading = document.getElementById('loading');
-  const fill = document.getElementById('fill');
-  const status = document.getElementById('status');
-  const notice = document.getElementById('notice');
-  const canvas = document.getElementById('canvas');
-  const started = performance.now();
+  const $ = (id) => document.getElementById(id);
+  const loading = $('loading');
+  const fill = $('fill');
+  const status = $('status');
+  const canvas = $('canvas');
+  const saved = $('saved');
   const SETTINGS_KEY = 'quellmark-settings';
+  const NOTICE_MS = 12000;
 
-  // What tests and a curious player can reach from the console.
-  const page = (window.quellmark = { module: null, store: null, firstFrameMs: null, failed: null,
-    notices: [] });
+  // What tests and a curious player can reach from the console. firstFrameMs counts from the
+  // start of the navigation.
+  const page = (window.quellmark = { module: null, store: null, opened: null, firstFrameMs: null,
+    failed: null, notices: [], menuOpen: false, quit: false, updateReady: false,
+    evictable: false });
+
+  const reason = (e) => (e && e.message ? e.message : String(e));
 
   function fail(text) {
+    if (page.failed !== null) return;
     page.failed = text;
     loading.hidden = true;
-    document.getElementById('message-text').textContent = text;
-    document.getElementById('message').hidden = false;
+    saved.hidden = true;
+    $('message-text').textContent = text;
+    $('message').hidden = false;
+    keepAwake();
   }
 
   // The import box: a code pasted or a .qmsave file picked goes to the game, which shows the
@@ -61,68 +71,82 @@
       el.placeholder = show(el.dataset.placeholder);
     }
     const code = page.module.ccall('qm_web_language', 'string', [], []);
-    document.documentElement.lang = code === 'zh' ? 'zh-Hans' : code;
+    document.documentElement.lang = code === 'zh' ? 'zh-CN' : code;
   }
 
-  function showNotice(text) {
+  // A line at the top of the page; a tap or some seconds take it away. action: {label, run}.
+  function notice(text, action) {
     page.notices.push(text);
-    notice.textContent = text;
-    notice.hidden = false;
-    clearTimeout(showNotice.timer);
-    showNotice.timer = setTimeout(() => (notice.hidden = true), 12000);
-  }
-  notice.addEventListener('click', () => (notice.hidden = true));
-
-  // Fetches every file at once and moves the bar by the bytes that arrived.
-  async function fetchAll(names) {
-    const got = new Map(names.map((n) => [n, { loaded: 0, total: 0 }]));
-    const draw = () => {
-      let loaded = 0, total = 0;
-      for (const p of got.values()) {
-        loaded += p.loaded;
-        total += p.total || p.loaded;
-      }
-      fill.style.width = total ? Math.round((100 * loaded) / total) + '%' : '0';
-    };
-    const one = async (name) => {
-      const response = await fetch(name);
-      if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
-      const p = got.get(name);
-      p.total = Number(response.headers.get('Content-Length')) || 0;
-      if (!response.body || !response.body.getReader) {
-        const all = new Uint8Array(await response.arrayBuffer());
-        p.loaded = all.length;
-        draw();
-        return all;
-      }
-      const reader = response.body.getReader();
-      const parts = [];
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        parts.push(value);
-        p.loaded += value.length;
-        draw();
-      }
-      const all = new Uint8Array(p.loaded);
-      let at = 0;
-      for (const part of parts) {
-        all.set(part, at);
-        at += part.length;
-      }
-      return all;
-    };
-    return Promise.all(names.map(one));
+    const line = document.createElement('div');
+    line.className = 'notice';
+    const words = document.createElement('span');
+    words.textContent = text;
+    line.appendChild(words);
+    if (action) {
+      const button = document.createElement('button');
+      button.textContent = action.label;
+      button.addEventListener('click', (e) => {
+        e.stopPropagation();
+        action.run();
+      });
+      line.appendChild(button);
+    }
+    const close = () => line.remove();
+    line.addEventListener('click', close);
+    setTimeout(close, NOTICE_MS);
+    $('notices').appendChild(line);
   }
 
-  function loadScript(src) {
-    return new Promise((resolve, reject) => {
-      const s = document.createElement('script');
-      s.src = src;
-      s.onload = resolve;
-      s.onerror = () => reject(new Error('cannot load ' + src));
-      document.body.appendChild(s);
+  // --- Loading
+
+  // Moves the bar by the bytes that arrived, against the sizes the build wrote into the page (a
+  // compressed response's length is not what arrives).
+  const progress = { loaded: 0, total: 0 };
+  function arrived(bytes) {
+    progress.loaded += bytes;
+    const share = progress.total ? Math.min(1, progress.loaded / progress.total) : 0;
+    fill.style.width = Math.round(100 * share) + '%';
+  }
+
+  // The same request as the preload hint (CORS mode, same-origin credentials), so the browser
+  // hands over the download it began instead of starting another.
+  function download(id) {
+    const link = $(id);
+    progress.total += Number(link.dataset.bytes) || 0;
+    return fetch(link.href, { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok)
+        throw new Error(link.getAttribute('href') + ': ' + response.status + ' ' +
+          response.statusText);
+      return response;
     });
+  }
+
+  // The response again, its bytes counted as they pass.
+  function counted(response) {
+    if (!response.body || typeof TransformStream !== 'function') return response;
+    const counter = new TransformStream({
+      transform(chunk, out) {
+        arrived(chunk.byteLength);
+        out.enqueue(chunk);
+      },
+    });
+    return new Response(response.body.pipeThrough(counter),
+      { status: response.status, statusText: response.statusText, headers: response.headers });
+  }
+
+  async function bytesOf(response) {
+    const body = await counted(response).arrayBuffer();
+    if (!response.body) arrived(body.byteLength);
+    return new Uint8Array(body);
+  }
+
+  // Compiled while it streams in when the server says it is wasm; from the whole file otherwise.
+  async function instantiate(downloading, imports) {
+    const response = await downloading;
+    const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+    if (typeof WebAssembly.instantiateStreaming === 'function' && type === 'application/wasm')
+      return (await WebAssembly.instantiateStreaming(counted(response), imports)).instance;
+    return (await WebAssembly.instantiate(await bytesOf(response), imports)).instance;
   }
 
   function hasWebGL() {
@@ -165,10 +189,7 @@
     }
   }
 
-  async function start() {
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
-      return fail('This browser cannot run Quellmark: it has no WebAssembly. A current Chrome, ' +
-        'Firefox, Safari or Edge plays it.');
+  function openSave() {
     let idb = null;
     try {
       idb = window.indexedDB || null;
@@ -184,33 +205,45 @@
       // The game's red band shows that saving fails (it asks the store every frame); the
       // page says why.
       onProblem: (text) => {
-        if (text) showNotice('Quellmark: ' + text);
+        if (text) notice('Quellmark：' + text);
+      },
+      onWritten: () => {
+        if (!askedToKeep) askToKeep();
       },
     });
     page.store = store;
-    let opened;
-    try {
-      status.textContent = 'Opening the save…';
-      opened = await store.open();
-      page.opened = opened;
-    } catch (e) {
-      return fail(e instanceof QuellmarkStore.StoreError ? e.message : 'Quellmark cannot open ' +
-        'its save: ' + (e && e.message ? e.message : e));
-    }
+    return store.open().then((opened) => (page.opened = opened), (e) => {
+      throw new Error(e instanceof QuellmarkStore.StoreError ? e.message :
+        'Quellmark 无法打开存档：' + reason(e));
+    });
+  }
 
-    if ('serviceWorker' in navigator && location.protocol !== 'file:')
-      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e));
+  function loadFailed(e) {
+    fail('Quellmark 加载失败（' + reason(e) + '）。请检查网络连接，然后重新加载页面。');
+  }
 
-    status.textContent = 'Loading…';
-    let wasm, font;
-    try {
-      [wasm, font] = await Promise.all([fetchAll(['quellmark.wasm', 'quellmark.ttf']),
-        loadScript('quellmark.js')]).then(([files]) => files);
-    } catch (e) {
-      return fail('Quellmark could not be loaded (' + (e && e.message ? e.message : e) + '). ' +
-        'Check the connection and reload the page.');
-    }
-    status.textContent = 'Starting…';
+  async function start() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+      return fail('此浏览器无法运行 Quellmark：它不支持 WebAssembly。请使用最新版的 Chrome、' +
+        'Firefox、Safari 或 Edge。');
+    if (typeof createQuellmark !== 'function' || typeof QuellmarkStore !== 'object')
+      return loadFailed(new Error('游戏脚本没有载入'));
+    if (!window.isSecureContext)
+      notice('此页面不是通过安全连接（HTTPS）打开的：无法保存离线副本，游戏时屏幕可能会熄灭，' +
+        '也无法阻止两个标签页同时打开同一个存档。');
+
+    const wasm = download('wasm');
+    const font = download('font').then(bytesOf);
+    const opening = openSave();
+    // Nothing runs before all three are here; a failure says which.
+    const ready = Promise.all([opening.catch((e) => {
+      fail(e.message);
+      throw e;
+    }), font.catch((e) => {
+      loadFailed(e);
+      throw e;
+    })]);
+    wasm.catch(loadFailed);
 
     // ?lang=en shows the game in English for this visit; the menu's settings keep a choice.
     // The browser's own language is not followed: the game's texts are Chinese first, and the
@@ -219,14 +252,26 @@
     const module = {
       canvas,
       arguments: lang && /^[a-z]{2,3}$/.test(lang) ? ['--lang', lang] : [],
-      wasmBinary: wasm,
-      qmOpened: opened,
-      qmStore: store,
+      qmStore: page.store,
       // Without WebGL the game draws in software at the canvas's CSS size; a larger canvas
       // would show the picture in its corner while taps follow the whole.
       qmMaxPixelRatio: hasWebGL() ? 2 : 1,
-      qmFailed: fail,
-      qmNotice: showNotice,
+      instantiateWasm: (imports, receive) => {
+        const compiled = instantiate(wasm, imports);
+        // Marks for the load benchmark: when the game was compiled and when it could start.
+        compiled.then(() => performance.mark('quellmark-compiled'), () => {});
+        compiled.catch((e) => {
+          if (page.failed === null) loadFailed(e);
+        });
+        Promise.all([compiled, ready]).then(([instance, [opened, bytes]]) => {
+          module.qmOpened = opened;
+          module.qmFont = bytes;
+          performance.mark('quellmark-ready');
+          status.textContent = '正在启动…';
+          receive(instance);
+        }, () => {});
+        return {};
+      },
       // 导出存档: the code to the clipboard and as a .qmsave file to the downloads.
       qmExport: (code, fileName) => {
         const link = document.createElement('a');
@@ -247,10 +292,15 @@
         importBox.hidden = false;
         importCode.focus();
       },
-      qmStarted: () => {
-        page.firstFrameMs = performance.now() - started;
-        loading.hidden = true;
+      qmFailed: (text) => fail('Quellmark 无法启动（' + text + '）。请重新加载页面；如果问题' +
+        '依旧，请换用最新版的浏览器。'),
+      qmNotice: notice,
+      qmStarted: started,
+      qmMenu: (open) => {
+        page.menuOpen = open;
+        keepAwake();
       },
+      qmQuit: quit,
       // The player's settings are no part of the run: they live in localStorage, not in the
       // save.
       qmSettingsSaved: (text) => {
@@ -271,11 +321,12 @@
             console.error('quellmark: the damaged settings were not kept: ' + e);
           }
         }
-        showNotice('The settings could not be read and are back to their defaults; the old ' +
-          'ones are kept as ' + SETTINGS_KEY + '.' + stamp + ' (' + problem + ')');
+        notice('设置无法读取，已恢复为默认设置；原来的设置保存为 ' + SETTINGS_KEY + '.' + stamp +
+          '（' + problem + '）');
       },
+      // Runs once the game is compiled and the font and the save are here.
       preRun: [(m) => {
-        m.FS.writeFile('/quellmark.ttf', font);
+        m.FS.writeFile('/quellmark.ttf', m.qmFont);
         let settings = null;
         try {
           settings = localStorage.getItem(SETTINGS_KEY);
@@ -288,7 +339,7 @@
     try {
       page.module = await createQuellmark(module);
     } catch (e) {
-      return fail('Quellmark stopped while starting: ' + (e && e.message ? e.message : e));
+      return fail('Quellmark 启动时出错：' + reason(e));
     }
 
     sendSafeArea();
@@ -296,19 +347,135 @@
 
     // The phone's "app goes to the background", a reload, a closed tab: save now.
     const save = () => {
-      if (page.module && !page.failed) page.module._qm_web_save();
+      if (page.module && !page.failed && !page.quit) page.module._qm_web_save();
     };
     document.addEventListener('visibilitychange', () => {
       const hidden = document.visibilityState === 'hidden';
       if (page.module && !page.failed) page.module._qm_web_page_hidden(hidden ? 1 : 0);
       if (hidden) save();
       // Back from the background, where timers sleep: is the save still this tab's?
-      else store.renew();
+      else page.store.renew();
+      keepAwake();
     });
     window.addEventListener('pagehide', () => {
       save();
       // After the save's write, so the next tab finds it in place.
-      store.release();
+      page.store.release();
+    });
+  }
+
+  // The game drew its first frame (at the start, and again after a quit and a tap).
+  function started() {
+    if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+    loading.hidden = true;
+    saved.hidden = true;
+    page.quit = false;
+    keepAwake();
+    keepOffline();
+  }
+
+  // --- Quitting: the run is saved, the saved screen says so, and a tap plays on from the save
+
+  function quit() {
+    page.quit = true;
+    page.menuOpen = false;
+    keepAwake();
+    saved.querySelector('h1').textContent = '正在保存…';
+    saved.hidden = false;
+    page.store.whenSettled().then(() => {
+      saved.querySelector('h1').textContent = '已保存';
+      page.saved = true;
+      saved.focus();
+    });
+  }
+
+  function playOn() {
+    if (!page.quit || !page.saved || page.failed) return;
+    page.saved = false;
+    page.module._qm_web_restart();
+    // The new window lays its screen out inside the same edges.
+    sendSafeArea();
+  }
+  saved.addEventListener('click', playOn);
+  saved.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' || e.key === ' ') playOn();
+  });
+
+  // --- Keeping the screen on while a run plays
+
+  const wake = { lock: null, asking: false };
+  page.awake = () => !!(wake.lock && !wake.lock.released);
+
+  function wantAwake() {
+    return page.firstFrameMs !== null && !page.failed && !page.quit && !page.menuOpen &&
+      document.visibilityState === 'visible';
+  }
+
+  async function keepAwake() {
+    if (!navigator.wakeLock) return;
+    if (!wantAwake()) {
+      const lock = wake.lock;
+      wake.lock = null;
+      if (lock) lock.release().catch(() => {});
+      return;
+    }
+    if (wake.lock || wake.asking) return;
+    wake.asking = true;
+    try {
+      const lock = await navigator.wakeLock.request('screen');
+      // The browser lets go by itself when the page is hidden.
+      lock.addEventListener('release', () => {
+        if (wake.lock === lock) wake.lock = null;
+      });
+      wake.lock = lock;
+    } catch (e) {
+      console.warn('quellmark: the screen may go dark: ' + reason(e));
+    } finally {
+      wake.asking = false;
+    }
+    // The menu may have opened while the browser answered.
+    if (!wantAwake() && wake.lock) keepAwake();
+  }
+
+  // --- Asking the browser to keep the save (once, after the first save)
+
+  let askedToKeep = false;
+  async function askToKeep() {
+    askedToKeep = true;
+    const storage = navigator.storage;
+    if (!storage || typeof storage.persist !== 'function') return;
+    try {
+      if ((await storage.persisted()) || (await storage.persist())) return;
+    } catch (e) {
+      return;
+    }
+    page.evictable = true;
+    // The export keeps a copy of the run outside the browser.
+    notice('浏览器没有同意长期保留此存档：存储空间紧张时，存档可能会被清除。',
+      { label: '导出存档', run: () => page.module && !page.quit && page.module._qm_web_export_save() });
+  }
+
+  // --- The offline copy, and a new version announced
+
+  let offlineAsked = false;
+  function keepOffline() {
+    if (offlineAsked || !('serviceWorker' in navigator) || !window.isSecureContext) return;
+    offlineAsked = true;
+    // Registered now that every file is in the browser's HTTP cache: the worker takes its copy
+    // from there. A new version's worker installs in the background and takes over for the
+    // next start; this page plays on with what it loaded.
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('quellmark: no ' +
+      'offline copy: ' + reason(e)));
+  }
+  if ('serviceWorker' in navigator) {
+    // A worker taking over from another is a new version; the first one is only the copy.
+    let copy = navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      const had = copy;
+      copy = navigator.serviceWorker.controller;
+      if (!had || page.updateReady) return;
+      page.updateReady = true;
+      notice('新版本已下载，下次启动时使用。');
     });
   }
 

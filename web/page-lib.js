@@ -18,6 +18,14 @@ mergeInto(LibraryManager.library, {
   qm_page_started: function () {
     Module['qmStarted']();
   },
+  // The game's menu opened (1) or closed (0): the screen may go dark while it is open.
+  qm_page_menu: function (open) {
+    Module['qmMenu'](open !== 0);
+  },
+  // The player chose to save and quit; the run was handed to the save.
+  qm_page_quit: function () {
+    Module['qmQuit']();
+  },
   qm_page_export: function (code, fileName) {
     Module['qmExport'](UTF8ToString(code), UTF8ToString(fileName));
   },

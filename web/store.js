@@ -39,18 +39,18 @@
 
   // "" when the record is a save this game can play, else what is wrong with it.
   function checkRecord(record) {
-    if (record === null || typeof record !== 'object') return 'it is not a record';
-    if (record.format !== FORMAT) return 'it has format ' + String(record.format);
+    if (record === null || typeof record !== 'object') return '它不是一条存档记录';
+    if (record.format !== FORMAT) return '它的格式是 ' + String(record.format);
     for (const [part, ok] of [['ints', isInt32], ['floats', isUint32]]) {
       const values = record[part];
       if (values === null || typeof values !== 'object' || Array.isArray(values))
-        return '"' + part + '" is missing';
+        return '缺少 "' + part + '"';
       for (const [key, v] of Object.entries(values))
-        if (!ok(v)) return 'the value of ' + key + ' is not a 32-bit number';
+        if (!ok(v)) return key + ' 的值不是 32 位的数';
     }
     for (const key of Object.keys(record.ints))
       if (Object.prototype.hasOwnProperty.call(record.floats, key))
-        return key + ' is both an int and a float';
+        return key + ' 既是整数又是浮点数';
     return '';
   }
 
@@ -93,8 +93,9 @@
 
   class SaveStore {
     // env: {indexedDB, locks (may be absent), localStorage (may be absent), now () => Date,
-    //      onError (message) => void, onProblem (message or '') => void (optional), retryMs,
-    //      lockWaitMs, leaseWaitMs, setInterval/clearInterval (optional, for tests)}
+    //      onError (message) => void, onProblem (message or '') => void (optional),
+    //      onWritten () => void (optional: a record reached IndexedDB), retryMs, lockWaitMs,
+    //      leaseWaitMs, setInterval/clearInterval (optional, for tests)}
     constructor(env) {
       this.env = env;
       this.db = null;
@@ -119,17 +120,16 @@
     async open() {
       const { indexedDB, locks } = this.env;
       if (!indexedDB)
-        throw new StoreError('This browser keeps no saves (IndexedDB is missing or turned off, ' +
-          'as in some private windows), so Quellmark cannot keep your run. Open it in a ' +
-          'normal window of a current browser.');
-      const busy = new StoreError('Quellmark is already open in another tab or window of this ' +
-        'browser. Play on there, or close it and reload this page.');
+        throw new StoreError('此浏览器不能保存存档（IndexedDB 不存在或已被关闭，某些隐私窗口' +
+          '就是这样），所以 Quellmark 无法保留你的进度。请在最新版浏览器的普通窗口中打开。');
+      const busy = new StoreError('Quellmark 已经在此浏览器的另一个标签页或窗口中打开。请在那里' +
+        '继续玩，或者把它关掉，再重新加载此页面。');
       if (locks && !(await this.takeLock(locks))) throw busy;
       try {
         this.db = await this.openDb(indexedDB);
       } catch (e) {
-        throw new StoreError('Quellmark cannot open its save in this browser (' +
-          (e && e.message ? e.message : String(e)) + '). Nothing was changed.');
+        throw new StoreError('Quellmark 无法在此浏览器中打开存档（' +
+          (e && e.message ? e.message : String(e)) + '）。存档没有任何改动。');
       }
       // Without Web Locks (a page served over plain http) a lease record keeps one tab alone.
       if (!locks && !(await this.takeLease())) throw busy;
@@ -216,8 +216,8 @@
       if (this.lost) return;
       this.lost = true;
       this.pending = null;
-      this.setProblem('another tab or window of this browser plays this save now; this tab ' +
-        'no longer saves. Reload it to play here.');
+      this.setProblem('此浏览器的另一个标签页或窗口正在玩这份存档，这个标签页不再保存。' +
+        '要在这里玩，请重新加载此页面。');
       this.wake(true);
     }
 
@@ -233,7 +233,7 @@
         request.onupgradeneeded = () => request.result.createObjectStore(STORE);
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
-        request.onblocked = () => reject(new Error('an older copy of the game holds the save'));
+        request.onblocked = () => reject(new Error('游戏的旧版本仍占用着存档'));
       });
     }
 
@@ -248,8 +248,8 @@
         try {
           return await this.readAndMend(false);
         } catch (again) {
-          throw new StoreError('Quellmark cannot read its save in this browser (' +
-            (e && e.message ? e.message : String(e)) + '). Nothing was changed.');
+          throw new StoreError('Quellmark 无法读取此浏览器中的存档（' +
+            (e && e.message ? e.message : String(e)) + '）。存档没有任何改动。');
         }
       }
     }
@@ -270,16 +270,16 @@
           const bakWhy = !bak.ok ? bak.why : bak.value === undefined ? null : checkRecord(bak.value);
           const backupGood = bakWhy === '';
           const goOn = (keptAs) => {
-            let text = 'The save in this browser could not be read (' + curWhy + ')';
-            if (keptAs) text += '; it is kept aside as "' + keptAs + '"';
-            else if (cur.ok && !mend) text += '; it stays as it is until there is room to keep it aside';
+            let text = '此浏览器中的存档无法读取（' + curWhy + '）';
+            if (keptAs) text += '，已另存为“' + keptAs + '”';
+            else if (cur.ok && !mend) text += '，在有空间另存之前保持原样';
             if (backupGood) {
               chosen = bak.value;
               if (mend) store.put(bak.value, CURRENT);
-              text += ', and the game goes on from the backup.';
+              text += '，游戏从备份继续。';
             } else {
               if (mend) store.delete(CURRENT);
-              text += ', and there is no healthy backup: a new run starts.';
+              text += '，也没有完好的备份：开始新的一局。';
             }
             notices.push(text);
           };
@@ -305,7 +305,7 @@
             // The backup alone survived (the current record was removed by hand).
             if (mend) store.put(bak.value, CURRENT);
             chosen = bak.value;
-            notices.push('The save in this browser was missing; the game goes on from the backup.');
+            notices.push('此浏览器中的存档不见了，游戏从备份继续。');
           } else {
             mendBackup();
           }
@@ -318,7 +318,7 @@
           };
           r.onerror = (event) => {
             event.preventDefault(); // an unreadable record must not abort the rest
-            results[key] = { ok: false, why: r.error ? r.error.message : 'it cannot be read' };
+            results[key] = { ok: false, why: r.error ? r.error.message : '无法读取' };
             if (results[CURRENT] && results[BACKUP]) decide();
           };
         }
@@ -326,7 +326,7 @@
           this.lastIssued = chosen;
           resolve({ record: chosen ? { ints: chosen.ints, floats: chosen.floats } : null, notices });
         };
-        tx.onabort = () => reject(tx.error || new Error('the read was aborted'));
+        tx.onabort = () => reject(tx.error || new Error('读取被中止'));
       });
     }
 
@@ -440,6 +440,7 @@
         this.written = Math.max(this.written, seq);
         if (this.inFlight === job) this.inFlight = null;
         this.setProblem('');
+        if (this.env.onWritten) this.env.onWritten();
         this.pump();
         this.wake();
       };
@@ -459,10 +460,10 @@
       if (!this.pending) this.pending = job;
       else if (job.aside && !this.pending.aside) this.pending.aside = job.aside;
       const why = error && error.name === 'QuotaExceededError'
-        ? 'the browser has no room left for it (' + (error.message || error.name) + ')'
+        ? '浏览器没有空间了（' + (error.message || error.name) + '）'
         : (error && error.message ? error.message : String(error));
-      this.env.onError('cannot write the save: ' + why);
-      this.setProblem('cannot write the save: ' + why + '; it is kept and tried again');
+      this.env.onError('无法写入存档：' + why);
+      this.setProblem('无法写入存档：' + why + '；进度保留着，会再试。');
       this.retry = setTimeout(() => {
         this.retry = null;
         this.pump();
@@ -501,7 +502,7 @@
       try {
         storage.setItem(NEWEST, seal(newest));
       } catch (e) {
-        this.env.onError('cannot keep the newest save in localStorage: ' +
+        this.env.onError('无法把最新存档留在 localStorage 中：' +
           (e && e.message ? e.message : e));
       }
     }
@@ -525,9 +526,8 @@
       if (typeof kept === 'string') {
         const aside = await this.putAside(text, '-newest');
         if (aside) storage.removeItem(NEWEST);
-        opened.notices.push('The newest save kept as the page closed could not be read (' +
-          kept + ')' + (aside ? '; it is kept aside as "' + aside + '"' : '') +
-          ', and the game goes on from the save before it.');
+        opened.notices.push('页面关闭时留下的最新存档无法读取（' + kept + '）' +
+          (aside ? '，已另存为“' + aside + '”' : '') + '，游戏从它之前的存档继续。');
         return opened;
       }
       if (kept.commit <= this.commits) {
@@ -544,8 +544,7 @@
       });
       // What was said of a damaged record holds, but the game goes on from this copy instead.
       if (opened.notices.length)
-        opened.notices.push('A newer copy of the save, kept as the page last closed, is ' +
-          'healthy: the game goes on from that copy.');
+        opened.notices.push('页面上次关闭时留下了一份更新的存档，它是完好的：游戏从这份存档继续。');
       return { record: { ints: kept.ints, floats: kept.floats }, notices: opened.notices };
     }
 
@@ -591,18 +590,18 @@
   // The sealed record, or why it cannot be played.
   function unseal(text) {
     const at = typeof text === 'string' ? text.indexOf('\n') : -1;
-    if (at !== 8) return 'it is not a sealed record';
+    if (at !== 8) return '它不是一条封好的记录';
     const body = text.slice(at + 1);
-    if (checksum(body) !== text.slice(0, at)) return 'its checksum does not match';
+    if (checksum(body) !== text.slice(0, at)) return '它的校验和对不上';
     let record;
     try {
       record = JSON.parse(body);
     } catch (e) {
-      return 'it is not JSON';
+      return '它不是 JSON';
     }
     const why = checkRecord(record);
     if (why) return why;
-    if (!Number.isInteger(record.commit) || record.commit < 1) return 'it has no commit count';
+    if (!Number.isInteger(record.commit) || record.commit < 1) return '它没有提交次数';
     return record;
   }
 

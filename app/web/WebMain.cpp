@@ -1,5 +1,7 @@
 // The game in a page: the save the page opened, the same window front end on the page's canvas,
-// and one frame per animation frame of the browser (a page must never block).
+// and one frame per animation frame of the browser (a page must never block). Save and quit
+// ends the session and leaves the page showing that the run is saved; a tap there starts a new
+// session on the same save, without loading the page again.
 
 #include <emscripten/emscripten.h>
 
@@ -26,6 +28,8 @@ extern "C" {
 void qm_page_failed(const char* message);
 void qm_page_notice(const char* message);
 void qm_page_started();
+void qm_page_menu(int open);
+void qm_page_quit();
 void qm_page_settings_saved(const char* path);
 void qm_page_settings_kept_aside(const char* path, const char* problem);
 void qm_page_export(const char* code, const char* fileName);
@@ -77,6 +81,9 @@ struct Game {
     std::unique_ptr<qm::Session> session;
     std::unique_ptr<qm::Window> window;
     bool started = false;
+    bool menuOpen = false;
+    bool quit = false;
+    std::string language;  // ?lang=, for every start of this visit
     FrameWork work;
 };
 
@@ -90,12 +97,64 @@ void frame() {
     if (!going) {
         emscripten_cancel_main_loop();
         game->session->end();
+        game->quit = true;
+        qm_page_quit();
         return;
     }
     if (!game->started) {
         game->started = true;
         qm_page_started();
     }
+    // The page keeps the screen awake while a run plays, not while the menu is open.
+    if (bool open = game->window->menu().isOpen(); open != game->menuOpen) {
+        game->menuOpen = open;
+        qm_page_menu(open ? 1 : 0);
+    }
+}
+
+// A session on the page's save, in the window on the canvas, one frame per animation frame.
+// Returns "" or why it cannot start.
+std::string play(const std::vector<std::string>& notices) {
+    game->session = std::make_unique<qm::Session>(*game->store, std::random_device{}());
+    qm::Session& session = *game->session;
+    session.log().setSink([](const qm::Log::Line& line) {
+        if (line.level == qm::Log::Level::Error) std::cerr << "quellmark: " << line.text << "\n";
+    });
+    for (const std::string& notice : notices) {
+        session.log().error(notice);
+        qm_page_notice(notice.c_str());
+    }
+    session.load();
+
+    qm::Window::Options options;
+    options.settingsPath = kSettings;
+    options.settingsSaved = [] { qm_page_settings_saved(kSettings); };
+    options.settingsKeptAside = [](const std::string& keptAs, const std::string& problem) {
+        qm_page_settings_kept_aside(keptAs.c_str(), problem.c_str());
+    };
+    options.language = game->language;
+    // The page copies the code and downloads its file, and has its own paste box and picker.
+    options.saveExits.send = [](const std::string& code, const std::string& fileName) {
+        qm_page_export(code.c_str(), fileName.c_str());
+        return std::vector<std::string>{"存档文件已下载：", fileName};
+    };
+    options.saveExits.ask = [] { qm_page_import(); };
+    game->window = std::make_unique<qm::Window>(session, options);
+    game->window->useFont(kFont);
+    game->window->setPaced(false);
+    std::string error;
+    try {
+        error = game->window->open();
+    } catch (const std::exception& e) {
+        error = std::string("cannot start: ") + e.what();
+    }
+    if (!error.empty()) return error;
+    game->started = false;
+    game->menuOpen = false;
+    game->quit = false;
+    // 0 frames a second: the browser's animation frames set the pace.
+    emscripten_set_main_loop(frame, 0, 0);
+    return "";
 }
 
 }  // namespace
@@ -105,7 +164,16 @@ extern "C" {
 // The page is going to the background or away: save the run as an orderly end would, and
 // start writing it at once.
 EMSCRIPTEN_KEEPALIVE void qm_web_save() {
-    if (game && game->session) game->session->end();
+    if (game && game->session && !game->quit) game->session->end();
+}
+
+// A tap on the saved screen: the game starts again from the save, as a new session.
+EMSCRIPTEN_KEEPALIVE void qm_web_restart() {
+    if (!game || !game->quit) return;
+    // The window goes before the session it shows.
+    game->window.reset();
+    game->session.reset();
+    if (std::string error = play({}); !error.empty()) qm_page_failed(error.c_str());
 }
 
 // The page went to the background or came back: the sound goes quiet with it.
@@ -124,6 +192,11 @@ EMSCRIPTEN_KEEPALIVE char* qm_web_dump() {
 // and asks, or says why it cannot be imported.
 EMSCRIPTEN_KEEPALIVE void qm_web_offer_code(const char* text) {
     if (game && game->window && text) game->window->saves().offer(text);
+}
+
+// The page's notice that the browser may clear the save offers the menu's 导出存档.
+EMSCRIPTEN_KEEPALIVE void qm_web_export_save() {
+    if (game && game->window && !game->quit) game->window->saves().exportSave();
 }
 
 // Whether the browser let the page copy the code to the clipboard (it answers late).
@@ -210,48 +283,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     game->store = std::move(opened.store);
-    game->session = std::make_unique<qm::Session>(*game->store, std::random_device{}());
-    qm::Session& session = *game->session;
-    session.log().setSink([](const qm::Log::Line& line) {
-        if (line.level == qm::Log::Level::Error) std::cerr << "quellmark: " << line.text << "\n";
-    });
-    for (const std::string& notice : opened.notices) {
-        session.log().error(notice);
-        qm_page_notice(notice.c_str());
-    }
-    session.load();
-
-    qm::Window::Options options;
-    options.settingsPath = kSettings;
-    options.settingsSaved = [] { qm_page_settings_saved(kSettings); };
-    options.settingsKeptAside = [](const std::string& keptAs, const std::string& problem) {
-        qm_page_settings_kept_aside(keptAs.c_str(), problem.c_str());
-    };
     std::string language = languageAsked(argc, argv);
     if (qm::Texts::game().languageOf(language) >= 0)
-        options.language = language;
+        game->language = language;
     else if (!language.empty())
-        session.log().error("?lang=" + language.substr(0, 20) + " is no language of the game");
-    // The page copies the code and downloads its file, and has its own paste box and picker.
-    options.saveExits.send = [](const std::string& code, const std::string& fileName) {
-        qm_page_export(code.c_str(), fileName.c_str());
-        return std::vector<std::string>{"存档文件已下载：", fileName};
-    };
-    options.saveExits.ask = [] { qm_page_import(); };
-    game->window = std::make_unique<qm::Window>(session, options);
-    game->window->useFont(kFont);
-    game->window->setPaced(false);
-    std::string error;
-    try {
-        error = game->window->open();
-    } catch (const std::exception& e) {
-        error = std::string("cannot start: ") + e.what();
-    }
-    if (!error.empty()) {
+        std::cerr << "quellmark: ?lang=" << language.substr(0, 20)
+                  << " is no language of the game\n";
+    if (std::string error = play(opened.notices); !error.empty()) {
         qm_page_failed(error.c_str());
         return 1;
     }
-    // 0 frames a second: the browser's animation frames set the pace.
-    emscripten_set_main_loop(frame, 0, 0);
     return 0;
 }

@@ -6,7 +6,9 @@ const os = require('os');
 const path = require('path');
 const { serve } = require('../serve.js');
 
-const puppeteer = require(process.env.QM_PUPPETEER || 'puppeteer-core');
+// scripts/web-test.sh installs puppeteer-core under build/web/node.
+const puppeteer = require(process.env.QM_PUPPETEER ||
+  path.join(__dirname, '../../build/web/node/node_modules/puppeteer-core'));
 const SITE = process.env.QM_SITE || path.join(__dirname, '../../build/web/site');
 const CHROMIUM = process.env.QM_CHROMIUM || '/usr/bin/chromium';
 
@@ -16,11 +18,33 @@ const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36
   '(KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
 
 // Serves the site on a free loopback port; later servers can take the same port (the same
-// origin keeps the same save and offline copy).
-async function site(port = 0) {
-  const server = await serve(SITE, '127.0.0.1', port);
+// origin keeps the same save and offline copy). tls: {cert, key} serves https.
+async function site(port = 0, { root = SITE, tls = null, host = '127.0.0.1' } = {}) {
+  const server = await serve(root, '127.0.0.1', port, tls);
   return { server, port: server.address().port,
-    url: 'http://127.0.0.1:' + server.address().port + '/' };
+    url: (tls ? 'https://' : 'http://') + host + ':' + server.address().port + '/' };
+}
+
+// Counts what a server sends: requests per path and status ("/x.js 200"), the Content-Encoding
+// of each, and the bytes of the bodies.
+function countServed(server) {
+  const seen = { requests: new Map(), encodings: new Map(), bytes: 0 };
+  server.on('request', (req, res) => {
+    const name = new URL(req.url, 'http://x').pathname;
+    const write = res.write.bind(res);
+    const end = res.end.bind(res);
+    const add = (chunk) => {
+      if (chunk && typeof chunk !== 'function') seen.bytes += Buffer.byteLength(chunk);
+    };
+    res.write = (chunk, ...rest) => (add(chunk), write(chunk, ...rest));
+    res.end = (chunk, ...rest) => (add(chunk), end(chunk, ...rest));
+    res.on('finish', () => {
+      const key = name + ' ' + res.statusCode;
+      seen.requests.set(key, (seen.requests.get(key) || 0) + 1);
+      seen.encodings.set(name, res.getHeader('Content-Encoding') || null);
+    });
+  });
+  return seen;
 }
 
 function profile() {
@@ -100,5 +124,15 @@ async function withDatabase(browser, url, job, arg) {
   return result;
 }
 
-module.exports = { site, profile, launch, phonePage, open, dump, waitFor, tap, withDatabase,
-  PHONE };
+// Where the page's own element lies, for a tap on it.
+async function tapElement(page, selector) {
+  const box = await (await page.$(selector)).boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+// The notices the page shows now.
+const notices = (page) => page.$$eval('#notices .notice span',
+  (all) => all.map((n) => n.textContent));
+
+module.exports = { site, countServed, profile, launch, phonePage, open, dump, waitFor, tap,
+  tapElement, notices, withDatabase, SITE, PHONE };

@@ -1,7 +1,8 @@
 // The page as a phone player meets it, in Debian's chromium: taps through the run setup and
-// the companion screen, the battle running, a reload, an app swiped away from the background, a
-// second tab (with and without Web Locks), a browser killed after a save moment, a damaged save,
-// no network, browsers that lack what the game needs, and the sound.
+// the companion screen, the battle running, the screen kept awake, save and quit, a reload, an
+// app swiped away from the background, a second tab (with and without Web Locks), a browser
+// killed after a save moment, a damaged save, no network, browsers that lack what the game
+// needs, and the sound.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -25,9 +26,20 @@ after(async () => {
 
 const noPanels = (d) => !d.shown.includes('wuqixuanzejiemian') && !d.shown.includes('fujixuanzejiemian');
 
+// In the page: counts the asks to keep the site's storage; the browser refuses, as a browser
+// does for a site the player has not installed.
+function refuseToKeep() {
+  window.qmPersistAsked = 0;
+  StorageManager.prototype.persist = async function () {
+    window.qmPersistAsked += 1;
+    return false;
+  };
+}
+
 test('a new player taps through the run setup and the companion screen, and the battle runs',
   async (t) => {
     game = await b.phonePage(browser);
+    await game.evaluateOnNewDocument(refuseToKeep);
     const opened = await b.open(game, served.url);
     assert.equal(opened.failed, null);
     t.diagnostic('first frame ' + Math.round(opened.firstFrameMs) + ' ms after the page began');
@@ -73,6 +85,120 @@ test('a new player taps through the run setup and the companion screen, and the 
     assert.deepEqual(game.errors, []);
   });
 
+test('the browser is asked once to keep the save; refused, the page says it may be cleared ' +
+  'and offers the export', async () => {
+  await game.waitForFunction(() => window.quellmark.store.written >= 2 &&
+    window.quellmark.evictable, { timeout: 15000 });
+  assert.equal(await game.evaluate(() => window.qmPersistAsked), 1);
+  assert.ok((await b.notices(game)).some((n) => /存档可能会被清除/.test(n)));
+  // The notice's button is the menu's 导出存档: the code goes out as a file.
+  await game.evaluate(() => {
+    const m = window.quellmark.module;
+    const own = m.qmExport;
+    m.qmExport = (code, fileName) => {
+      window.qmExported = fileName;
+      own(code, fileName);
+    };
+  });
+  await b.tapElement(game, '#notices .notice button');
+  await game.waitForFunction(() => window.qmExported && window.quellmark.menuOpen,
+    { timeout: 5000 });
+  assert.match(await game.evaluate(() => window.qmExported), /^quellmark-\d{8}-\d{6}\.qmsave$/);
+  await game.waitForFunction(() => window.quellmark.button('savePanelClose') !== null);
+  await b.tap(game, 'savePanelClose');
+  await game.waitForFunction(() => window.quellmark.button('menuResume') !== null);
+  await b.tap(game, 'menuResume');
+  await game.waitForFunction(() => !window.quellmark.menuOpen, { timeout: 5000 });
+});
+
+test('the screen stays awake while the run plays, not in the menu or in the background',
+  async () => {
+    const awake = () => game.evaluate(() => window.quellmark.awake());
+    const until = (want, what) => game.waitForFunction((w) => window.quellmark.awake() === w,
+      { timeout: 5000 }, want).catch(() => assert.fail(what));
+    const setHidden = (hidden) => game.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true,
+        get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    assert.equal(await awake(), true, 'no wake lock while the battle runs');
+    await game.waitForFunction(() => window.quellmark.button('MenuBT') !== null);
+    await b.tap(game, 'MenuBT');
+    await until(false, 'the lock was kept with the menu open');
+    assert.equal(await game.evaluate(() => window.quellmark.menuOpen), true);
+    await game.waitForFunction(() => window.quellmark.button('menuResume') !== null);
+    await b.tap(game, 'menuResume');
+    await until(true, 'the lock was not taken again after the menu');
+    await setHidden(true);
+    await until(false, 'the lock was kept in the background');
+    await setHidden(false);
+    await until(true, 'the lock was not taken again on return');
+    assert.deepEqual(game.errors, []);
+  });
+
+// In the page: animation frames wait until the test lets them run (the game runs one frame per
+// animation frame), so the test sees the game between two frames.
+function holdFrames() {
+  const frame = window.requestAnimationFrame.bind(window);
+  const gate = (window.qmGate = { held: [], pass: 0, open: false });
+  window.requestAnimationFrame = (run) => {
+    if (gate.open || gate.pass > 0) {
+      gate.pass = Math.max(0, gate.pass - 1);
+      return frame(run);
+    }
+    gate.held.push(run);
+    return 0;
+  };
+  gate.release = () => {
+    gate.open = true;
+    for (const run of gate.held.splice(0)) frame(run);
+  };
+}
+
+test('save and quit shows that the run is saved, and a tap plays on from that save', async () => {
+  await game.waitForFunction(() => window.quellmark.button('MenuBT') !== null);
+  await b.tap(game, 'MenuBT');
+  await game.waitForFunction(() => window.quellmark.button('menuQuit') !== null);
+  await b.tap(game, 'menuQuit');
+  await game.waitForFunction(() => !document.getElementById('saved').hidden &&
+    document.querySelector('#saved h1').textContent === '已保存', { timeout: 10000 });
+  const before = await b.dump(game);
+  // What the screen says is true: the save in IndexedDB holds the whole run as it stood.
+  const record = await game.evaluate(() => new Promise((resolve, reject) => {
+    const r = indexedDB.open('quellmark');
+    r.onsuccess = () => {
+      const get = r.result.transaction('save').objectStore('save').get('current');
+      get.onsuccess = () => resolve(get.result);
+      get.onerror = () => reject(get.error);
+    };
+    r.onerror = () => reject(r.error);
+  }));
+  assert.deepEqual(Object.keys(before.store).sort(),
+    Object.keys(record.ints).concat(Object.keys(record.floats)).sort());
+  for (const [key, v] of Object.entries(record.ints)) assert.equal(before.store[key], v, key);
+  // Nothing plays on behind the screen, and the screen may go dark.
+  await new Promise((r) => setTimeout(r, 400));
+  const still = await b.dump(game);
+  assert.deepEqual([still.store, still.fields], [before.store, before.fields]);
+  assert.equal(await game.evaluate(() => window.quellmark.awake()), false);
+
+  // The tap starts a new session on the save; its first frame shows the run as it was saved.
+  await game.evaluate(holdFrames);
+  await game.evaluate(() => window.qmGate.pass = 1);
+  await b.tapElement(game, '#saved');
+  // Polled on a timer: the gate holds animation frames.
+  await game.waitForFunction(() => window.qmGate.held.length > 0 &&
+    document.getElementById('saved').hidden, { timeout: 10000, polling: 50 });
+  const after = await b.dump(game);
+  for (const part of ['store', 'fields', 'shown', 'timeScale'])
+    assert.deepEqual(after[part], before[part], part);
+  await game.evaluate(() => window.qmGate.release());
+  await b.waitFor(game, (x) => x.fields.zonggongtime > before.fields.zonggongtime,
+    'the run to play on');
+  assert.equal(await game.evaluate(() => window.quellmark.awake()), true);
+  assert.deepEqual(game.errors, []);
+});
+
 test('a reload resumes the run where it stood', async () => {
   const before = await b.dump(game);
   await game.reload();
@@ -114,9 +240,9 @@ test('an app swiped away from the background comes back with the play it had', a
 test('a second tab on the same save is refused with a clear message', async () => {
   const second = await b.phonePage(browser);
   const opened = await b.open(second, served.url);
-  assert.match(String(opened.failed), /already open in another tab/);
+  assert.match(String(opened.failed), /已经在此浏览器的另一个标签页或窗口中打开/);
   const shown = await second.$eval('#message', (m) => !m.hidden && m.textContent);
-  assert.match(String(shown), /already open in another tab/);
+  assert.equal(shown, opened.failed);
   await second.close();
   // The first tab plays on.
   const t0 = (await b.dump(game)).fields.zonggongtime;
@@ -135,7 +261,7 @@ test('without Web Locks (plain http on a LAN) a lease keeps a second tab out', a
     const first = await tab();
     assert.equal((await b.open(first, served.url)).failed, null);
     const second = await tab();
-    assert.match(String((await b.open(second, served.url)).failed), /already open in another tab/);
+    assert.match(String((await b.open(second, served.url)).failed), /已经在此浏览器的另一个标签页或窗口中打开/);
     await second.close();
     // A tab that closes lets the next one in: at once when its goodbye reached the save, else
     // once its lease runs out.
@@ -210,9 +336,8 @@ test('a damaged save is kept aside, reported, and play goes on from the backup',
   const opened = await game.evaluate(() => window.quellmark.opened);
   assert.deepEqual(opened.record, backup);
   assert.equal(opened.notices.length, 1);
-  assert.match(opened.notices[0], /could not be read.*kept aside as "damaged-.*from the backup/);
-  const noticeShown = await game.$eval('#notice', (n) => !n.hidden && n.textContent);
-  assert.equal(noticeShown, opened.notices[0]);
+  assert.match(opened.notices[0], /^此浏览器中的存档无法读取（.*），已另存为“damaged-.*”，游戏从备份继续。$/);
+  assert.ok((await b.notices(game)).includes(opened.notices[0]));
   assert.ok(noPanels(await b.dump(game)));
   await game.close();
 
@@ -251,10 +376,11 @@ test('after one visit the game starts without a network', async () => {
 
 test('a browser without what the game needs gets a clear message', async (t) => {
   const cases = [
-    { what: 'WebAssembly', strip: () => delete globalThis.WebAssembly, says: /no WebAssembly/ },
+    { what: 'WebAssembly', strip: () => delete globalThis.WebAssembly,
+      says: /不支持 WebAssembly/ },
     { what: 'IndexedDB',
       strip: () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),
-      says: /keeps no saves \(IndexedDB is missing/ },
+      says: /不能保存存档（IndexedDB 不存在/ },
   ];
   const bare = await b.launch(b.profile());
   try {
@@ -424,7 +550,7 @@ test('?lang=en shows English for a visit, and the settings page\'s choices hold 
       assert.deepEqual(aside, ['sound=loud\n']);
       assert.match(await settings(), /^language=zh$/m);
       const notices = await page.evaluate(() => window.quellmark.notices);
-      assert.ok(notices.some((n) => n.includes('could not be read')), JSON.stringify(notices));
+      assert.ok(notices.some((n) => n.includes('设置无法读取')), JSON.stringify(notices));
       assert.ok((await shownTexts(page)).includes('选择派系'));
       assert.deepEqual(page.errors, []);
     } finally {

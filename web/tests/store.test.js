@@ -60,19 +60,24 @@ test('flush sends the newest batch at once, queued behind the one in flight', as
 });
 
 test('a failed write is reported and tried again with the newest batch', async () => {
-  const { idb, store, errors } = makeStore();
+  // The page hears of a record only once it is in IndexedDB (it asks the browser to keep the
+  // save after the first).
+  let written = 0;
+  const { idb, store, errors } = makeStore(undefined, { onWritten: () => ++written });
   await store.open();
   idb.holdWrites = true;
   store.write(save(1), false);
   await tick();
   idb.release(new Error('the disk is full'));
-  assert.match(errors[0], /cannot write the save: the disk is full/);
+  assert.match(errors[0], /无法写入存档：the disk is full/);
+  assert.equal(written, 0);
   store.write(save(2), false); // arrives while waiting to try again: it is the one tried
   await new Promise((r) => setTimeout(r, 20));
   assert.equal(idb.held.length, 1);
   idb.release();
   assert.deepEqual(stored(idb.record('current')), save(2));
   assert.equal(store.settled(), true);
+  assert.equal(written, 1);
 });
 
 test('a reopened store plays the last record and turns it into the backup on its next write',
@@ -113,7 +118,7 @@ test('a record that cannot be read is kept aside, reported, and play goes on fro
         assert.deepEqual(opened.record, save(40));
         assert.equal(opened.notices.length, 1);
         assert.match(opened.notices[0],
-          /could not be read \(.+\); it is kept aside as "damaged-20261224-083005", and the game goes on from the backup\./);
+          /^此浏览器中的存档无法读取（.+），已另存为“damaged-20261224-083005”，游戏从备份继续。$/);
         assert.deepEqual(idb.record('damaged-20261224-083005'), c.current);
         assert.deepEqual(idb.record('current'), good);
       });
@@ -125,7 +130,7 @@ test('a record that cannot be read is kept aside, reported, and play goes on fro
       idb.put('backup', { format: 1 });
       const opened = await store.open();
       assert.equal(opened.record, null);
-      assert.match(opened.notices[0], /no healthy backup: a new run starts/);
+      assert.match(opened.notices[0], /也没有完好的备份：开始新的一局。$/);
       assert.deepEqual(idb.keys(), ['damaged-20261224-083005', 'damaged-20261224-083005-backup']);
     });
 
@@ -136,7 +141,8 @@ test('a record that cannot be read is kept aside, reported, and play goes on fro
       idb.unreadable.add('current');
       const opened = await store.open();
       assert.deepEqual(opened.record, save(39));
-      assert.match(opened.notices[0], /could not be read \(the record cannot be read\), and the game goes on from the backup/);
+      assert.equal(opened.notices[0],
+        '此浏览器中的存档无法读取（the record cannot be read），游戏从备份继续。');
     });
   });
 
@@ -148,12 +154,12 @@ test('a save already open in another tab, or no IndexedDB at all, is refused cle
       await makeStore(idb, { locks }).store.open();
       const second = makeStore(idb, { locks });
       await assert.rejects(second.store.open(),
-        (e) => e instanceof StoreError && /already open in another tab/.test(e.message));
+        (e) => e instanceof StoreError && /已经在此浏览器的另一个标签页或窗口中打开/.test(e.message));
     });
     await t.test('no IndexedDB', async () => {
       const { store } = makeStore(null, { indexedDB: null });
       await assert.rejects(store.open(),
-        (e) => e instanceof StoreError && /IndexedDB is missing/.test(e.message));
+        (e) => e instanceof StoreError && /不能保存存档（IndexedDB 不存在/.test(e.message));
     });
   });
 
@@ -221,7 +227,7 @@ test('a quota failure is shown, kept and tried again, and the warning goes once 
     store.write(save(1), true);
     await new Promise((r) => setTimeout(r, 2));
     assert.equal(problems.length, 1);
-    assert.match(problems[0], /cannot write the save: the browser has no room left for it/);
+    assert.match(problems[0], /无法写入存档：浏览器没有空间了/);
     assert.equal(store.problem, problems[0]);
     idb.full = false;
     await new Promise((r) => setTimeout(r, 30));
@@ -240,7 +246,7 @@ test('a damaged record on a full quota still plays from the backup and is kept a
     idb.full = true;
     const opened = await store.open();
     assert.deepEqual(opened.record, save(40));
-    assert.match(opened.notices[0], /stays as it is until there is room to keep it aside, and the game goes on from the backup/);
+    assert.match(opened.notices[0], /在有空间另存之前保持原样，游戏从备份继续。/);
     assert.deepEqual(idb.record('current'), broken);
     idb.full = false;
     store.write(save(41), false);
@@ -263,7 +269,7 @@ test('without Web Locks a lease keeps a second tab out, and a tab that lost it s
       const first = tab(idb);
       await first.store.open();
       await assert.rejects(tab(idb).store.open(),
-        (e) => e instanceof StoreError && /already open in another tab/.test(e.message));
+        (e) => e instanceof StoreError && /已经在此浏览器的另一个标签页或窗口中打开/.test(e.message));
       // A page that goes away lets the next one in at once.
       await first.store.release();
       await tab(idb).store.open();
@@ -286,7 +292,7 @@ test('without Web Locks a lease keeps a second tab out, and a tab that lost it s
       await first.store.whenSettled();
       assert.deepEqual(stored(idb.record('current')), save(2), 'the old tab wrote over the new');
       assert.equal(first.store.lost, true);
-      assert.match(problems[problems.length - 1], /another tab or window of this browser plays this save now/);
+      assert.match(problems[problems.length - 1], /此浏览器的另一个标签页或窗口正在玩这份存档/);
       first.store.write(save(100), false);
       await tick();
       assert.deepEqual(stored(idb.record('current')), save(2));
@@ -415,15 +421,15 @@ test('a damaged kept record is kept aside, reported, and play goes on from Index
   async (t) => {
     const good = seal({ format: 1, commit: 9, savedAt: 0, ints: { jinbi: 9 }, floats: {} });
     const cases = [
-      { name: 'not sealed', text: '{"format":1}', why: /not a sealed record/ },
+      { name: 'not sealed', text: '{"format":1}', why: /不是一条封好的记录/ },
       { name: 'a changed value', text: good.replace('"jinbi":9', '"jinbi":8'),
-        why: /checksum does not match/ },
-      { name: 'cut short', text: good.slice(0, -2), why: /checksum does not match/ },
+        why: /校验和对不上/ },
+      { name: 'cut short', text: good.slice(0, -2), why: /校验和对不上/ },
       { name: 'no commit count', text: seal({ format: 1, savedAt: 0, ints: {}, floats: {} }),
-        why: /no commit count/ },
+        why: /没有提交次数/ },
       { name: 'a value beyond 32 bits',
         text: seal({ format: 1, commit: 3, savedAt: 0, ints: { jinbi: 2 ** 40 }, floats: {} }),
-        why: /not a 32-bit number/ },
+        why: /不是 32 位的数/ },
     ];
     for (const c of cases) {
       await t.test(c.name, async () => {
@@ -435,7 +441,7 @@ test('a damaged kept record is kept aside, reported, and play goes on from Index
         assert.deepEqual(opened.record, save(5));
         assert.equal(opened.notices.length, 1);
         assert.match(opened.notices[0], c.why);
-        assert.match(opened.notices[0], /kept aside as "damaged-20261224-083005-newest"/);
+        assert.match(opened.notices[0], /已另存为“damaged-20261224-083005-newest”/);
         assert.equal(idb.record('damaged-20261224-083005-newest'), c.text);
         assert.equal(storage.getItem(NEWEST), null);
       });
@@ -453,8 +459,8 @@ test('a damaged record with a newer healthy copy kept is set aside, and the copy
     const opened = await store.open();
     assert.deepEqual(opened.record, save(7));
     assert.equal(opened.notices.length, 2);
-    assert.match(opened.notices[0], /could not be read.*kept aside as "damaged-20261224-083005"/);
-    assert.match(opened.notices[1], /newer copy .* the game goes on from that copy/);
+    assert.match(opened.notices[0], /无法读取.*已另存为“damaged-20261224-083005”/);
+    assert.match(opened.notices[1], /更新的存档.*游戏从这份存档继续/);
     await store.whenSettled();
     assert.equal(idb.record('damaged-20261224-083005'), 'hello');
     assert.deepEqual(stored(idb.record('current')), save(7));
@@ -469,7 +475,7 @@ test('a full localStorage is reported and loses nothing IndexedDB holds', async 
   store.write(save(6), true);
   store.flush();
   store.keepNewest();
-  assert.match(errors[0], /cannot keep the newest save in localStorage: the quota/);
+  assert.match(errors[0], /无法把最新存档留在 localStorage 中：the quota/);
   await store.whenSettled();
   const again = makeStore(idb, { localStorage: storage });
   assert.deepEqual((await again.store.open()).record, save(6));
