@@ -141,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
         // and all.
         Shown{"DataLineStays", "存档文件：\n/home/p/quellmark-20260102-123456.qmsave", kEn,
               Notation::Short, "Save file:\n/home/p/quellmark-20260102-123456.qmsave"},
+        Shown{"PageNoticeWithItsData",
+              "设置无法读取，已恢复为默认设置；原来的设置保存为：\nquellmark-settings.damaged-"
+              "20261226-065800 (/settings.ini line 1: sound is \"on\" or \"off\")",
+              kEn, Notation::Short,
+              "The settings could not be read and are back to their defaults; the old ones are "
+              "kept as:\nquellmark-settings.damaged-20261226-065800 (/settings.ini line 1: sound "
+              "is \"on\" or \"off\")"},
         Shown{"NestedStatusLine",
               "[Ads status] Banner广告 Loaded 完毕! ad != null: True Thread On MainThread: "
               "True | Time: 12/23/2026 20:45",

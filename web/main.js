@@ -57,11 +57,17 @@
   for (const type of ['keydown', 'keyup', 'keypress'])
     importBox.addEventListener(type, (e) => e.stopPropagation());
 
+  // A text of the game's as the player's language shows it, once the game runs.
+  function shownText(text) {
+    if (!page.module || page.failed) return text;
+    return page.module.ccall('qm_web_text', 'string', ['string'], [text]);
+  }
+
   // The page's own words (its paste box) in the game's language: each element keeps the
   // game's text it was written with, and asks the game how to show it.
   function translatePage() {
     if (!page.module || page.failed) return;
-    const show = (text) => page.module.ccall('qm_web_text', 'string', ['string'], [text]);
+    const show = shownText;
     for (const el of document.querySelectorAll('[data-text]')) {
       if (!el.dataset.text) el.dataset.text = el.textContent;
       el.textContent = show(el.dataset.text);
@@ -80,11 +86,11 @@
     const line = document.createElement('div');
     line.className = 'notice';
     const words = document.createElement('span');
-    words.textContent = text;
+    words.textContent = shownText(text);
     line.appendChild(words);
     if (action) {
       const button = document.createElement('button');
-      button.textContent = action.label;
+      button.textContent = shownText(action.label);
       button.addEventListener('click', (e) => {
         e.stopPropagation();
         action.run();
@@ -321,8 +327,8 @@
             console.error('quellmark: the damaged settings were not kept: ' + e);
           }
         }
-        notice('设置无法读取，已恢复为默认设置；原来的设置保存为 ' + SETTINGS_KEY + '.' + stamp +
-          '（' + problem + '）');
+        notice('设置无法读取，已恢复为默认设置；原来的设置保存为：\n' + SETTINGS_KEY + '.' +
+          stamp + ' (' + problem + ')');
       },
       // Runs once the game is compiled and the font and the save are here.
       preRun: [(m) => {
