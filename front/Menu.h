@@ -40,6 +40,8 @@ class Menu {
     // A panel shown over the menu (a child of kPanel, made after attach()): Esc closes it
     // before the menu.
     void addLayer(GameObject& panel);
+    // The menu's own panel in the scene it was attached to (none before).
+    GameObject* panel() const { return panel_.get(); }
 
     static constexpr const char* kCorner = "MenuBT";
     static constexpr const char* kPanel = "menuPanel";

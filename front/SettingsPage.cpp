@@ -56,7 +56,8 @@ SettingsPage::SettingsPage(Menu& menu, Settings& settings, std::function<void()>
 
 void SettingsPage::attach(Scene& scene) {
     if (panel_) return;
-    GameObject* menu = scene.findIncludingHidden(Menu::kPanel);
+    // The menu's own panel: a scene that outlived an earlier window still holds that one's.
+    GameObject* menu = menu_.panel();
     if (!menu) return;
     // Over the whole menu, so the menu's buttons under it take no click while it is up.
     GameObject* panel = kit::panel(scene, menu, kPanel, {0, 0}, {54, 96}, glm::vec4(0), false);
