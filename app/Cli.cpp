@@ -190,6 +190,7 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     if (!o.language.empty()) shot.settings().setLanguage(o.language);
     session.setWatcher([&] {
         presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
+        shot.afterFrame();
     });
     if (!o.script.empty()) {
         std::string error = playScript(o.script, session, std::cout);

@@ -11,6 +11,8 @@ void WorldBar::setFillAmount(float amount) {
         s->size.x = width * fill_;
         s->gameObject().transform().localPosition.x = -0.5f * width * (1.0f - fill_);
     }
+    // Only the look: a bar carries no rule, so hiding it changes nothing the rules see.
+    if (onlyWhenHurt) gameObject().setActive(fill_ < 1.0f);
 }
 
 }  // namespace qm

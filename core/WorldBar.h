@@ -13,6 +13,8 @@ class WorldBar : public Component {
   public:
     float width = 3.0f;
     Ref<Sprite> fill;
+    // Shown only while the bar is not full (an enemy's, so the crowd shows only the hurt).
+    bool onlyWhenHurt = false;
 
     float fillAmount() const { return fill_; }
     void setFillAmount(float amount);

@@ -20,7 +20,7 @@ class Scene;
 class Menu {
   public:
     struct Actions {
-        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave,
+        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave, records,
             openSettings;
         std::function<bool()> soundOn, fullscreen;
     };
@@ -38,13 +38,14 @@ class Menu {
     void refresh();
 
     // A panel shown over the menu (a child of kPanel, made after attach()): Esc closes it
-    // before the menu.
+    // before the menu, and closing the menu closes it too.
     void addLayer(GameObject& panel);
     // The menu's own panel in the scene it was attached to (none before).
     GameObject* panel() const { return panel_.get(); }
 
     static constexpr const char* kCorner = "MenuBT";
     static constexpr const char* kPanel = "menuPanel";
+    static constexpr const char* kRecords = "menuRecords";
 
   private:
     Actions actions_;

@@ -9,8 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/LuoJi.h"
+#include "front/BossBar.h"
+#include "front/Hints.h"
 #include "front/Menu.h"
+#include "front/RecordsPage.h"
 #include "front/SettingsPage.h"
+#include "game/SampleScene.h"
 #include "game/SceneKit.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -31,6 +36,9 @@ const glm::vec4 kBand = kit::rgb(0x1F2A22);
 const glm::vec4 kBandEdge = kit::rgb(0x3A4A3C);
 const glm::vec4 kSheet = kit::rgb(0x26324A, 0.97f);
 const glm::vec4 kShade = kit::rgb(0x000000, 0.45f);
+// A hint over the battle keeps above this line (world units): clear of the heroes and their
+// bars, the second one's too where it is drawn beside the first.
+constexpr float kHintFloor = -3.0f;
 
 // The world's bands (world units, y up): the battle from the tanks' entry down past the
 // heroes, and the economy's road between castle and mine.
@@ -265,7 +273,105 @@ struct Main {
     Rect economy;
     Rect full;
     Rect panels;  // where a panel over the game goes, clear of the figures
+    // Where a hint goes over the battle: under what lies over the top of the field, or at
+    // the foot of the battle that shows.
+    Rect hintTop, hintBottom;
 };
+
+// The multiplied gold's line shows only while a bonus runs.
+bool bonusRuns() {
+    const LuoJi* l = LuoJi::_luoji.get();
+    return l && l->shuangbeijinbitime > 0;
+}
+
+// The boss's bar across the top of the battle: the track, the fill inside it and the words
+// over both. Returns its rect, empty while no boss lives.
+Rect placeBossBar(Ctx& c, const Rect& across) {
+    GameObject* bar = c.find(BossBar::kBar);
+    if (!c.shown(bar)) return Rect{across.x, across.y, across.w, 0};
+    Rect r{across.x, across.y, across.w, c.lineHeight(ScreenPlan::kText) + 10};
+    c.place(bar, r, ScreenPlan::kText);
+    c.place(c.under(bar, BossBar::kFill), inset(r, 3, 3));
+    c.place(c.under(bar, BossBar::kText), inset(r, 6, 0), ScreenPlan::kText);
+    return r;
+}
+
+// A boss's arrival, across the middle of the battle: under the boss, over the heroes.
+void placeBanner(Ctx& c, const WorldView& battle) {
+    GameObject* banner = c.find(BossBar::kBanner);
+    if (!c.shown(banner)) return;
+    Rect view = battle.screenRect();
+    float em = ScreenPlan::kTitle + 4;
+    float h = 2 * c.lineHeight(em) + 20;
+    float w = std::min(view.w - 2 * kMargin, 380.0f);
+    Rect r{view.x + (view.w - w) * 0.5f, view.y + view.h * 0.45f - h * 0.5f, w, h};
+    c.place(banner, r, em);
+    c.place(c.under(banner, "bossBannerBack"), inset(r, 2));
+    c.place(c.under(banner, BossBar::kBannerText), inset(r, kMargin, 4), em);
+}
+
+// The hint shown (one at a time), next to what it points at, and a ring round that control.
+void placeHint(Ctx& c, const Main& m) {
+    const Hints::Hint* hint = nullptr;
+    GameObject* card = nullptr;
+    for (const Hints::Hint& h : Hints::hints())
+        if (GameObject* o = c.find(h.object); c.shown(o)) {
+            hint = &h;
+            card = o;
+        }
+    if (!hint) return;
+    bool side = ScreenPlan::sideways(c.viewport());
+    std::vector<const char*> targets;
+    bool mine = std::string_view(hint->object) == Hints::hints()[0].object;
+    if (mine)
+        targets = {"ShengjiJinkuangZongliang", "JinkuangShengjibt", ScreenPlan::kEconomyTab};
+    else if (std::string_view(hint->object) == Hints::hints()[1].object)
+        targets = {"KejiYemian"};
+    else
+        targets = {"Jiasu"};
+    // Upright the heads-up is on top and the economy at the foot; on its side the hint sits
+    // at the foot of the battle, nearest the thumbs.
+    Rect slot = !side && !mine ? m.hintTop : m.hintBottom;
+    float h = std::max(kRow + 6, 2 * c.lineHeight(ScreenPlan::kText) + 14);
+    float w = std::min(slot.w - 2 * kMargin, 420.0f);
+    Rect r{slot.x + (slot.w - w) * 0.5f, !side && !mine ? slot.y : slot.y + slot.h - h, w, h};
+    c.place(card, r, ScreenPlan::kText);
+    // The frame goes round the first of its controls the screen shows; none, none.
+    GameObject* ring = c.find(Hints::kRing);
+    for (const char* name : targets) {
+        GameObject* o = c.find(name);
+        auto* button = o ? o->getComponent<Button>() : nullptr;
+        if (!button || !c.shown(o) || c.out().isHidden(*o) || !c.out().isPlaced(*o)) continue;
+        Rect t = c.out().rectOf(*button);
+        const float e = 3;
+        const Rect edges[4] = {{t.x - e, t.y - e, t.w + 2 * e, e},
+                               {t.x - e, t.y + t.h, t.w + 2 * e, e},
+                               {t.x - e, t.y, e, t.h},
+                               {t.x + t.w, t.y, e, t.h}};
+        for (size_t i = 0; i < 4; ++i) c.place(c.under(ring, Hints::ringEdges()[i]), edges[i]);
+        return;
+    }
+    c.hide(ring);
+}
+
+// The records page over the menu: its title, its lines and the way back.
+void placeRecords(Ctx& c, const Rect& area) {
+    GameObject* page = c.find(RecordsPage::kPage);
+    if (!c.shown(page)) return;
+    c.place(page, Rect{0, 0, c.viewport().width, c.viewport().height});
+    float line = c.lineHeight(ScreenPlan::kCaption + 1) + 12;
+    auto count = static_cast<float>(RecordsPage::lineNames().size());
+    float h = 2 * kMargin + 34 + kGap + count * line + kRow + 6 + kGap;
+    Rect box = centred(area, std::min(area.w, 340.0f), std::min(area.h, h));
+    c.place(c.under(page, RecordsPage::kCard), box);
+    Rect in = inset(box, 2 * kMargin, kMargin);
+    cell(c, RecordsPage::kTitle, takeTop(in, 34), ScreenPlan::kTitle);
+    Rect back = takeBottom(in, kRow + 6);
+    c.place(c.under(page, RecordsPage::kBack), centred(back, std::min(back.w, 200.0f), back.h));
+    std::vector<Rect> lines = rows(in, static_cast<int>(count), 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+        c.place(c.under(page, RecordsPage::lineNames()[i]), lines[i], ScreenPlan::kCaption + 1);
+}
 
 // ---- Panels, laid out alike upright and on the side where they fit both ----
 
@@ -919,14 +1025,29 @@ Main portrait(Ctx& c, bool economyOpen) {
     c.out().views.insert(c.out().views.begin(), battle);
     m.battle = battle;
 
-    // The multiplied gold's line, over the top of the field (two when it is too long for one).
-    float goldLines =
-        c.textWidth("shuangbeijinbitxt", ScreenPlan::kLeast) > wide.w - 2 * kMargin ? 2.0f : 1.0f;
-    Rect gold{wide.x, wide.y, wide.w, goldLines * c.lineHeight(ScreenPlan::kLeast) + 4};
-    c.backdrop(gold, kShade, true);
-    cell(c, "shuangbeijinbitxt", inset(gold, kMargin, 0), ScreenPlan::kLeast);
-    c.out().warning = Rect{wide.x + kMargin, gold.y + gold.h + 6, wide.w - 2 * kMargin, 40};
-    m.panels = wide;
+    // Over the top of the field: the multiplied gold's line while a bonus runs, the boss's
+    // bar while a boss lives.
+    float y = m.field.y;
+    if (bonusRuns()) {
+        // Two lines when the words are too long for one.
+        float goldLines =
+            c.textWidth("shuangbeijinbitxt", ScreenPlan::kLeast) > m.field.w - 2 * kMargin ? 2.0f
+                                                                                           : 1.0f;
+        Rect gold{m.field.x, y, m.field.w, goldLines * c.lineHeight(ScreenPlan::kLeast) + 4};
+        c.backdrop(gold, kShade, true);
+        cell(c, "shuangbeijinbitxt", inset(gold, kMargin, 0), ScreenPlan::kLeast);
+        y += gold.h;
+    } else {
+        c.hide("shuangbeijinbitxt");
+    }
+    Rect boss = placeBossBar(c, Rect{m.field.x + kMargin, y + kGap, m.field.w - 2 * kMargin, 0});
+    if (boss.h > 0) y = boss.y + boss.h;
+    c.out().warning = Rect{m.field.x + kMargin, y + 6, m.field.w - 2 * kMargin, 40};
+    m.hintTop = Rect{m.field.x, y + kGap, m.field.w, 0};
+    float floor =
+        std::min(battle.toScreen(glm::vec3(0, kHintFloor, 0)).y, shown.y + shown.h - kGap);
+    m.hintBottom = Rect{m.field.x, m.field.y, m.field.w, floor - m.field.y};
+    m.panels = m.field;
     return m;
 }
 
@@ -975,7 +1096,7 @@ Main landscape(Ctx& c) {
     // (large text on a small phone) scrolls.
     Rect col = inset(leftColumn, kMargin, kMargin);
     float lhFigure = c.lineHeight(ScreenPlan::kFigure), lhText = c.lineHeight(ScreenPlan::kText);
-    float goldLine = 2 * c.lineHeight(ScreenPlan::kLeast) + 2;
+    float goldLine = bonusRuns() ? 2 * c.lineHeight(ScreenPlan::kLeast) + 2 : 0.0f;
     std::vector<GameObject*> controls = headsUpControls(c);
     controls.push_back(c.find(Menu::kCorner));
     controls.push_back(c.find("adsTestOpen"));
@@ -987,7 +1108,10 @@ Main landscape(Ctx& c) {
     for (const char* name : kFigures)
         cell(c, name, takeTop(col, lhFigure + 4, 2), ScreenPlan::kFigure, kLeastFigure);
     for (const char* name : kMinor) cell(c, name, takeTop(col, lhText + 2, 2), ScreenPlan::kText);
-    cell(c, "shuangbeijinbitxt", takeTop(col, goldLine, kGap), ScreenPlan::kLeast);
+    if (bonusRuns())
+        cell(c, "shuangbeijinbitxt", takeTop(col, goldLine, kGap), ScreenPlan::kLeast);
+    else
+        c.hide("shuangbeijinbitxt");
     Rect grid = takeBottom(col, gridHeight, 0);
     std::vector<Rect> gridRows = rows(grid, std::max(1, lines), kGap);
     for (size_t i = 0; i < controls.size(); ++i) {
@@ -1003,7 +1127,13 @@ Main landscape(Ctx& c) {
     placeExperience(c, takeBottom(r, 6, kGap));
     m.economy = rightColumn;
     placeEconomy(c, r);
-    c.out().warning = Rect{m.field.x + kMargin, m.field.y + 8, m.field.w - 2 * kMargin, 40};
+    Rect bar =
+        placeBossBar(c, Rect{m.field.x + kMargin, m.field.y + kMargin, m.field.w - 2 * kMargin, 0});
+    float below = bar.h > 0 ? bar.y + bar.h : m.field.y;
+    c.out().warning = Rect{m.field.x + kMargin, below + 8, m.field.w - 2 * kMargin, 40};
+    m.hintTop = Rect{m.field.x, below + kGap, m.field.w, 0};
+    m.hintBottom = Rect{m.field.x, m.field.y, m.field.w,
+                        battle.toScreen(glm::vec3(0, kHintFloor, 0)).y - m.field.y};
     m.panels = Rect{m.field.x, safe.y, rightColumn.x + rightColumn.w - m.field.x, safe.h};
     return m;
 }
@@ -1054,6 +1184,7 @@ std::uint64_t ScreenPlan::shapeKey(const Scene& scene, const Viewport& v) const 
         for (char ch : id) d.add(ch);
         d.add(offset);
     }
+    d.add(bonusRuns());
     // What is shown, and where the skill cards stand: the rules move them to their slots.
     struct Walk {
         Digest& d;
@@ -1147,6 +1278,28 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& scree
     placeAds(c, m.full, m.field);
     placeMenu(c, inset(m.full, kMargin));
     placeSavePanels(c, inset(m.full, kMargin));
+    placeRecords(c, inset(m.full, kMargin));
+    // The boss's bar and banner and the hints belong to the open battle: a screen or panel
+    // over it takes them away while it is up (the hints stay beside the mine's and the
+    // castle's upgrades, which leave the battle in view).
+    bool covered = c.shown(c.find(Menu::kPanel)), hintsAway = covered;
+    for (const std::string& name : sampleScenePanels())
+        if (c.shown(c.find(name))) {
+            hintsAway = true;
+            if (name != "jinkuangshengjimianban" && name != "chengbaoshengjimianban")
+                covered = true;
+        }
+    if (covered) {
+        c.hide(BossBar::kBar);
+        c.hide(BossBar::kBanner);
+    } else {
+        placeBanner(c, m.battle);
+    }
+    if (hintsAway) {
+        for (const Hints::Hint& h : Hints::hints()) c.hide(h.object);
+        c.hide(Hints::kRing);
+    } else
+        placeHint(c, m);
     // A scroll that is gone (its panel closed) starts at its top when it comes back.
     scrolled_.clear();
     for (const ScreenLayout::Scroll& s : layout_.scrolls) scrolled_[s.id] = s.offset;

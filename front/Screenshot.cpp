@@ -17,6 +17,7 @@
 
 #include "front/LayoutReport.h"
 #include "front/Menu.h"
+#include "front/Overlay.h"
 #include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
 #include "front/SettingsPage.h"
@@ -123,11 +124,13 @@ std::string writeFile(const std::string& given, const std::vector<unsigned char>
 
 }  // namespace
 
-Screenshot::Screenshot(Session& session) : session_(session) {
+Screenshot::Screenshot(Session& session)
+    : session_(session), overlay_(std::make_unique<Overlay>(session.store())) {
     Menu::Actions actions;
     actions.exportSave = [this] { saves_->exportSave(); };
     actions.importSave = [this] { saves_->importSave(); };
     actions.openSettings = [this] { settingsPage_->open(); };
+    actions.records = [this] { overlay_->openRecords(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
     // The page changes this picture's settings; a picture keeps nothing.
     settingsPage_ = std::make_unique<SettingsPage>(*menu_, settings_, nullptr);
@@ -138,18 +141,26 @@ Screenshot::Screenshot(Session& session) : session_(session) {
         return std::vector<std::string>{"存档文件：", fileName};
     };
     saves_ = std::make_unique<SavePanels>(session_, *menu_, exits);
-    auto attach = [this](Scene& scene) {
-        menu_->attach(scene);
-        settingsPage_->attach(scene);
-        saves_->attach(scene);
-        plan_->attach(scene);
-    };
-    session_.engine().setSceneLoaded(attach);
+    session_.engine().setSceneLoaded([this](Scene& scene) { attach(scene); });
     if (Scene* scene = session_.engine().scene()) attach(*scene);
+    session_.setWatcher([this] { afterFrame(); });
 }
 
 Screenshot::~Screenshot() {
     session_.engine().setSceneLoaded(nullptr);
+    session_.setWatcher(nullptr);
+}
+
+void Screenshot::attach(Scene& scene) {
+    menu_->attach(scene);
+    settingsPage_->attach(scene);
+    saves_->attach(scene);
+    plan_->attach(scene);
+    overlay_->attach(scene, *menu_);
+}
+
+void Screenshot::afterFrame() {
+    overlay_->afterFrame(session_.engine().scene(), static_cast<float>(Session::kFrame));
 }
 
 Viewport Screenshot::viewport(int width, int height) {
@@ -163,7 +174,7 @@ namespace {
 
 // Draws the session's scene once, as a window of that size lays it out, then hands the
 // renderer and the layout to `after`.
-std::string drawOnce(Session& session, ScreenPlan& plan, const Settings& settings,
+std::string drawOnce(Session& session, ScreenPlan& plan, Overlay& overlay, const Settings& settings,
                      const Viewport& viewport, Surface& surface,
                      const std::function<void(Renderer&, const ScreenLayout&)>& after) {
     FontChoice fonts = findFonts();
@@ -183,6 +194,7 @@ std::string drawOnce(Session& session, ScreenPlan& plan, const Settings& setting
     plan.setTextScale(textScaleOf(settings.textSize()));
     Scene* scene = session.engine().scene();
     if (scene) {
+        overlay.prepare(*scene);
         const ScreenLayout& layout = plan.layout(*scene, viewport);
         renderer.draw(scene, Renderer::Pointer{}, layout);
         if (!session.store().saveProblem().empty()) renderer.drawWarning(kSaveFailedWarning);
@@ -201,7 +213,7 @@ std::string drawOnce(Session& session, ScreenPlan& plan, const Settings& setting
 
 std::string Screenshot::save(const std::string& path, const Viewport& viewport) {
     Surface surface(nullptr, SDL_FreeSurface);
-    std::string error = drawOnce(session_, *plan_, settings_, viewport, surface,
+    std::string error = drawOnce(session_, *plan_, *overlay_, settings_, viewport, surface,
                                  [](Renderer&, const ScreenLayout&) {});
     if (!error.empty()) return error;
     Buffer png;
@@ -213,7 +225,7 @@ std::string Screenshot::save(const std::string& path, const Viewport& viewport) 
 
 std::string Screenshot::layout(const Viewport& viewport, nlohmann::json& out) {
     Surface surface(nullptr, SDL_FreeSurface);
-    return drawOnce(session_, *plan_, settings_, viewport, surface,
+    return drawOnce(session_, *plan_, *overlay_, settings_, viewport, surface,
                     [&](Renderer& renderer, const ScreenLayout& layout) {
                         const Scene* scene = session_.engine().scene();
                         out = scene ? layoutReport(*scene, layout, renderer.drawn())

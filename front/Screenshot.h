@@ -11,15 +11,19 @@
 namespace qm {
 
 class Menu;
+class Overlay;
 class SavePanels;
+class Scene;
 class ScreenPlan;
 class SettingsPage;
 class Session;
 
 // Frames of the game as a window of some size shows them, drawn in memory by SDL's software
 // renderer: no display, window or GPU is needed. Made before the session plays, it puts the
-// window's own controls (the menu's, the economy tab) on every scene the session loads, so a
-// script can press them as a player would.
+// window's own controls (the menu's, the economy tab) and the front end's overlay (the boss
+// bar, the hints, the records) on every scene the session loads, so a script can press them
+// as a player would, and watches every frame for the overlay. A caller that sets the
+// session's watcher itself calls afterFrame() from it.
 class Screenshot {
   public:
     explicit Screenshot(Session& session);
@@ -28,6 +32,10 @@ class Screenshot {
     Screenshot& operator=(const Screenshot&) = delete;
 
     ScreenPlan& plan() { return *plan_; }
+    Overlay& overlay() { return *overlay_; }
+    Menu& menu() { return *menu_; }
+    // What the window does after each frame for the overlay.
+    void afterFrame();
     // The player's settings the pictures show (language, notation, text size, colour-safe);
     // the settings page of the menu changes them as the window's does.
     Settings& settings() { return settings_; }
@@ -44,7 +52,10 @@ class Screenshot {
     static Viewport viewport(int width, int height);
 
   private:
+    void attach(Scene& scene);
+
     Session& session_;
+    std::unique_ptr<Overlay> overlay_;
     Settings settings_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<SettingsPage> settingsPage_;

@@ -44,10 +44,12 @@ Window::Window(Session& session, Options options)
     : session_(session), options_(options), settings_(options_.settingsPath) {
     sound_ = std::make_unique<Sound>();
     presentation_ = std::make_unique<Presentation>(sound_.get());
+    overlay_ = std::make_unique<Overlay>(session_.store());
     Menu::Actions actions;
     actions.toggleSound = [this] { toggleSound(); };
     actions.toggleFullscreen = [this] { toggleFullscreen(); };
     actions.quit = [this] { quit_ = true; };
+    actions.records = [this] { overlay_->openRecords(); };
     actions.soundOn = [this] { return !sound_->muted(); };
     actions.fullscreen = [this] {
         return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -194,12 +196,14 @@ bool Window::step() {
         settingsPage_->attach(*scene);
         plan_->attach(*scene);
         saves_->attach(*scene);
+        overlay_->attach(*scene, *menu_);
     }
     // With the menu open the game stands still: no frame runs, so nothing in it moves.
     if (!menu_->isOpen()) {
         // The engine's clock caps a long stall itself.
         session_.frames(1, real);
         presentation_->afterFrame(session_.engine().scene(), static_cast<float>(real));
+        overlay_->afterFrame(session_.engine().scene(), static_cast<float>(real));
     }
     draw(false);
     // Vsync is not to be trusted (software renderers claim it): never more than 60 frames.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "front/Menu.h"
+#include "front/Overlay.h"
 #include "front/Presentation.h"
 #include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
@@ -67,6 +68,7 @@ class Window {
     SettingsPage& settingsPage() { return *settingsPage_; }
     // The player's settings as the window plays with them.
     const Settings& settings() const { return settings_; }
+    Overlay& overlay() { return *overlay_; }
     SavePanels& saves() { return *saves_; }
     Sound& sound() { return *sound_; }
     ScreenPlan& plan() { return *plan_; }
@@ -136,6 +138,7 @@ class Window {
     bool dragged_ = false;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Presentation> presentation_;
+    std::unique_ptr<Overlay> overlay_;
     std::unique_ptr<Menu> menu_;
     std::unique_ptr<SettingsPage> settingsPage_;
     std::unique_ptr<ScreenPlan> plan_;

@@ -219,7 +219,8 @@ void buildCompanionScreen(SceneBuild& b) {
 void buildCompanion(SceneBuild& b) {
     Scene& scene = b.scene;
     GameObject* companion = kit::object(scene, nullptr, "fuji", {-8, -18.5f});
-    kit::sprite(*companion, Sprite::Shape::Diamond, {2.4f, 2.4f}, kit::rgb(0x93C47D), 9);
+    // Which of the six it is shows once it is chosen: the window dresses it (front end).
+    kit::picture(*companion, Art::Companion, {3.0f, 3.0f}, 9);
     auto* fuji = companion->addComponent<FuJi>();
     fuji->xinxitishi = Prefab("xinxitishi", [](Scene& s) {
         GameObject* note = s.createObject("xinxitishi");

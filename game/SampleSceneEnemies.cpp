@@ -43,6 +43,16 @@ WorldBar* worldBar(Scene& s, GameObject* parent, std::string_view name, glm::vec
     return bar;
 }
 
+// An enemy's bar shows only once it is hurt: a crowd at full health is a crowd, not a wall
+// of bars.
+WorldBar* hurtBar(Scene& s, GameObject* parent, std::string_view name, glm::vec2 at, float width,
+                  glm::vec4 colour) {
+    WorldBar* bar = worldBar(s, parent, name, at, width, colour);
+    bar->onlyWhenHurt = true;
+    bar->gameObject().setActive(false);
+    return bar;
+}
+
 // The shots and effects every enemy shares.
 struct EnemyTemplates {
     Prefab number, smallBlast, bigBlast, coin, bullet, pulse, shell;
@@ -84,7 +94,7 @@ EnemyTemplates buildTemplates() {
     t.bullet = Prefab("zidanwuti", [](Scene& s) {
         GameObject* o = s.createObject("zidanwuti");
         o->setTag("zidan");
-        kit::picture(*o, Art::TankShell, {0.35f, 1.2f}, kShot);
+        kit::picture(*o, Art::TankShell, {0.5f, 1.4f}, kShot);
         Collider::circle(*o, 0.3f, false);
         o->addComponent<TankeZidan>();
         return o;
@@ -109,11 +119,15 @@ EnemyTemplates buildTemplates() {
 }
 
 // One tank, facing up. Child 0 is the gun, child 1 the aim point (with the turret's look),
-// child 2 the bar holder, which the tank keeps on itself and level.
+// child 2 the bar holder, which the tank keeps on itself and level. It wears the look of the
+// band of ten stages it is made in, the stage its hit points come from; the footprint and
+// the body are the same in every band.
 GameObject* buildTank(Scene& s, const EnemyTemplates& t) {
+    const LuoJi* run = LuoJi::_luoji.get();
+    const int tier = tankTierOf(run ? run->guanka : 1);
     GameObject* tank = s.createObject("tanke");
     tank->setTag("tanke");
-    kit::picture(*tank, Art::TankHull, {2.4f, 2.8f}, kBody);
+    kit::picture(*tank, tankHullOf(tier), {2.4f, 2.8f}, kBody);
     Collider::circle(*tank, 1.3f, false);
     auto* rule = tank->addComponent<Tangke>();
     rule->tankeZongwuti = tank;
@@ -128,15 +142,17 @@ GameObject* buildTank(Scene& s, const EnemyTemplates& t) {
     fire->tankefanshangzidan = t.pulse;
 
     GameObject* aim = kit::object(s, tank, "miaozhundian", {0, 0});
-    kit::picture(*aim, Art::TankTurret, {1.4f, 1.4f}, kBody + 2);
+    kit::picture(*aim, tankTurretOf(tier), {1.4f, 1.4f}, kBody + 2);
 
     GameObject* holder = kit::object(s, tank, "tankexuetiaoweizhi", {0, 0});
     rule->tankexuetiaoweizhi = holder;
-    rule->tankexuetiao = worldBar(s, holder, "tankexuetiao", {0, 2.4f}, 3.0f, kit::rgb(0xE53935));
+    rule->tankexuetiao = hurtBar(s, holder, "tankexuetiao", {0, 2.4f}, 3.0f, kit::rgb(0xE53935));
     return tank;
 }
 
-// The nine bosses each have a picture of their own; later ones are bigger.
+// The nine bosses each have a picture of their own; later ones are bigger. The body (its hit
+// circle, where its gun and bar sit) keeps the size the rules were tried with; the picture
+// is drawn larger than it, so a boss stands out of the crowd by its size too.
 struct BossLook {
     Art art;
     glm::vec2 size;
@@ -146,6 +162,7 @@ constexpr BossLook kBossLooks[9] = {
     {Art::Boss4, {6.0f, 5.5f}}, {Art::Boss5, {6.5f, 5.0f}}, {Art::Boss6, {7.0f, 6.0f}},
     {Art::Boss7, {6.5f, 6.5f}}, {Art::Boss8, {7.0f, 6.5f}}, {Art::Boss9, {8.0f, 6.0f}},
 };
+constexpr float kBossDrawn = 1.25f;
 
 // Child 0 is the gun, child 1 the aim point, child 2 the firing effect, child 3 the bar.
 GameObject* buildBoss(Scene& s, int kind, const EnemyTemplates& t) {
@@ -153,13 +170,14 @@ GameObject* buildBoss(Scene& s, int kind, const EnemyTemplates& t) {
     std::string name = "boss0" + std::to_string(kind) + "wuti";
     GameObject* boss = s.createObject(name);
     boss->setTag("tanke");
-    kit::picture(*boss, look.art, look.size, kBody - 1);
+    kit::picture(*boss, look.art, look.size * kBossDrawn, kBody - 1);
     Collider::circle(*boss, 0.5f * std::min(look.size.x, look.size.y), false);
     boss->addComponent<Animator>();
     auto* rule = boss->addComponent<Boss>();
     rule->baozhawuti = t.bigBlast;
 
     float top = 0.5f * look.size.y;
+    float drawnTop = top * kBossDrawn;
     GameObject* gun = kit::object(s, boss, "bossfasheqi", {0, top + 0.5f});
     kit::picture(*gun, Art::BossMortar, {1.0f, 1.6f}, kBody);
     gun->addComponent<BossFasheeqi>()->bosszidan = t.shell;
@@ -173,7 +191,9 @@ GameObject* buildBoss(Scene& s, int kind, const EnemyTemplates& t) {
     flash->setActive(false);
     rule->fashexiaoguo = flash;
 
-    rule->bossxuetiao = worldBar(s, boss, "bossxuetiao", {0, top + 2.6f}, 7.0f, kit::rgb(0xFF6F00));
+    // Over the drawn picture; the window's boss bar on top of the field says the same.
+    rule->bossxuetiao =
+        hurtBar(s, boss, "bossxuetiao", {0, drawnTop + 1.6f}, 7.0f, kit::rgb(0xFF6F00));
     return boss;
 }
 

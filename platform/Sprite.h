@@ -32,6 +32,9 @@ class Sprite : public Component {
     // Never moves once made, and lies under everything that does: drawn once onto the
     // ground instead of every frame.
     bool still = false;
+    // Drawn this far from where its object stands (world units): a look only, which no rule
+    // sees, so a front end can set apart two units that stand on one spot.
+    glm::vec2 shift{0.0f};
 
     glm::vec4 drawnColor() const { return baseColor * color; }
 

@@ -96,18 +96,143 @@ void treads(ArtCanvas& c, V half, float treadWidth, bool acrossX) {
     }
 }
 
-void tankHull(ArtCanvas& c, V s, int, int) {
+// The crowd's looks, one a band of ten stages: each its own colour and build on the same
+// footprint, so a glance tells stage 75 from stage 99. None is the heroes' blue or the
+// field's green, and each reads on every difficulty's ground.
+struct TankLook {
+    std::uint32_t body, dark, light;
+};
+constexpr TankLook kTankLooks[kTankTiers] = {
+    {0xb8423c, 0x7a2623, 0xe07a62},  // 1-9: rust red, the plain tank
+    {0xe8822a, 0x9c4f12, 0xffc078},  // 10-19: orange, armoured skirts
+    {0xd9b648, 0x8f7420, 0xf7e694},  // 20-29: sand, a wedge nose
+    {0xc9458a, 0x7a1f4c, 0xf29cc8},  // 30-39: magenta, twin exhausts
+    {0x7b55c7, 0x47307a, 0xbca6f2},  // 40-49: violet, a six-sided hull
+    {0x7b8494, 0x3d434f, 0xc9d0dc},  // 50-59: gunmetal, a dozer blade and red eyes
+    {0xe4e0d4, 0x8f8a7c, 0xffffff},  // 60-69: ivory, black chevrons
+    {0x1fa89c, 0x0d5e57, 0x7ee8dc},  // 70-79: teal, hovering on four pods
+    {0x8a5a32, 0x4a2f18, 0xcf9c68},  // 80-89: brown, wide tracks and sponsons
+    {0x2a2428, 0x0f0b0d, 0xf2c14e},  // 90-99: black and gold, the elite
+};
+
+void tankHull(ArtCanvas& c, V s, int tier) {
+    const TankLook& look = kTankLooks[tier];
+    glm::vec4 body = rgb(look.body), dark = rgb(look.dark), light = rgb(look.light);
     V h = s * 0.5f;
-    treads(c, h, 0.62f, false);
-    c.roundRect(V(0, -0.05f), V(h.x - 0.42f, h.y - 0.22f), 0.2f, solid(kEnemy));
-    c.roundRect(V(0, h.y - 0.55f), V(h.x - 0.6f, 0.22f), 0.1f, solid(kEnemyLight, 0.08f));
-    c.roundRect(V(0, -h.y + 0.45f), V(h.x - 0.65f, 0.16f), 0.08f, solid(kEnemyDark, 0.08f));
+    switch (tier) {
+        case 1:  // skirts bolted over the tracks
+            treads(c, h, 0.62f, false);
+            for (float side : {-1.0f, 1.0f}) {
+                c.roundRect(V(side * (h.x - 0.32f), 0), V(0.27f, h.y - 0.2f), 0.1f, solid(dark));
+                for (float y : {-0.8f, 0.0f, 0.8f})
+                    c.circle(V(side * (h.x - 0.32f), y), 0.08f, flat(light));
+            }
+            c.roundRect(V(0, -0.05f), V(h.x - 0.6f, h.y - 0.2f), 0.08f, solid(body));
+            c.roundRect(V(0, h.y - 0.5f), V(h.x - 0.75f, 0.16f), 0.05f, solid(light, 0.08f));
+            break;
+        case 2:  // a wedge nose
+            treads(c, h, 0.62f, false);
+            c.polygon({{-h.x + 0.45f, -h.y + 0.2f},
+                       {h.x - 0.45f, -h.y + 0.2f},
+                       {h.x - 0.45f, h.y * 0.35f},
+                       {0, h.y - 0.05f},
+                       {-h.x + 0.45f, h.y * 0.35f}},
+                      solid(body));
+            c.polygon({{-0.4f, h.y * 0.3f}, {0, h.y - 0.4f}, {0.4f, h.y * 0.3f}, {0, h.y * 0.55f}},
+                      solid(light, 0.07f));
+            c.roundRect(V(0, -h.y + 0.45f), V(h.x - 0.7f, 0.14f), 0.05f, solid(dark, 0.07f));
+            break;
+        case 3:  // twin exhausts at the back, a bumper in front
+            treads(c, h, 0.62f, false);
+            c.roundRect(V(0, -0.05f), V(h.x - 0.42f, h.y - 0.3f), 0.3f, solid(body));
+            for (float side : {-1.0f, 1.0f}) {
+                c.circle(V(side * 0.36f, -h.y + 0.42f), 0.2f, solid(dark, 0.07f));
+                c.circle(V(side * 0.36f, -h.y + 0.42f), 0.08f, flat(kInk));
+            }
+            c.roundRect(V(0, h.y - 0.22f), V(h.x - 0.25f, 0.12f), 0.06f, solid(light, 0.07f));
+            break;
+        case 4: {  // a six-sided hull
+            treads(c, h, 0.62f, false);
+            std::vector<V> hex = regular(V(0, -0.05f), h.y - 0.3f, 6, 0.0f);
+            for (V& p : hex) p.x *= 0.72f;
+            c.polygon(hex, solid(body));
+            std::vector<V> inner = regular(V(0, -0.05f), h.y * 0.5f, 6, 0.0f);
+            for (V& p : inner) p.x *= 0.72f;
+            c.polygon(inner, solid(light, 0.07f));
+            break;
+        }
+        case 5:  // a dozer blade and two red eyes
+            treads(c, h, 0.62f, false);
+            c.roundRect(V(0, -0.15f), V(h.x - 0.42f, h.y - 0.35f), 0.2f, solid(body));
+            c.roundRect(V(0, h.y - 0.2f), V(h.x - 0.02f, 0.17f), 0.06f, solid(light));
+            for (float side : {-1.0f, 1.0f}) {
+                c.glow(V(side * 0.4f, h.y - 0.62f), 0.26f, rgb(0xff3d00, 0.8f));
+                c.circle(V(side * 0.4f, h.y - 0.62f), 0.09f, flat(rgb(0xffab91)));
+            }
+            break;
+        case 6:  // ivory armour striped with black chevrons
+            treads(c, h, 0.62f, false);
+            c.roundRect(V(0, -0.05f), V(h.x - 0.42f, h.y - 0.22f), 0.12f, solid(body));
+            for (float y : {0.55f, -0.35f}) {
+                c.line(V(-0.5f, y - 0.3f), V(0, y), 0.16f, kInk);
+                c.line(V(0, y), V(0.5f, y - 0.3f), 0.16f, kInk);
+            }
+            break;
+        case 7:  // hovering on four pods, no tracks
+            for (V p : {V(-h.x + 0.38f, h.y - 0.45f), V(h.x - 0.38f, h.y - 0.45f),
+                        V(-h.x + 0.38f, -h.y + 0.45f), V(h.x - 0.38f, -h.y + 0.45f)}) {
+                c.circle(p, 0.36f, solid(kSteel));
+                c.ring(p, 0.22f, 0.07f, flat(light));
+            }
+            c.ellipse(V(0, 0), V(h.x - 0.45f, h.y - 0.15f), solid(body));
+            c.ellipse(V(0, h.y * 0.45f), V(0.32f, 0.22f), solid(light, 0.07f));
+            break;
+        case 8:  // wide tracks and a sponson each side
+            treads(c, h, 0.74f, false);
+            c.polygon({{-h.x + 0.55f, -h.y + 0.25f},
+                       {h.x - 0.55f, -h.y + 0.25f},
+                       {h.x - 0.55f, h.y - 0.55f},
+                       {h.x - 0.85f, h.y - 0.2f},
+                       {-h.x + 0.85f, h.y - 0.2f},
+                       {-h.x + 0.55f, h.y - 0.55f}},
+                      solid(body));
+            for (float side : {-1.0f, 1.0f})
+                c.roundRect(V(side * (h.x - 0.55f), -0.25f), V(0.2f, 0.42f), 0.06f, solid(dark));
+            c.roundRect(V(0, -h.y + 0.55f), V(0.5f, 0.13f), 0.04f, solid(light, 0.07f));
+            break;
+        case 9:  // the elite: black armour, gold trim and chevrons, a spiked nose
+            treads(c, h, 0.62f, false);
+            c.polygon({{-h.x + 0.42f, -h.y + 0.22f},
+                       {h.x - 0.42f, -h.y + 0.22f},
+                       {h.x - 0.42f, h.y - 0.45f},
+                       {0.25f, h.y - 0.45f},
+                       {0, h.y - 0.1f},
+                       {-0.25f, h.y - 0.45f},
+                       {-h.x + 0.42f, h.y - 0.45f}},
+                      solid(body));
+            c.ring(V(0, -0.05f), 0.62f, 0.07f, flat(light));
+            for (float y : {-0.55f, -0.9f}) {
+                c.line(V(-0.45f, y - 0.2f), V(0, y), 0.1f, light);
+                c.line(V(0, y), V(0.45f, y - 0.2f), 0.1f, light);
+            }
+            break;
+        default:  // the plain tank of the first stages
+            treads(c, h, 0.62f, false);
+            c.roundRect(V(0, -0.05f), V(h.x - 0.42f, h.y - 0.22f), 0.2f, solid(body));
+            c.roundRect(V(0, h.y - 0.55f), V(h.x - 0.6f, 0.22f), 0.1f, solid(light, 0.08f));
+            c.roundRect(V(0, -h.y + 0.45f), V(h.x - 0.65f, 0.16f), 0.08f, solid(dark, 0.08f));
+            break;
+    }
 }
 
-void tankTurret(ArtCanvas& c, V s, int, int) {
+void tankTurret(ArtCanvas& c, V s, int tier) {
+    const TankLook& look = kTankLooks[tier];
+    glm::vec4 dark = rgb(look.dark), light = rgb(look.light);
     float r = s.x * 0.5f;
-    c.circle(V(0), r * 0.92f, solid(kEnemyDark));
-    c.circle(V(-r * 0.15f, r * 0.1f), r * 0.45f, solid(mix(kEnemyDark, kEnemyLight, 0.45f), 0.08f));
+    c.circle(V(0), r * 0.92f, solid(tier >= 6 ? rgb(look.body) : dark));
+    // The later bands wear a ring round the hatch; the elite's is gold.
+    if (tier >= 5) c.ring(V(0), r * 0.62f, 0.08f, flat(tier == 9 ? light : mix(dark, light, 0.5f)));
+    c.circle(V(-r * 0.15f, r * 0.1f), r * 0.42f, solid(mix(dark, light, 0.45f), 0.08f));
 }
 
 void tankBarrel(ArtCanvas& c, V s, int, int) {
@@ -159,11 +284,14 @@ void bloodShield(ArtCanvas& c, V s, int, int) {
     c.glow(V(-r * 0.4f, r * 0.45f), r * 0.35f, rgb(0xffffff, 0.35f));
 }
 
-// Nine bosses: one body plan each, in the colour of their look.
+// Nine bosses: one body plan each, in a colour unlike the crowd they come with (boss k comes
+// at stage 10k, with the crowd of that band) and unlike the heroes' blue.
+constexpr std::uint32_t kBossColours[9] = {0x8e24aa, 0xd32f2f, 0xf4511e, 0xb0bec5, 0xd81b60,
+                                           0xffb300, 0xab47bc, 0xfdd835, 0x00bcd4};
+
 void bossBody(ArtCanvas& c, V s, int kind) {
     V h = s * 0.5f;
-    const std::uint32_t colours[9] = {0x7e57c2, 0x1e88e5, 0xf4511e, 0x43a047, 0xd81b60,
-                                      0x7cb342, 0x00acc1, 0xfdd835, 0xb71c1c};
+    const std::uint32_t* colours = kBossColours;
     glm::vec4 body = rgb(colours[kind - 1]);
     glm::vec4 dark = mix(body, kInk, 0.45f);
     glm::vec4 light = mix(body, kWhite, 0.35f);
@@ -267,6 +395,71 @@ void bossCore(ArtCanvas& c, V s, int, int) {
     c.glow(V(0), r * 0.75f, rgb(0xfff59d, 0.9f));
 }
 
+// A boss stands in a ring of warning light, so it reads as the boss in any crowd.
+void bossAura(ArtCanvas& c, V s, int, int) {
+    float r = s.x * 0.5f;
+    c.glow(V(0), r * 0.98f, rgb(0xff1744, 0.5f));
+    c.ring(V(0), r * 0.84f, r * 0.06f, flat(rgb(0xffd740, 0.95f)));
+    for (V p : regular(V(0), r * 0.84f, 12)) c.circle(p, r * 0.06f, flat(rgb(0xfff8e1)));
+    c.ring(V(0), r * 0.7f, r * 0.025f, flat(rgb(0xff5252, 0.7f)));
+}
+
+// ---- Companions ----
+
+// The companions are built like the heroes, in their blue, each on a small hover pad with
+// its own emblem and accent: gold, hit points, mana, healing, mana back, experience.
+void companion(ArtCanvas& c, V s, int choice) {
+    float r = s.x * 0.5f;
+    const std::uint32_t accents[7] = {0x90a4ae, 0xffd54f, 0xef5350, 0x7e57c2,
+                                      0x66bb6a, 0x29b6f6, 0xffa726};
+    glm::vec4 accent = rgb(accents[choice]);
+    // Four little thrusters round a round body.
+    for (V p : regular(V(0), r * 0.72f, 4, kPi / 4)) {
+        c.circle(p, r * 0.24f, solid(kHeroDark, 0.07f));
+        c.circle(p, r * 0.11f, flat(mix(accent, kWhite, 0.3f)));
+    }
+    c.circle(V(0), r * 0.62f, solid(choice == 0 ? kSteel : kHero));
+    c.ring(V(0), r * 0.5f, 0.08f, flat(accent));
+    c.circle(V(0), r * 0.38f, solid(kHeroLight, 0.06f));
+    V e(0, -0.02f);
+    float k = r * 0.26f;
+    switch (choice) {
+        case 1:  // a gold coin
+            c.circle(e, k, solid(kGold, 0.06f));
+            c.roundRect(e, V(k * 0.18f, k * 0.55f), 0.03f, flat(kGoldDark));
+            break;
+        case 2: {  // a heart
+            c.circle(e + V(-k * 0.45f, k * 0.25f), k * 0.5f, flat(rgb(0xe53935)));
+            c.circle(e + V(k * 0.45f, k * 0.25f), k * 0.5f, flat(rgb(0xe53935)));
+            c.polygon({e + V(-k * 0.92f, k * 0.12f), e + V(k * 0.92f, k * 0.12f), e + V(0, -k)},
+                      flat(rgb(0xe53935)));
+            break;
+        }
+        case 3:  // a mana crystal
+            c.polygon({e + V(0, k * 1.1f), e + V(-k * 0.65f, 0), e + V(0, -k * 1.1f),
+                       e + V(k * 0.65f, 0)},
+                      solid(rgb(0x9575cd), 0.05f));
+            break;
+        case 4:  // a healing cross
+            c.roundRect(e, V(k * 0.3f, k * 0.95f), 0.03f, flat(rgb(0x43a047)));
+            c.roundRect(e, V(k * 0.95f, k * 0.3f), 0.03f, flat(rgb(0x43a047)));
+            break;
+        case 5:  // a drop of mana
+            c.circle(e + V(0, -k * 0.3f), k * 0.62f, flat(rgb(0x039be5)));
+            c.polygon(
+                {e + V(-k * 0.54f, -k * 0.1f), e + V(k * 0.54f, -k * 0.1f), e + V(0, k * 1.1f)},
+                flat(rgb(0x039be5)));
+            break;
+        case 6:  // a star of experience
+            c.polygon(regular(e, k * 1.1f, 5, 0, k * 0.45f), flat(rgb(0xfb8c00)));
+            break;
+        default:  // none chosen: a dark lens
+            c.circle(e, k * 0.7f, flat(kInk));
+            break;
+    }
+    c.circle(V(-r * 0.22f, r * 0.22f), r * 0.08f, flat(rgb(0xffffff, 0.7f)));
+}
+
 // ---- Shots ----
 
 void knife(ArtCanvas& c, V s, int, int) {
@@ -296,8 +489,13 @@ void bullet(ArtCanvas& c, V s, int, int) {
     tracer(c, s, rgb(0xffe082, 0.55f), rgb(0xfff59d));
 }
 
+// Enemy shots are bright with a dark rim, so they read on the grass, the earth and every
+// difficulty's tint alike.
 void tankShell(ArtCanvas& c, V s, int, int) {
-    tracer(c, s, rgb(0xff5722, 0.55f), rgb(0xff8a65));
+    V h = s * 0.5f;
+    c.glow(V(0, h.y * 0.1f), h.y * 0.95f, rgb(0xff3d00, 0.5f));
+    c.roundRect(V(0), V(h.x * 0.62f, h.y * 0.88f), h.x * 0.6f, solid(rgb(0xffeb3b), 0.07f));
+    c.roundRect(V(0, h.y * 0.25f), V(h.x * 0.28f, h.y * 0.5f), h.x * 0.28f, flat(kWhite));
 }
 
 void fireball(ArtCanvas& c, V s, int, int) {
@@ -353,10 +551,10 @@ void reflectPulse(ArtCanvas& c, V s, int, int) {
 
 void bossShell(ArtCanvas& c, V s, int, int) {
     V h = s * 0.5f;
-    c.glow(V(0), h.x, rgb(0xff3d00, 0.45f));
-    c.roundRect(V(0), V(h.x * 0.8f, h.y * 0.7f), h.y * 0.6f, solid(rgb(0x37474f)));
-    c.roundRect(V(h.x * 0.35f, 0), V(h.x * 0.2f, h.y * 0.55f), h.y * 0.3f, flat(rgb(0xff6e40)));
-    c.circle(V(-h.x * 0.2f, h.y * 0.25f), h.y * 0.15f, flat(rgb(0xffffff, 0.5f)));
+    c.glow(V(0), h.x, rgb(0xff3d00, 0.55f));
+    c.roundRect(V(0), V(h.x * 0.8f, h.y * 0.7f), h.y * 0.6f, solid(rgb(0xff7043), 0.09f));
+    c.roundRect(V(h.x * 0.2f, 0), V(h.x * 0.45f, h.y * 0.42f), h.y * 0.4f, flat(rgb(0xffeb3b)));
+    c.circle(V(h.x * 0.35f, h.y * 0.05f), h.y * 0.2f, flat(kWhite));
 }
 
 // ---- Effects ----
@@ -558,9 +756,21 @@ ArtBook::Look look(glm::vec2 pad, int frames = 1, float period = 0.0f, bool loop
     return l;
 }
 
+template <int Tier>
+void tank(ArtCanvas& c, V s, int, int) {
+    tankHull(c, s, Tier);
+}
+template <int Tier>
+void turret(ArtCanvas& c, V s, int, int) {
+    tankTurret(c, s, Tier);
+}
 template <int Kind>
 void boss(ArtCanvas& c, V s, int, int) {
     bossBody(c, s, Kind);
+}
+template <int Choice>
+void companionOf(ArtCanvas& c, V s, int, int) {
+    companion(c, s, Choice);
 }
 template <int Kind>
 void cartOf(ArtCanvas& c, V s, int, int) {
@@ -576,8 +786,26 @@ const std::vector<Drawing>& drawings() {
         {Art::TreeBroadleaf, {3.2f, 3.2f}, 24, look({1.15f, 1.15f}), treeBroadleaf},
         {Art::TreePine, {3.4f, 3.4f}, 24, look({1.1f, 1.1f}), treePine},
         {Art::TreeShrub, {3.2f, 3.2f}, 24, look({1.1f, 1.1f}), treeShrub},
-        {Art::TankHull, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tankHull},
-        {Art::TankTurret, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), tankTurret},
+        {Art::TankHull, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<0>},
+        {Art::TankHull2, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<1>},
+        {Art::TankHull3, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<2>},
+        {Art::TankHull4, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<3>},
+        {Art::TankHull5, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<4>},
+        {Art::TankHull6, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<5>},
+        {Art::TankHull7, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<6>},
+        {Art::TankHull8, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<7>},
+        {Art::TankHull9, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<8>},
+        {Art::TankHull10, {2.4f, 2.8f}, 24, look({1.08f, 1.06f}), tank<9>},
+        {Art::TankTurret, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<0>},
+        {Art::TankTurret2, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<1>},
+        {Art::TankTurret3, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<2>},
+        {Art::TankTurret4, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<3>},
+        {Art::TankTurret5, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<4>},
+        {Art::TankTurret6, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<5>},
+        {Art::TankTurret7, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<6>},
+        {Art::TankTurret8, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<7>},
+        {Art::TankTurret9, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<8>},
+        {Art::TankTurret10, {1.4f, 1.4f}, 28, look({1.1f, 1.1f}), turret<9>},
         {Art::TankBarrel, {0.6f, 2.0f}, 28, look({1.2f, 1.05f}), tankBarrel},
         {Art::HeroHull, {4.4f, 3.0f}, 24, look({1.06f, 1.08f}), heroHull},
         {Art::HeroTurret, {2.2f, 2.2f}, 28, look({1.08f, 1.08f}), heroTurret},
@@ -594,6 +822,14 @@ const std::vector<Drawing>& drawings() {
         {Art::Boss9, {8.0f, 6.0f}, 22, look({1.05f, 1.05f}), boss<9>},
         {Art::BossMortar, {1.0f, 1.6f}, 28, look({1.1f, 1.05f}), bossMortar},
         {Art::BossCore, {2.0f, 2.0f}, 24, look({1.1f, 1.1f}), bossCore},
+        {Art::BossAura, {4, 4}, 20, look({1.05f, 1.05f}), bossAura},
+        {Art::Companion, {3.0f, 3.0f}, 28, look({1.08f, 1.08f}), companionOf<0>},
+        {Art::Companion1, {3.0f, 3.0f}, 28, look({1.08f, 1.08f}), companionOf<1>},
+        {Art::Companion2, {3.0f, 3.0f}, 28, look({1.08f, 1.08f}), companionOf<2>},
+        {Art::Companion3, {3.0f, 3.0f}, 28, look({1.08f, 1.08f}), companionOf<3>},
+        {Art::Companion4, {3.0f, 3.0f}, 28, look({1.08f, 1.08f}), companionOf<4>},
+        {Art::Companion5, {3.0f, 3.0f}, 28, look({1.08f, 1.08f}), companionOf<5>},
+        {Art::Companion6, {3.0f, 3.0f}, 28, look({1.08f, 1.08f}), companionOf<6>},
         {Art::Knife, {1.0f, 3.2f}, 40, look({1.1f, 1.05f}), knife},
         {Art::KnifeTrail, {1, 1}, 48, look({1.0f, 1.0f}, 1, 0, false, false, 0.5f), knifeTrail},
         {Art::Bullet, {0.3f, 1.1f}, 56, look({2.4f, 1.5f}, 1, 0, false, false, 0.35f), bullet},
@@ -601,7 +837,7 @@ const std::vector<Drawing>& drawings() {
         {Art::BurningArea, {6, 6}, 16, look({1.0f, 1.0f}, 4, 0.4f, true), burningArea},
         {Art::IceSpike, {0.8f, 2.2f}, 36, look({1.6f, 1.15f}), iceSpike},
         {Art::ManaOrb, {1.6f, 1.6f}, 32, look({1.2f, 1.2f}), manaOrb},
-        {Art::TankShell, {0.35f, 1.2f}, 56, look({2.4f, 1.5f}), tankShell},
+        {Art::TankShell, {0.5f, 1.4f}, 48, look({2.2f, 1.45f}), tankShell},
         {Art::ReflectPulse, {1.2f, 1.2f}, 40, look({1.3f, 1.3f}), reflectPulse},
         {Art::BossShell, {1.4f, 0.8f}, 40, look({1.4f, 1.6f}), bossShell},
         {Art::MuzzleFlash, {2, 2}, 24, look({1.0f, 1.0f}), muzzleFlash},
@@ -685,8 +921,12 @@ const ArtBook::Look& ArtBook::look(Art art) {
         std::array<Look, static_cast<size_t>(Art::Count)> out{};
         for (const Drawing& d : drawings()) {
             Look l = d.look;
+            if (static_cast<int>(d.art) > static_cast<int>(Art::TankTurret) &&
+                static_cast<int>(d.art) < static_cast<int>(Art::TankTurret) + kTankTiers)
+                l.round = true;
             switch (d.art) {
                 case Art::TankTurret:
+                case Art::BossAura:
                 case Art::HeroTurret:
                 case Art::BossCore:
                 case Art::Coin:

@@ -77,9 +77,14 @@ bool fired(Art art) {
     }
 }
 
+bool isBoss(Art art) {
+    return static_cast<int>(art) >= static_cast<int>(Art::Boss1) &&
+           static_cast<int>(art) <= static_cast<int>(Art::Boss9);
+}
+
 // Whether a picture changes with its age (so the window must draw it again).
 bool ageing(const Sprite& s, double age) {
-    if (ArtBook::look(s.art).frames > 1) return true;
+    if (ArtBook::look(s.art).frames > 1 || isBoss(s.art)) return true;
     if (s.art == Art::HitFlash) return age < kHitTime;
     if (s.art == Art::Coin) return true;
     return fired(s.art) && age < kMuzzleTime;
@@ -368,6 +373,7 @@ std::uint64_t Renderer::digestGathered(const Pointer& pointer, const ScreenLayou
         d.add(s.art);
         d.add(s.shape);
         d.add(s.flipX);
+        d.add(s.shift);
         double age = now - s.born;
         if (ageing(s, age)) d.add(static_cast<long>(std::floor(age * 60.0)));
     };
@@ -506,7 +512,7 @@ void Renderer::drawWorld(const WorldView& view, size_t index) {
     };
     // What lies wholly outside the view is not sent at all (the clip would hide it anyway).
     auto seen = [&view](const Sprite& s, const DrawList::Pose& pose) {
-        const glm::vec3& p = pose.position;
+        glm::vec3 p = pose.position + glm::vec3(s.shift, 0.0f);
         glm::vec2 size = ArtBook::drawnSize(s) * ArtBook::look(s.art).pad;
         float reach = std::max(size.x, size.y) + 1.0f;
         return p.x + reach >= view.min.x && p.x - reach <= view.max.x &&
@@ -648,7 +654,7 @@ void Renderer::drawSprite(const Sprite& s, const Map& m, const DrawList::Pose& p
         if (const GameObject* holder = s.gameObject().transform().parent())
             if (auto* bar = holder->getComponent<WorldBar>(); bar && bar->fill.get() == &s)
                 color = palette::safeBar(color);
-    glm::vec2 position = glm::vec2(pose.position);
+    glm::vec2 position = glm::vec2(pose.position) + s.shift;
     glm::quat rotation = pose.rotation;
     glm::vec3 scale = pose.scale;
     glm::vec2 size = ArtBook::drawnSize(s);
@@ -716,6 +722,13 @@ void Renderer::drawSprite(const Sprite& s, const Map& m, const DrawList::Pose& p
             return;
         }
         default:
+            if (isBoss(s.art)) {
+                // A boss stands in a ring of warning light that breathes.
+                float beat = 0.5f + 0.5f * std::sin(static_cast<float>(age) * 4.0f);
+                float reach = std::max(size.x, size.y) * (1.5f + 0.08f * beat);
+                picture(m, Art::BossAura, 0, position, glm::vec2(reach), glm::quat(1, 0, 0, 0),
+                        glm::vec2(1), glm::vec4(1, 1, 1, (0.75f + 0.25f * beat) * color.a));
+            }
             break;
     }
     if (fired(s.art) && age < kMuzzleTime) {

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "EnemyFixture.h"
 #include "GameFixture.h"
 #include "game/Art.h"
 #include "hero/PlayFashe.h"
 #include "hero/PlayZidan.h"
 #include "platform/Collider.h"
+#include "platform/Color.h"
 #include "platform/Sprite.h"
 #include "render/ArtBook.h"
 #include "render/ArtCanvas.h"
@@ -81,6 +83,74 @@ TEST(ArtBookTest, TheDifficultyTintShowsWithoutSwallowingTheUnits) {
     }
     for (int i = 0; i < 3; ++i)
         for (int j = i + 1; j < 3; ++j) EXPECT_GT(glm::length(seen[i] - seen[j]), 0.1f);
+}
+
+// The average colour of a picture where it is drawn solid.
+glm::vec3 meanColour(Art art) {
+    ArtCanvas c = ArtBook::paint(art, 0);
+    glm::vec3 sum(0.0f);
+    float n = 0;
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x) {
+            glm::vec4 p = c.at(x, y);
+            if (p.a > 0.5f) {
+                sum += glm::vec3(p) / p.a;
+                n += 1;
+            }
+        }
+    return n > 0 ? sum / n : glm::vec3(0.0f);
+}
+
+// A glance tells one band of stages from another: every band's tank differs plainly from
+// every other band's over a quarter of its picture at least (colour and build together), and
+// every boss is drawn in a colour far from the crowd it comes with (boss k with the band of
+// stage 10k) and from the heroes' blue.
+TEST(ArtBookTest, EveryBandOfTanksAndEveryBossReadsApart) {
+    for (int i = 0; i < kTankTiers; ++i) {
+        ArtCanvas a = ArtBook::paint(tankHullOf(i), 0);
+        for (int j = i + 1; j < kTankTiers; ++j) {
+            ArtCanvas b = ArtBook::paint(tankHullOf(j), 0);
+            ASSERT_EQ(a.width(), b.width());
+            ASSERT_EQ(a.height(), b.height());
+            int differ = 0, drawn = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    glm::vec4 p = a.at(x, y), q = b.at(x, y);
+                    if (p.a < 0.5f && q.a < 0.5f) continue;
+                    ++drawn;
+                    differ += glm::length(p - q) > 0.3f;
+                }
+            EXPECT_GT(static_cast<float>(differ), 0.25f * static_cast<float>(drawn))
+                << "bands " << i << " and " << j;
+        }
+    }
+    const glm::vec3 hero = meanColour(Art::HeroHull);
+    for (int k = 1; k <= 9; ++k) {
+        glm::vec3 boss = meanColour(static_cast<Art>(static_cast<int>(Art::Boss1) + k - 1));
+        EXPECT_GT(glm::length(boss - meanColour(tankHullOf(tankTierOf(10 * k)))), 0.15f)
+            << "boss " << k;
+        EXPECT_GT(glm::length(boss - hero), 0.15f) << "boss " << k;
+    }
+}
+
+// Enemy shots are bright with a dark rim, so they read on the grass, the earth and every
+// difficulty's tint: each has near-white light in it and an opaque dark edge round it.
+TEST(ArtBookTest, EnemyShotsAreBrightWithADarkRim) {
+    for (Art art : {Art::TankShell, Art::BossShell}) {
+        ArtCanvas c = ArtBook::paint(art, 0);
+        float brightest = 0, darkest = 1;
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x) {
+                glm::vec4 p = c.at(x, y);
+                if (p.a < 0.85f) continue;
+                glm::vec3 q = glm::vec3(p) / p.a;
+                float light = 0.3f * q.r + 0.59f * q.g + 0.11f * q.b;
+                brightest = std::max(brightest, light);
+                darkest = std::min(darkest, light);
+            }
+        EXPECT_GT(brightest, 0.9f) << static_cast<int>(art);
+        EXPECT_LT(darkest, 0.2f) << static_cast<int>(art);
+    }
 }
 
 // The knife's level scales every physical shot: at every scale its rules give, each shot

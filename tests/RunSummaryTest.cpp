@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <limits>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GameFixture.h"
 #include "Must.h"
@@ -31,8 +35,8 @@ struct EndCase {
 class RunEndTest : public RunSummaryTest, public ::testing::WithParamInterface<EndCase> {};
 
 // Whichever way a run ends, its panel keeps the rules' words and sums the run up beside
-// them: the stage, the play time, the tech points of its bosses (the k-th pays k times the
-// difficulty) and how many bosses fell.
+// them: the stage, the play time as a clock shows it, the tech points of its bosses (the
+// k-th pays k times the difficulty) and how many bosses fell.
 TEST_P(RunEndTest, TheEndPanelSumsTheRunUp) {
     confirmedRun(1, 2);
     store.setInt(GetParam().flag, 1);
@@ -44,9 +48,11 @@ TEST_P(RunEndTest, TheEndPanelSumsTheRunUp) {
     std::string panel = GetParam().panel;
     ASSERT_TRUE(shown(panel));
     std::string summary = text(panel + "zongjie");
-    EXPECT_EQ(summary, "到达关卡：" + std::to_string(GetParam().stage) + "\n用时：" +
-                           fmt::format("{:.1f}", luoji().zonggongtime) +
-                           "秒\n本局科技点：+12\n击败boss：3");
+    // 1234.5 s stored and the panel up 2 s later: the play clock runs on under it to 0:20:37,
+    // the summary keeps the time the run ended at.
+    EXPECT_GE(luoji().zonggongtime, 1237.4f);
+    EXPECT_EQ(summary, "到达关卡：" + std::to_string(GetParam().stage) +
+                           "\n用时：0:20:36\n本局科技点：+12\n击败boss：3");
     EXPECT_EQ(text(panel + "tishi").rfind("提示：", 0), 0u) << text(panel + "tishi");
     if (panel == "silewuti") {
         EXPECT_EQ(text("silewutitxt"), "主机全部阵亡\n只能重新开始了");
@@ -56,6 +62,55 @@ TEST_P(RunEndTest, TheEndPanelSumsTheRunUp) {
 INSTANTIATE_TEST_SUITE_P(Ends, RunEndTest,
                          ::testing::Values(EndCase{"issiwang", "silewuti", 37},
                                            EndCase{"istongguan", "tongguanwuti", 100}));
+
+struct ClockCase {
+    float seconds;
+    const char* shown;
+};
+class PlayTimeTest : public ::testing::TestWithParam<ClockCase> {};
+
+// Hours as they come, minutes and seconds of two digits, part seconds dropped; what a damaged
+// save holds that is no time shows as none, and a time past any run's length stays a number.
+TEST_P(PlayTimeTest, PlayTimeReadsAsAClock) {
+    EXPECT_EQ(RunSummary::playTime(GetParam().seconds), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, PlayTimeTest,
+    ::testing::Values(ClockCase{0, "0:00:00"}, ClockCase{59.99f, "0:00:59"},
+                      ClockCase{60, "0:01:00"}, ClockCase{1683.4f, "0:28:03"},
+                      ClockCase{3599, "0:59:59"}, ClockCase{3600, "1:00:00"},
+                      ClockCase{360000, "100:00:00"}, ClockCase{-5, "0:00:00"},
+                      ClockCase{std::numeric_limits<float>::quiet_NaN(), "0:00:00"},
+                      ClockCase{std::numeric_limits<float>::infinity(), "0:00:00"},
+                      ClockCase{3e38f, "1000000000000:00:00"}));
+
+// A record the run set is marked on its own line, and only there.
+TEST_F(RunSummaryTest, ANewRecordIsMarkedOnItsLine) {
+    confirmedRun(1);
+    load();
+    frames(1);
+    luoji().guanka = 100;
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    const std::string mark = "新纪录";
+    for (auto [stage, time] : {std::pair{false, false}, std::pair{true, false},
+                               std::pair{false, true}, std::pair{true, true}}) {
+        std::vector<std::string> shown =
+            lines(RunSummary::summaryText(luoji(), 1800.0f, stage, time));
+        ASSERT_EQ(shown.size(), 4u);
+        EXPECT_EQ(shown[0].find(mark) != std::string::npos, stage) << shown[0];
+        EXPECT_EQ(shown[1].find(mark) != std::string::npos, time) << shown[1];
+        EXPECT_EQ(shown[0].rfind("到达关卡：100", 0), 0u) << shown[0];
+        EXPECT_EQ(shown[1].rfind("用时：0:30:00", 0), 0u) << shown[1];
+        EXPECT_EQ(shown[2].find(mark), std::string::npos);
+        EXPECT_EQ(shown[3].find(mark), std::string::npos);
+    }
+}
 
 struct HintCase {
     const char* name;

@@ -71,6 +71,8 @@ struct Screen {
     bool adsTest = false;
     // What the player does after the script, where a script cannot (a code offered to import).
     std::function<void(Session&, Screenshot&)> then = nullptr;
+    // A control or text the screen is about, which every size must show ("" for none).
+    const char* about = "";
 };
 
 void PrintTo(const Screen& s, std::ostream* os) {
@@ -203,6 +205,13 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
         }
         for (const std::string& name : seen)
             if (!whole.count(name)) found.push_back(name + " is never shown whole");
+        if (*s.about) {
+            bool onScreen = false;
+            for (const char* list : {"controls", "texts"})
+                for (const auto& item : layout[list])
+                    onScreen = onScreen || item["name"] == s.about;
+            if (!onScreen) found.push_back(std::string(s.about) + " is not on the screen");
+        }
         std::string all;
         for (const std::string& f : found) all += "\n  " + f;
         EXPECT_TRUE(found.empty())
@@ -246,6 +255,32 @@ INSTANTIATE_TEST_SUITE_P(
                        shot.saves().offer(code);
                        game.frames(1);
                    }},
+            Screen{"Records", "load\nrun 1\npress MenuBT\npress menuRecords\nframes 1\n", false,
+                   nullptr, "jiluguankatxt"},
+            Screen{"BonusLine", "store-float shuangbeijinbitime 3000\nload\nrun 1\n", false,
+                   nullptr, "shuangbeijinbitxt"},
+            // The first boss as it comes (its banner up), and the last with long figures.
+            Screen{"BossArrives", "store-int guanka 10\nload\nrun 1.5\n", false, nullptr,
+                   "bossBannerText"},
+            Screen{
+                "BossBar",
+                "store-int guanka 90\nstore-int nandu 3\nstore-int jianchaboss 8\n"
+                "store-int isbossShengcheng 9\nstore-float shuangbeijinbitime 3000\nload\nrun 4\n",
+                false, nullptr, "bossBarText"},
+            // A hint waiting: the mine's, over the battle and over the open sheet, and the tech
+            // page's under a boss's bar.
+            Screen{"HintMine",
+                   "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
+                   "load\nrun 4\n",
+                   false, nullptr, "tishiJinkuang"},
+            Screen{"HintMineSheet",
+                   "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
+                   "load\nrun 4\npress JingjiBT\nframes 1\n",
+                   false, nullptr, "tishiJinkuang"},
+            Screen{"HintTechUnderBoss",
+                   "store-int xinshoujinkuang 1\nstore-int xinshoukeji 0\nstore-int xinshousudu 1\n"
+                   "store-int guanka 10\nload\nrun 4\n",
+                   false, nullptr, "tishiKeji"},
             Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
             Screen{"AdBanner",
                    "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"
@@ -277,9 +312,11 @@ namespace {
 // 11 px tall on a 360 x 640 phone, the heads-up's and the setup's words alike.
 TEST(ScreenInkTest, TheLeastTextsInkIsElevenPixelsTallOnASmallPhone) {
     TempDir dir;
+    // A bonus running, so the heads-up shows its line of the multiplied gold.
     for (const char* script : {"load\nrun 1\n",
                                "store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
-                               "store-int nandu 1\nstore-int fujixuanze 1\nload\nrun 1\n"}) {
+                               "store-int nandu 1\nstore-int fujixuanze 1\n"
+                               "store-float shuangbeijinbitime 600\nload\nrun 1\n"}) {
         MemoryStore own;
         Session game(own, 1);
         Screenshot shot(game);

@@ -6,6 +6,8 @@
 
 #include "EnemyFixture.h"
 #include "enemies/KouxueXianshi.h"
+#include "game/Art.h"
+#include "platform/Sprite.h"
 
 using namespace qm;
 using qm::testing::EnemyTest;
@@ -34,21 +36,37 @@ struct StageCase {
     int stage, difficulty;
     int64_t hitPoints;
     int64_t regen;
+    int look;  // the band of ten stages the tank is drawn for, 0 for stages 1 to 9
 };
 class TankStageTest : public TankTest, public ::testing::WithParamInterface<StageCase> {};
 
-TEST_P(TankStageTest, HitPointsAndRegenerationFollowTheStage) {
+// A tank's hit points, regeneration and look follow the stage it is made in; its bar shows
+// only while it is hurt.
+TEST_P(TankStageTest, HitPointsRegenerationAndLookFollowTheStage) {
     const StageCase& c = GetParam();
     start(c.stage, 1, c.difficulty);
     Tangke* t = tank();
     EXPECT_EQ(t->tankexueliang, c.hitPoints);
     EXPECT_EQ(t->tankexianyouxueliang, c.hitPoints);
     EXPECT_EQ(t->jisuankouxue, c.hitPoints);
+    const Sprite& hull = must(t->gameObject().getComponent<Sprite>());
+    const Sprite& turret = must(must(t->gameObject().transform().child(1)).getComponent<Sprite>());
+    EXPECT_EQ(hull.art, tankHullOf(c.look));
+    EXPECT_EQ(turret.art, tankTurretOf(c.look));
+    // Every band's tank has the first band's footprint and body.
+    EXPECT_EQ(hull.size, glm::vec2(2.4f, 2.8f));
+    const auto* body = t->gameObject().getComponent<Collider>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->radius, 1.3f);
+    GameObject& bar = t->tankexuetiao->gameObject();
+    EXPECT_FALSE(bar.activeInHierarchy());
+
     luoji().isgongji = false;  // regeneration goes on while paused
     t->tankexianyouxueliang -= 200;
     t->huixuetime = 0;
     play(0.95);
     EXPECT_EQ(lost(t), 200);
+    EXPECT_TRUE(bar.activeInHierarchy());
     play(0.1);
     EXPECT_EQ(lost(t), 200 - c.regen);
     EXPECT_FLOAT_EQ(t->tankexuetiao->fillAmount(), static_cast<float>(t->tankexianyouxueliang) /
@@ -58,16 +76,19 @@ TEST_P(TankStageTest, HitPointsAndRegenerationFollowTheStage) {
     play(1.05);
     EXPECT_EQ(lost(t), 0);
     EXPECT_EQ(t->tankexuetiao->fillAmount(), 1.0f);
+    EXPECT_FALSE(bar.activeInHierarchy());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, TankStageTest,
-                         ::testing::Values(StageCase{1, 0, 300, 1}, StageCase{1, 1, 350, 1},
-                                           StageCase{19, 1, 1250, 19}, StageCase{20, 1, 1500, 20},
-                                           StageCase{29, 2, 3780, 29}, StageCase{30, 1, 2700, 30},
-                                           StageCase{49, 1, 5200, 49}, StageCase{50, 1, 6300, 50},
-                                           StageCase{69, 1, 9960, 50}, StageCase{70, 1, 11500, 50},
-                                           StageCase{75, 3, 36300, 50},
-                                           StageCase{100, 2, 32300, 50}));
+INSTANTIATE_TEST_SUITE_P(
+    Stages, TankStageTest,
+    ::testing::Values(StageCase{1, 0, 300, 1, 0}, StageCase{1, 1, 350, 1, 0},
+                      StageCase{9, 1, 750, 9, 0}, StageCase{19, 1, 1250, 19, 1},
+                      StageCase{20, 1, 1500, 20, 2}, StageCase{29, 2, 3780, 29, 2},
+                      StageCase{30, 1, 2700, 30, 3}, StageCase{49, 1, 5200, 49, 4},
+                      StageCase{50, 1, 6300, 50, 5}, StageCase{69, 1, 9960, 50, 6},
+                      StageCase{70, 1, 11500, 50, 7}, StageCase{75, 3, 36300, 50, 7},
+                      StageCase{89, 1, 14540, 50, 8}, StageCase{90, 1, 14700, 50, 9},
+                      StageCase{100, 2, 32300, 50, 9}));
 
 TEST_F(TankTest, EachTankRollsItsOwnStoppingDistanceFromTwelveToTwentyNine) {
     start(1);

@@ -376,7 +376,15 @@ TEST_F(WindowLoopTest, ExportCopiesTheCodeAndWritesTheFileBesideTheSave) {
     SDL_free(clip);
     savetransfer::Offer offer = savetransfer::readCode(code);
     ASSERT_TRUE(offer.ok()) << offer.error;
-    EXPECT_EQ(offer.contents.values.size(), store.entries().size());
+    // Every key of the run; the front end's own (the records, the hints) stay on this device.
+    size_t runKeys = 0;
+    for (const auto& entry : store.entries()) {
+        bool tech = false;
+        for (const KeJi::Key& k : KeJi::keys()) tech = tech || entry.first == k.name;
+        runKeys += LuoJi::key(entry.first) != nullptr || tech;
+    }
+    EXPECT_LT(runKeys, store.entries().size());
+    EXPECT_EQ(offer.contents.values.size(), runKeys);
     EXPECT_EQ(offer.contents.values.at("zonggongtime").f, luoji().zonggongtime);
 
     std::vector<std::string> files;
