@@ -179,6 +179,31 @@ class Ctx {
             }
         return std::max(widest, line);
     }
+    // About how many lines a label takes set at em in a box `width` wide (each of its lines
+    // wraps on its own; at least `least`).
+    float linesIn(std::string_view name, float em, float width, float least) const {
+        GameObject* o = find(name);
+        Label* l = o ? o->getComponent<Label>() : nullptr;
+        if (!l || width <= 0) return least;
+        float lines = 0, line = 0;
+        auto end = [&] {
+            // The estimate leaves room for the font's wider letters and digits.
+            lines += std::max(1.0f, std::ceil(line / (0.85f * width)));
+            line = 0;
+        };
+        for (const TextRun& run : l->runs())
+            for (size_t i = 0; i < run.text.size(); ++i) {
+                auto b = static_cast<unsigned char>(run.text[i]);
+                if (run.text[i] == '\n')
+                    end();
+                else if (b >= 0xE0)
+                    line += em;
+                else if (b < 0x80)
+                    line += 0.6f * em;
+            }
+        end();
+        return std::max(least, lines);
+    }
 
     // Puts the object's design rect onto r; its texts are set at em (the first text it holds
     // sets the scale, the others keep their proportion to it).
@@ -289,7 +314,10 @@ bool bonusRuns() {
 Rect placeBossBar(Ctx& c, const Rect& across) {
     GameObject* bar = c.find(BossBar::kBar);
     if (!c.shown(bar)) return Rect{across.x, across.y, across.w, 0};
-    Rect r{across.x, across.y, across.w, c.lineHeight(ScreenPlan::kText) + 10};
+    // The name and the health on two lines when one is too narrow for both (large text on a
+    // small phone); the estimate leaves room for the font's wider digits.
+    float lines = c.textWidth(BossBar::kText, ScreenPlan::kText) > 0.8f * (across.w - 12) ? 2 : 1;
+    Rect r{across.x, across.y, across.w, lines * c.lineHeight(ScreenPlan::kText) + 10};
     c.place(bar, r, ScreenPlan::kText);
     c.place(c.under(bar, BossBar::kFill), inset(r, 3, 3));
     c.place(c.under(bar, BossBar::kText), inset(r, 6, 0), ScreenPlan::kText);
@@ -334,7 +362,9 @@ void placeHint(Ctx& c, const Main& m) {
     Rect slot = !side && !mine ? m.hintTop : m.hintBottom;
     float h = std::max(kRow + 6, 2 * c.lineHeight(ScreenPlan::kText) + 14);
     float w = std::min(slot.w - 2 * kMargin, 420.0f);
-    Rect r{slot.x + (slot.w - w) * 0.5f, !side && !mine ? slot.y : slot.y + slot.h - h, w, h};
+    // Never above the room it is given (large text over an open sheet leaves little).
+    float top = !side && !mine ? slot.y : std::max(slot.y, slot.y + slot.h - h);
+    Rect r{slot.x + (slot.w - w) * 0.5f, top, w, h};
     c.place(card, r, ScreenPlan::kText);
     // The frame goes round the first of its controls the screen shows; none, none.
     GameObject* ring = c.find(Hints::kRing);
@@ -457,7 +487,11 @@ void placeOffer(Ctx& c, const Rect& area) {
     cell(c, "jinengbiaoti", head[1], ScreenPlan::kTitle);
     cell(c, "FanhuiBT", head[2]);
     Rect ad = takeBottom(in, kRow);
-    std::vector<Rect> foot = columns(takeBottom(in, kRow + 6), 3);
+    // Twice as tall when a third of the width cannot hold the redraw's price on a line
+    // (large text on a small phone).
+    float third = (in.w - 2 * kGap) / 3;
+    bool narrow = c.textWidth("shuaxinxuyaoyouxibitxt", ScreenPlan::kCaption) > 0.8f * third;
+    std::vector<Rect> foot = columns(takeBottom(in, narrow ? 2 * kRow : kRow + 6), 3);
     cell(c, "ShuaxinJinengbt", foot[0]);
     cell(c, "QuanxuanYaoqian", foot[1]);
     cell(c, "ShipinQuanxuanjinengBT", foot[2]);
@@ -593,8 +627,14 @@ void placeEnd(Ctx& c, const char* panelName, const char* headline, const Rect& f
               const Rect& full) {
     GameObject* panel = c.find(panelName);
     if (!c.shown(panel)) return;
-    // As tall as its words: the headline, the summary's four lines, the hint and the restart.
-    float summary = 4 * c.lineHeight(ScreenPlan::kCaption + 1) + 8;
+    // As tall as its words: the headline, the summary's lines (four, or more where a line
+    // wraps), the hint and the restart.
+    const Rect& wide = field.h > 0 ? field : full;
+    float words = std::min(wide.w, 460.0f) - 4 * kMargin;
+    float summary =
+        c.linesIn(std::string(panelName) + "zongjie", ScreenPlan::kCaption + 1, words, 4) *
+            c.lineHeight(ScreenPlan::kCaption + 1) +
+        8;
     float hint = 2 * c.lineHeight(ScreenPlan::kText) + 6;
     float height = 4 * kMargin + 2 * c.lineHeight(ScreenPlan::kTitle) + 6 + summary + hint + kRow +
                    6 + 3 * kGap;

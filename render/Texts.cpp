@@ -460,8 +460,14 @@ std::string Texts::render(const Row& row, const Found& found, int language,
 }
 
 std::string Texts::showLine(std::string_view line, int language, Notation notation) const {
+    // Spaces round the words (before a mark-up tag, say) stay as the game put them.
+    size_t a = line.find_first_not_of(' ');
+    if (a == std::string_view::npos) return std::string(line);
+    size_t b = line.find_last_not_of(' ') + 1;
     Found found;
-    if (const Row* row = match(line, found)) return render(*row, found, language, notation);
+    if (const Row* row = match(line.substr(a, b - a), found))
+        return std::string(line.substr(0, a)) + render(*row, found, language, notation) +
+               std::string(line.substr(b));
     return std::string(line);
 }
 
@@ -515,8 +521,12 @@ bool Texts::knows(std::string_view text) const {
     for (std::string_view s : segments) {
         Found found;
         if (s.empty() || match(s, found)) continue;
-        for (const std::string& line : split(s, '\n'))
-            if (hasWords(line) && !match(line, found)) return false;
+        for (const std::string& line : split(s, '\n')) {
+            size_t a = line.find_first_not_of(' ');
+            size_t b = line.find_last_not_of(' ');
+            if (hasWords(line) && !match(std::string_view(line).substr(a, b + 1 - a), found))
+                return false;
+        }
     }
     return true;
 }
