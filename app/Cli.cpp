@@ -29,6 +29,7 @@
 #include "game/SampleSceneAds.h"
 #include "platform/Xdg.h"
 #include "platform/native/SqliteStore.h"
+#include "render/Texts.h"
 #include "run/AutoPlayer.h"
 #include "run/Headless.h"
 #include "run/ProgressReport.h"
@@ -60,6 +61,7 @@ struct Options {
     std::string exportSave, importSave;
     bool verbose = false;
     std::string logFile;
+    std::string language;
 };
 
 // Where the session's log lines go (stderr, the --log file) as they are written.
@@ -185,6 +187,7 @@ int runScreenshot(const Options& o, OpenedStore& opened) {
     // The picture shows the front end's feedback and controls as the window would.
     Presentation presentation;
     Screenshot shot(session);
+    if (!o.language.empty()) shot.settings().setLanguage(o.language);
     session.setWatcher([&] {
         presentation.afterFrame(session.engine().scene(), static_cast<float>(Session::kFrame));
         shot.afterFrame();
@@ -233,6 +236,7 @@ int runWindow(const Options& o, OpenedStore& opened) {
     const std::string savePath =
         o.store.empty() || o.store == ":memory:" ? SqliteStore::defaultPath() : o.store;
     w.settingsPath = settingsFile(o, session.log());
+    w.language = o.language;
     w.exportFolder = std::filesystem::path(savePath).parent_path().string();
     std::string error;
     {
@@ -281,6 +285,9 @@ int runCli(int argc, char** argv) {
     app.add_option("--size", o.size,
                    "Window or screenshot size WxH in pixels (screenshot default 720x1280)");
     app.add_flag("--ads-test", o.adsTest, "Add the advert test panel (a button in the heads-up)");
+    app.add_option("--lang", o.language,
+                   "Show the game in this language (zh or en) in the window, --screenshot or "
+                   "--layout; the settings' own language is kept");
     auto* exporting = app.add_option(
         "--export-save", o.exportSave,
         "Write the save (of --store) as a save code to FILE (\"-\" for stdout), then exit");
@@ -318,11 +325,17 @@ int runCli(int argc, char** argv) {
             "--size expects WIDTHxHEIGHT in pixels, each 16 to 8192 (e.g. 720x1280), not \"" +
             o.size + "\"");
     if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
+    if (!o.language.empty() && Texts::game().languageOf(o.language) < 0) {
+        std::string codes;
+        for (const std::string& c : Texts::game().codes())
+            codes += (codes.empty() ? "" : " or ") + c;
+        return fail("--lang is " + codes + ", not \"" + o.language.substr(0, 20) + "\"");
+    }
     if (!o.exportSave.empty() || !o.importSave.empty()) {
         const char* which = o.exportSave.empty() ? "--import-save" : "--export-save";
         if (o.headless || !o.script.empty() || !o.screenshot.empty() || !o.layout.empty() ||
             o.seconds || o.seed || o.autoplay || !o.report.empty() || o.windowed || o.fullscreen ||
-            !o.size.empty() || o.adsTest)
+            !o.size.empty() || o.adsTest || !o.language.empty())
             return fail(std::string(which) + " runs on its own; it takes only --store");
         return o.exportSave.empty()
                    ? importSave(o.store, o.importSave, std::cin, std::cout, std::cerr)
@@ -337,6 +350,8 @@ int runCli(int argc, char** argv) {
                     " goes with the window, not with --headless, --script or --screenshot");
     if (!window && !shot && !o.size.empty())
         return fail("--size goes with the window or --screenshot");
+    if (!window && !shot && !o.language.empty())
+        return fail("--lang goes with the window, --screenshot or --layout");
     if (!shot && !o.script.empty() && (o.headless || o.seconds))
         return fail("--script runs on its own; it takes no --headless or --seconds");
     if (!shot && !o.script.empty() && o.autoplay)

@@ -54,7 +54,7 @@ function(qm_web_targets)
   target_link_libraries(quellmark_page PRIVATE qm_front qm_web_store qm_warnings)
   target_link_options(quellmark_page PRIVATE ${common} -sENVIRONMENT=web -sMODULARIZE=1
     -sEXPORT_NAME=createQuellmark -sEXIT_RUNTIME=0
-    "-sEXPORTED_FUNCTIONS=[_main,_qm_web_save,_qm_web_dump,_qm_web_button,_qm_web_layout,_qm_web_set_safe_area,_qm_web_page_hidden,_qm_web_offer_code,_qm_web_save_note,_qm_web_frame_work,_qm_web_export_save,_qm_web_restart,_free]"
+    "-sEXPORTED_FUNCTIONS=[_main,_qm_web_save,_qm_web_dump,_qm_web_button,_qm_web_layout,_qm_web_set_safe_area,_qm_web_page_hidden,_qm_web_offer_code,_qm_web_save_note,_qm_web_frame_work,_qm_web_export_save,_qm_web_restart,_qm_web_text,_qm_web_language,_free]"
     "-sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,ccall]" "--js-library=${web}/page-lib.js")
   set_property(TARGET quellmark_page APPEND PROPERTY LINK_DEPENDS ${web}/page-lib.js)
 endfunction()

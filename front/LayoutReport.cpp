@@ -92,8 +92,13 @@ nlohmann::json layoutReport(const Scene& scene, const ScreenLayout& layout,
         const Renderer::Drawn& d = drawn[i];
         const Widget& w = *d.widget;
         bool control = dynamic_cast<const Button*>(&w) || dynamic_cast<const InputField*>(&w);
+        // Inside a scroll only what its view shows is there; a control or text its edge cuts
+        // says so (scrolling shows it whole).
+        const Rect shown = d.shown();
+        if (shown.w <= 0 || shown.h <= 0) continue;
+        const bool cut = shown.w < d.rect.w - 0.5f || shown.h < d.rect.h - 0.5f;
         if (control) {
-            if (layout.hit(scene, d.rect.center()) != &w) continue;
+            if (layout.hit(scene, shown.center()) != &w) continue;
             nlohmann::json c;
             c["name"] = w.gameObject().name();
             c["kind"] = dynamic_cast<const Button*>(&w) ? "button" : "input";
@@ -101,7 +106,10 @@ nlohmann::json layoutReport(const Scene& scene, const ScreenLayout& layout,
             if (auto* b = dynamic_cast<const Button*>(&w))
                 if (Label* l = kit::caption(const_cast<Button&>(*b))) caption = l->plainText();
             c["caption"] = caption;
-            c["tap"] = rectJson(d.rect, k);
+            c["tap"] = rectJson(shown, k);
+            if (cut) c["cut"] = true;
+            if (const ScreenLayout::Scroll* s = layout.scrollOf(w.gameObject()))
+                c["scroll"] = s->id;
             // A control inside another (a button on an advert's strip) names it.
             for (const GameObject* o = w.gameObject().transform().parent(); o;
                  o = o->transform().parent())
@@ -111,7 +119,7 @@ nlohmann::json layoutReport(const Scene& scene, const ScreenLayout& layout,
                 }
             controls.push_back(c);
         } else if (!d.text.empty()) {
-            if (coveredAfter(drawn, i, d.rect.center())) continue;
+            if (coveredAfter(drawn, i, shown.center())) continue;
             if (d.rect.x + d.rect.w <= 0 || d.rect.y + d.rect.h <= 0 || d.rect.x >= v.width ||
                 d.rect.y >= v.height)
                 continue;
@@ -124,11 +132,21 @@ nlohmann::json layoutReport(const Scene& scene, const ScreenLayout& layout,
             t["lines"] = d.lines;
             t["fits"] = d.lineHeight * static_cast<float>(d.lines) <= d.rect.h + 1.0f;
             t["floating"] = d.floating;
+            if (cut) t["cut"] = true;
             texts.push_back(t);
         }
     }
     out["controls"] = controls;
     out["texts"] = texts;
+    nlohmann::json scrolls = nlohmann::json::array();
+    for (const ScreenLayout::Scroll& s : layout.scrolls) {
+        nlohmann::json j = rectJson(s.view, k);
+        j["id"] = s.id;
+        j["content"] = std::round(s.content * k * 10.0f) / 10.0f;
+        j["offset"] = std::round(s.offset * k * 10.0f) / 10.0f;
+        scrolls.push_back(j);
+    }
+    out["scrolls"] = scrolls;
     out["coverage"] = std::round(coverage(layout, drawn) * 1000.0f) / 1000.0f;
     return out;
 }

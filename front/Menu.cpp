@@ -37,7 +37,7 @@ void Menu::attach(Scene& scene) {
 
     // Over the whole screen, so nothing of the game under it takes a click.
     GameObject* panel = kit::panel(scene, canvas, kPanel, {0, 0}, {54, 96}, kDim, false);
-    kit::panel(scene, panel, "menuBox", {0, -5}, {36, 70}, kBox, true);
+    kit::panel(scene, panel, "menuBox", {0, -9}, {36, 78}, kBox, true);
     kit::label(scene, panel, "menuTitle", {0, 25.5f}, {30, 4}, 2.6f, "暂停")->color = kTitle;
     menuButton(scene, panel, "menuResume", {0, 17}, {26, 6}, "继续游戏", [this] { close(); });
     soundText_ = kit::caption(*menuButton(scene, panel, "menuSound", {0, 9}, {26, 6}, "", [this] {
@@ -58,7 +58,11 @@ void Menu::attach(Scene& scene) {
     menuButton(scene, panel, kRecords, {0, -23}, {26, 6}, "纪录", [this] {
         if (actions_.records) actions_.records();
     });
-    Button* quit = menuButton(scene, panel, "menuQuit", {0, -31}, {26, 6}, "保存并退出", [this] {
+    // Bilingual, so a player who reads no Chinese finds the language here.
+    menuButton(scene, panel, "menuSettings", {0, -31}, {26, 6}, "设置 Settings", [this] {
+        if (actions_.openSettings) actions_.openSettings();
+    });
+    Button* quit = menuButton(scene, panel, "menuQuit", {0, -39}, {26, 6}, "保存并退出", [this] {
         if (actions_.quit) actions_.quit();
     });
     quit->color = kit::rgb(0x8E3B2F);

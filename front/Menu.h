@@ -13,13 +13,15 @@ class Label;
 class Scene;
 
 // The pause menu of the window: a small control in a corner (or Esc) opens it over the
-// frozen frame, with resume, the sound switch, full screen and quit. While it is open the
+// frozen frame, with resume, the sound switch, full screen, the save's export and import, the
+// settings and quit. While it is open the
 // window runs no frame at all, so no rule and no pause flag of the game is touched. Its
 // elements live on the game's canvas, drawn and clicked like the game's own.
 class Menu {
   public:
     struct Actions {
-        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave, records;
+        std::function<void()> toggleSound, toggleFullscreen, quit, exportSave, importSave, records,
+            openSettings;
         std::function<bool()> soundOn, fullscreen;
     };
     explicit Menu(Actions actions) : actions_(std::move(actions)) {}
@@ -38,6 +40,8 @@ class Menu {
     // A panel shown over the menu (a child of kPanel, made after attach()): Esc closes it
     // before the menu, and closing the menu closes it too.
     void addLayer(GameObject& panel);
+    // The menu's own panel in the scene it was attached to (none before).
+    GameObject* panel() const { return panel_.get(); }
 
     static constexpr const char* kCorner = "MenuBT";
     static constexpr const char* kPanel = "menuPanel";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include "front/Hints.h"
 #include "front/Menu.h"
 #include "front/RecordsPage.h"
+#include "front/SettingsPage.h"
 #include "game/SampleScene.h"
 #include "game/SceneKit.h"
 #include "platform/GameObject.h"
@@ -107,11 +109,30 @@ std::vector<Rect> rows(const Rect& r, int n, float gap = kGap) {
 
 class Ctx {
   public:
-    Ctx(const Scene& scene, ScreenLayout& out, float lineHeightPerEm)
-        : out_(out), lhPerEm_(lineHeightPerEm) {
+    Ctx(const Scene& scene, ScreenLayout& out, float lineHeightPerEm,
+        std::map<std::string, float>& offsets)
+        : out_(out), lhPerEm_(lineHeightPerEm), offsets_(offsets) {
         for (GameObject* root : scene.roots())
             if (root->getComponent<Canvas>()) index(root);
     }
+
+    // A part of the screen that shows `view` of something `height` tall: returns where to lay
+    // it out. When it is taller than the view, what is placed until endScroll() is moved by
+    // the scroll's offset and seen only inside the view; else it is laid out as it stands.
+    Rect beginScroll(const std::string& id, const Rect& view, float height) {
+        if (height <= view.h + 0.5f) return Rect{view.x, view.y, view.w, std::max(view.h, height)};
+        ScreenLayout::Scroll s;
+        s.id = id;
+        s.view = view;
+        s.content = height;
+        auto it = offsets_.find(id);
+        s.offset = std::clamp(it == offsets_.end() ? 0.0f : it->second, 0.0f, s.most());
+        offsets_[id] = s.offset;
+        scroll_ = static_cast<int>(out_.scrolls.size());
+        out_.scrolls.push_back(s);
+        return Rect{view.x, view.y - s.offset, view.w, height};
+    }
+    void endScroll() { scroll_ = -1; }
 
     const Viewport& viewport() const { return out_.viewport; }
     ScreenLayout& out() { return out_; }
@@ -137,6 +158,52 @@ class Ctx {
         return it == byName_.end() ? none : it->second;
     }
     bool shown(const GameObject* o) const { return o && o->activeInHierarchy(); }
+    // About how wide a label's longest line is set at em: a Chinese character an em, a
+    // letter or digit six tenths of one (the layout knows no font; it leaves a margin).
+    float textWidth(std::string_view name, float em) const {
+        GameObject* o = find(name);
+        Label* l = o ? o->getComponent<Label>() : nullptr;
+        if (!l) return 0;
+        float widest = 0, line = 0;
+        for (const TextRun& run : l->runs())
+            for (size_t i = 0; i < run.text.size(); ++i) {
+                auto b = static_cast<unsigned char>(run.text[i]);
+                if (run.text[i] == '\n') {
+                    widest = std::max(widest, line);
+                    line = 0;
+                } else if (b >= 0xE0) {
+                    line += em;
+                } else if (b < 0x80) {
+                    line += 0.6f * em;
+                }
+            }
+        return std::max(widest, line);
+    }
+    // About how many lines a label takes set at em in a box `width` wide (each of its lines
+    // wraps on its own; at least `least`).
+    float linesIn(std::string_view name, float em, float width, float least) const {
+        GameObject* o = find(name);
+        Label* l = o ? o->getComponent<Label>() : nullptr;
+        if (!l || width <= 0) return least;
+        float lines = 0, line = 0;
+        auto end = [&] {
+            // The estimate leaves room for the font's wider letters and digits.
+            lines += std::max(1.0f, std::ceil(line / (0.85f * width)));
+            line = 0;
+        };
+        for (const TextRun& run : l->runs())
+            for (size_t i = 0; i < run.text.size(); ++i) {
+                auto b = static_cast<unsigned char>(run.text[i]);
+                if (run.text[i] == '\n')
+                    end();
+                else if (b >= 0xE0)
+                    line += em;
+                else if (b < 0x80)
+                    line += 0.6f * em;
+            }
+        end();
+        return std::max(least, lines);
+    }
 
     // Puts the object's design rect onto r; its texts are set at em (the first text it holds
     // sets the scale, the others keep their proportion to it).
@@ -148,7 +215,9 @@ class Ctx {
         float textScale =
             design > 0 ? lineHeight(em) / design
                        : std::min(r.w / std::max(1.0f, from.w), r.h / std::max(1.0f, from.h));
-        out_.place(*o, Placement::between(from, r, textScale, lineHeight(leastEm)));
+        Placement p = Placement::between(from, r, textScale, lineHeight(leastEm));
+        p.scroll = scroll_;
+        out_.place(*o, p);
     }
     void place(std::string_view name, const Rect& r, float em = ScreenPlan::kCaption,
                float leastEm = ScreenPlan::kLeast) {
@@ -163,6 +232,7 @@ class Ctx {
         p.offset = at - designAt * scale;
         p.textScale = textScale;
         p.minLineHeight = lineHeight(ScreenPlan::kLeast);
+        p.scroll = scroll_;
         out_.place(*o, p);
     }
     void hide(GameObject* o) {
@@ -199,6 +269,8 @@ class Ctx {
 
     ScreenLayout& out_;
     float lhPerEm_;
+    std::map<std::string, float>& offsets_;
+    int scroll_ = -1;
     std::unordered_map<std::string_view, std::vector<GameObject*>> byName_;
 };
 
@@ -211,6 +283,8 @@ void cell(Ctx& c, std::string_view name, const Rect& r, float em = ScreenPlan::k
 // The main figures (stage, gold, level) never go below this size.
 constexpr float kLeastFigure = 16.0f;
 const char* const kFigures[3] = {"guankashutxt", "jinbitxt", "zhujidengjitxt"};
+const std::string_view kHeadsUp[6] = {"guankashutxt", "zhujidengjitxt", "jinbitxt",
+                                      "youxibitxt",   "tongjitimetxt",  "zonggongtimetxt"};
 const char* const kMinor[3] = {"tongjitimetxt", "youxibitxt", "zonggongtimetxt"};
 const char* const kEconomyControls[] = {
     "ChengbaoShengjibt", "GoumaiYouxiBi",    "JinkuangShengjibt", "IsZidongShengji",
@@ -240,7 +314,10 @@ bool bonusRuns() {
 Rect placeBossBar(Ctx& c, const Rect& across) {
     GameObject* bar = c.find(BossBar::kBar);
     if (!c.shown(bar)) return Rect{across.x, across.y, across.w, 0};
-    Rect r{across.x, across.y, across.w, c.lineHeight(ScreenPlan::kText) + 10};
+    // The name and the health on two lines when one is too narrow for both (large text on a
+    // small phone); the estimate leaves room for the font's wider digits.
+    float lines = c.textWidth(BossBar::kText, ScreenPlan::kText) > 0.8f * (across.w - 12) ? 2 : 1;
+    Rect r{across.x, across.y, across.w, lines * c.lineHeight(ScreenPlan::kText) + 10};
     c.place(bar, r, ScreenPlan::kText);
     c.place(c.under(bar, BossBar::kFill), inset(r, 3, 3));
     c.place(c.under(bar, BossBar::kText), inset(r, 6, 0), ScreenPlan::kText);
@@ -285,7 +362,9 @@ void placeHint(Ctx& c, const Main& m) {
     Rect slot = !side && !mine ? m.hintTop : m.hintBottom;
     float h = std::max(kRow + 6, 2 * c.lineHeight(ScreenPlan::kText) + 14);
     float w = std::min(slot.w - 2 * kMargin, 420.0f);
-    Rect r{slot.x + (slot.w - w) * 0.5f, !side && !mine ? slot.y : slot.y + slot.h - h, w, h};
+    // Never above the room it is given (large text over an open sheet leaves little).
+    float top = !side && !mine ? slot.y : std::max(slot.y, slot.y + slot.h - h);
+    Rect r{slot.x + (slot.w - w) * 0.5f, top, w, h};
     c.place(card, r, ScreenPlan::kText);
     // The frame goes round the first of its controls the screen shows; none, none.
     GameObject* ring = c.find(Hints::kRing);
@@ -408,7 +487,11 @@ void placeOffer(Ctx& c, const Rect& area) {
     cell(c, "jinengbiaoti", head[1], ScreenPlan::kTitle);
     cell(c, "FanhuiBT", head[2]);
     Rect ad = takeBottom(in, kRow);
-    std::vector<Rect> foot = columns(takeBottom(in, kRow + 6), 3);
+    // Twice as tall when a third of the width cannot hold the redraw's price on a line
+    // (large text on a small phone).
+    float third = (in.w - 2 * kGap) / 3;
+    bool narrow = c.textWidth("shuaxinxuyaoyouxibitxt", ScreenPlan::kCaption) > 0.8f * third;
+    std::vector<Rect> foot = columns(takeBottom(in, narrow ? 2 * kRow : kRow + 6), 3);
     cell(c, "ShuaxinJinengbt", foot[0]);
     cell(c, "QuanxuanYaoqian", foot[1]);
     cell(c, "ShipinQuanxuanjinengBT", foot[2]);
@@ -540,17 +623,27 @@ void placeTech(Ctx& c, const Rect& area) {
 }
 
 // The end of a run: its words, the summary, the hint and the restart.
-void placeEnd(Ctx& c, const char* panelName, const char* headline, const Rect& area) {
+void placeEnd(Ctx& c, const char* panelName, const char* headline, const Rect& field,
+              const Rect& full) {
     GameObject* panel = c.find(panelName);
     if (!c.shown(panel)) return;
-    // As tall as its words: the headline, the summary's four lines, the hint and the restart.
-    float summary = 4 * c.lineHeight(ScreenPlan::kCaption + 1) + 8;
+    // As tall as its words: the headline, the summary's lines (four, or more where a line
+    // wraps), the hint and the restart.
+    const Rect& wide = field.h > 0 ? field : full;
+    float words = std::min(wide.w, 460.0f) - 4 * kMargin;
+    float summary =
+        c.linesIn(std::string(panelName) + "zongjie", ScreenPlan::kCaption + 1, words, 4) *
+            c.lineHeight(ScreenPlan::kCaption + 1) +
+        8;
     float hint = 2 * c.lineHeight(ScreenPlan::kText) + 6;
     float height = 4 * kMargin + 2 * c.lineHeight(ScreenPlan::kTitle) + 6 + summary + hint + kRow +
                    6 + 3 * kGap;
+    // Over the field, or over the whole screen when the field is too short for it; what the
+    // screen cannot hold either scrolls.
+    const Rect& area = height <= field.h ? field : full;
     Rect box = centred(area, std::min(area.w, 460.0f), std::min(area.h, height));
     c.place(panel, box);
-    Rect in = inset(box, 2 * kMargin);
+    Rect in = c.beginScroll(panelName, inset(box, 2 * kMargin), height - 4 * kMargin);
     cell(c, headline, takeTop(in, 2 * c.lineHeight(ScreenPlan::kTitle) + 6), ScreenPlan::kTitle);
     Rect restart = takeBottom(in, kRow + 6);
     c.place(c.under(panel, "ChongxinKaishi"),
@@ -558,7 +651,10 @@ void placeEnd(Ctx& c, const char* panelName, const char* headline, const Rect& a
     std::string name = panelName;
     c.place(c.under(panel, name + "tishi"), takeBottom(in, hint), ScreenPlan::kText);
     c.place(c.under(panel, name + "zongjie"), in, ScreenPlan::kCaption + 1);
+    c.endScroll();
 }
+
+void placeSettings(Ctx& c, const Rect& area);
 
 // The window's pause menu, a column of its controls on a card.
 void placeMenu(Ctx& c, const Rect& area) {
@@ -575,11 +671,14 @@ void placeMenu(Ctx& c, const Rect& area) {
     int columnsCount =
         perColumn > 0 ? (static_cast<int>(controls.size()) + perColumn - 1) / perColumn : 1;
     float w = std::min(area.w, 280.0f * static_cast<float>(columnsCount));
-    float h = 2 * kMargin + 40 + static_cast<float>(perColumn) * (kRow + 10 + kGap);
+    float list = static_cast<float>(perColumn) * (kRow + 10 + kGap);
+    float h = 2 * kMargin + 40 + list;
     Rect box = centred(area, w, std::min(area.h, h));
     c.place(card, box);
     Rect in = inset(box, 2 * kMargin, kMargin);
     cell(c, "menuTitle", takeTop(in, 34), ScreenPlan::kTitle);
+    // A screen too short for the whole list scrolls it under the title.
+    in = c.beginScroll("menu", in, list);
     std::vector<Rect> cols = columns(in, std::max(1, columnsCount), 2 * kGap);
     for (size_t i = 0; i < controls.size(); ++i) {
         Rect col = cols[i / static_cast<size_t>(std::max(1, perColumn))];
@@ -587,6 +686,36 @@ void placeMenu(Ctx& c, const Rect& area) {
         Rect slot = slots[i % static_cast<size_t>(std::max(1, perColumn))];
         c.place(controls[i], centred(slot, slot.w, std::min(slot.h, kRow + 10)));
     }
+    c.endScroll();
+    placeSettings(c, area);
+}
+
+// The menu's settings page: a card of rows, each a control that steps through a setting's
+// choices, or a volume between its down and up; it scrolls when the screen is too short.
+void placeSettings(Ctx& c, const Rect& area) {
+    GameObject* panel = c.find(SettingsPage::kPanel);
+    if (!c.shown(panel)) return;
+    c.place(panel, Rect{0, 0, c.viewport().width, c.viewport().height});
+    const char* steps[] = {"settingsLanguage", "settingsNotation", "settingsTextSize"};
+    const char* volumes[] = {"settingsMusic", "settingsEffects"};
+    const float row = kRow + 4;
+    const float list = 7 * (row + kGap) - kGap;
+    Rect box = centred(area, std::min(area.w, 380.0f), std::min(area.h, 2 * kMargin + 40 + list));
+    c.place(c.under(panel, "settingsBox"), box);
+    Rect in = inset(box, 2 * kMargin, kMargin);
+    cell(c, "settingsTitle", takeTop(in, 34), ScreenPlan::kTitle);
+    in = c.beginScroll("settings", in, list);
+    for (const char* name : steps) cell(c, name, takeTop(in, row, kGap));
+    for (const char* name : volumes) {
+        std::vector<Rect> three = columns(takeTop(in, row, kGap), {0.22f, 0.56f, 0.22f});
+        std::string n = name;
+        cell(c, n + "Down", three[0], ScreenPlan::kTitle);
+        cell(c, n, three[1], ScreenPlan::kCaption);
+        cell(c, n + "Up", three[2], ScreenPlan::kTitle);
+    }
+    cell(c, "settingsColourSafe", takeTop(in, row, kGap));
+    cell(c, "settingsBack", centred(takeTop(in, row, kGap), std::min(in.w, 200.0f), row));
+    c.endScroll();
 }
 
 // The menu's save panels: what an export did, and the run a code would bring in, asked
@@ -640,6 +769,8 @@ void placeAds(Ctx& c, const Rect& area, const Rect& field) {
             std::vector<Rect> halves = columns(inset(in, 0, kRow + kGap), 2, 3 * kGap);
             picture = halves[0];
             words = centred(halves[1], halves[1].w, std::min(halves[1].h, 250.0f));
+            // A short screen (large text) scrolls the words rather than crush the link.
+            words = c.beginScroll("adWords", words, 34 + 22 + 30 + 10 + kRow + 8 + 6 * kGap);
             cell(c, "adTitle", takeTop(words, 34), ScreenPlan::kTitle + 2);
             cell(c, "adSponsor", takeTop(words, 22), ScreenPlan::kLeast);
         } else {
@@ -667,17 +798,27 @@ void placeAds(Ctx& c, const Rect& area, const Rect& field) {
         c.place(c.under(ad, "adProgressTrack"), bar);
         c.place(c.under(ad, "adProgress"), bar);
         cell(c, "adLink", centred(takeTop(words, kRow + 8), std::min(words.w, 240.0f), kRow + 8));
+        c.endScroll();
     }
     if (GameObject* banner = c.find("adBanner"); c.shown(banner)) {
         bool top = Ctx::designRect(*banner).y < screen::kCanvasHeight * 0.5f;
         float h = kRow + 2 * kMargin;
         Rect strip = top ? Rect{field.x, field.y, field.w, h}
                          : Rect{field.x, field.y + field.h - h, field.w, h};
+        // Too narrow for its title beside its controls, the strip takes a line for each.
+        bool twoLines = field.w - 2 * kMargin - 48 - 84 - 2 * kGap < 150;
+        if (twoLines) {
+            h += c.lineHeight(ScreenPlan::kText) + kGap;
+            strip = top ? Rect{field.x, field.y, field.w, h}
+                        : Rect{field.x, field.y + field.h - h, field.w, h};
+        }
         c.place(banner, strip);
         Rect in = inset(strip, kMargin, kMargin);
+        Rect titleLine = twoLines ? takeTop(in, c.lineHeight(ScreenPlan::kText), kGap) : in;
         Rect close{in.x + in.w - 48, in.y, 48, in.h};
         Rect download{close.x - kGap - 84, in.y, 84, in.h};
-        cell(c, "adBannerTitle", Rect{in.x, in.y, download.x - kGap - in.x, in.h},
+        cell(c, "adBannerTitle",
+             twoLines ? titleLine : Rect{in.x, in.y, download.x - kGap - in.x, in.h},
              ScreenPlan::kText);
         cell(c, "adBannerDownload", download);
         cell(c, "adBannerClose", close, ScreenPlan::kTitle);
@@ -720,6 +861,9 @@ void placeAdsTest(Ctx& c, const Rect& area) {
                                                       std::max(1.0f, in.h))));
     cols = std::min(cols, 4);
     int perColumn = (count + cols - 1) / cols;
+    // Rows too short for a finger scroll instead.
+    float rowsHeight = static_cast<float>(perColumn) * (kRow + 4) - 4;
+    in = c.beginScroll("adsTestPanel", in, rowsHeight);
     std::vector<Rect> colRects = columns(in, cols);
     for (int i = 0; i < count; ++i) {
         std::vector<Rect> slots = rows(colRects[static_cast<size_t>(i / perColumn)], perColumn, 4);
@@ -733,6 +877,7 @@ void placeAdsTest(Ctx& c, const Rect& area) {
             c.place(controls[static_cast<size_t>(i)], parts[1], ScreenPlan::kLeast);
         }
     }
+    c.endScroll();
 }
 
 // The heads-up controls that are not figures.
@@ -811,41 +956,65 @@ void placeExperience(Ctx& c, const Rect& bar) {
 Main portrait(Ctx& c, bool economyOpen) {
     const Viewport& v = c.viewport();
     Rect safe = v.safe();
-    float lhFigure = c.lineHeight(ScreenPlan::kFigure), lhText = c.lineHeight(ScreenPlan::kText);
     Main m;
     m.full = safe;
 
     // The heads-up band, from the screen's real top edge: stage and level, gold and coins,
-    // the stage's time and the play time, each pair in halves so the longest number fits.
-    float hudHeight = 4 + 2 * (lhFigure + 2) + (lhText + 2) + kGap + kRow + kGap;
+    // the stage's time and the play time, each pair in halves so the longest number fits; a
+    // pair too long for halves (large text, a narrow phone) takes a line each.
+    struct Pair {
+        const char *left, *right;
+        float em, leftLeast, rightEm;
+    };
+    const Pair pairs[3] = {
+        {"guankashutxt", "zhujidengjitxt", ScreenPlan::kFigure, kLeastFigure, ScreenPlan::kFigure},
+        {"jinbitxt", "youxibitxt", ScreenPlan::kFigure, kLeastFigure, ScreenPlan::kText},
+        {"tongjitimetxt", "zonggongtimetxt", ScreenPlan::kText, ScreenPlan::kLeast,
+         ScreenPlan::kText}};
+    float half = (safe.w - 2 * kMargin - kGap) * 0.5f;
+    bool split[3];
+    float hudHeight = 4 + kGap + kRow + kGap;
+    for (int i = 0; i < 3; ++i) {
+        const Pair& p = pairs[i];
+        split[i] = std::max(c.textWidth(p.left, p.em), c.textWidth(p.right, p.rightEm)) > half;
+        float line = c.lineHeight(i < 2 ? ScreenPlan::kFigure : ScreenPlan::kText) + 2;
+        hudHeight += split[i] ? 2 * line : line;
+    }
     Rect band{0, 0, v.width, safe.y + hudHeight};
     c.backdrop(band, kBand, true);
     c.backdrop(Rect{0, band.h - 1, v.width, 1}, kBandEdge, true);
     Rect hud{safe.x + kMargin, safe.y + 4, safe.w - 2 * kMargin, hudHeight - 4};
-    std::vector<Rect> first = columns(takeTop(hud, lhFigure + 2, 0), 2);
-    cell(c, "guankashutxt", first[0], ScreenPlan::kFigure, kLeastFigure);
-    cell(c, "zhujidengjitxt", first[1], ScreenPlan::kFigure, kLeastFigure);
-    std::vector<Rect> second = columns(takeTop(hud, lhFigure + 2, 0), 2);
-    cell(c, "jinbitxt", second[0], ScreenPlan::kFigure, kLeastFigure);
-    cell(c, "youxibitxt", second[1], ScreenPlan::kText);
-    std::vector<Rect> third = columns(takeTop(hud, lhText + 2, kGap), 2);
-    cell(c, "tongjitimetxt", third[0], ScreenPlan::kText);
-    cell(c, "zonggongtimetxt", third[1], ScreenPlan::kText);
+    for (int i = 0; i < 3; ++i) {
+        const Pair& p = pairs[i];
+        float line = c.lineHeight(i < 2 ? ScreenPlan::kFigure : ScreenPlan::kText) + 2;
+        float gap = i < 2 ? 0 : kGap;
+        float leastRight = i == 0 ? kLeastFigure : ScreenPlan::kLeast;
+        if (split[i]) {
+            cell(c, p.left, takeTop(hud, line, 0), p.em, p.leftLeast);
+            cell(c, p.right, takeTop(hud, line, gap), p.rightEm, leastRight);
+            continue;
+        }
+        std::vector<Rect> two = columns(takeTop(hud, line, gap), 2);
+        cell(c, p.left, two[0], p.em, p.leftLeast);
+        cell(c, p.right, two[1], p.rightEm, leastRight);
+    }
     std::vector<GameObject*> controls = headsUpControls(c);
     std::vector<Rect> slots =
         columns(takeTop(hud, kRow, kGap), std::max(1, static_cast<int>(controls.size())));
     for (size_t i = 0; i < controls.size(); ++i) c.place(controls[i], slots[i], ScreenPlan::kText);
 
     // The foot bar: the experience bar, the battle's controls and the tabs, to the real
-    // bottom edge.
-    float footHeight = 6 + kGap + kRow + kGap + kRow + kMargin;
+    // bottom edge. Four controls too narrow for their words stand two by two.
+    bool square = (safe.w - 2 * kMargin - 3 * kGap) / 4 < 76;
+    float actions = square ? 2 * kRow + kGap : kRow;
+    float footHeight = 6 + kGap + actions + kGap + kRow + kMargin;
     float footTop = safe.y + safe.h - footHeight;
     Rect foot{0, footTop, v.width, v.height - footTop};
     c.backdrop(foot, kBand, true);
     c.backdrop(Rect{0, foot.y, v.width, 1}, kBandEdge, true);
     Rect bar{safe.x + kMargin, foot.y + 4, safe.w - 2 * kMargin, footHeight - 4};
     placeExperience(c, takeTop(bar, 6, kGap));
-    placeActions(c, takeTop(bar, kRow, kGap));
+    placeActions(c, takeTop(bar, actions, kGap), square);
     Rect tabs = takeTop(bar, kRow, 0);
     GameObject* tester = c.find("adsTestOpen");
     std::vector<Rect> tab = columns(
@@ -872,12 +1041,15 @@ Main portrait(Ctx& c, bool economyOpen) {
     if (bottom == -screen::kHalfHeight)
         top = std::min(screen::kHalfHeight, bottom + m.field.h / unit);
     Rect shown = m.field;
-    float sheet = economyOpen ? economyHeight(c, m.field.w - 2 * kMargin) + 2 * kMargin : 0.0f;
+    // What lies over the field takes the screen's width when the battle stands narrower than
+    // a phone's (large text leaves the field short, so the battle narrow).
+    Rect wide = m.field.w < 320 ? Rect{safe.x, m.field.y, safe.w, m.field.h} : m.field;
+    float sheet = economyOpen ? economyHeight(c, wide.w - 2 * kMargin) + 2 * kMargin : 0.0f;
     float panels = std::max(sheet, 180.0f);
-    m.economy = Rect{m.field.x, m.field.y + m.field.h - panels, m.field.w, panels};
+    m.economy = Rect{wide.x, wide.y + wide.h - panels, wide.w, panels};
     if (economyOpen) {
         // The sheet covers the foot of the field; the battle's view stops above it.
-        Rect sheetRect{m.field.x, m.field.y + m.field.h - sheet, m.field.w, sheet};
+        Rect sheetRect{wide.x, wide.y + wide.h - sheet, wide.w, sheet};
         shown.h -= sheet;
         c.backdrop(sheetRect, kSheet, false);
         placeEconomy(c, inset(sheetRect, kMargin));
@@ -897,7 +1069,11 @@ Main portrait(Ctx& c, bool economyOpen) {
     // bar while a boss lives.
     float y = m.field.y;
     if (bonusRuns()) {
-        Rect gold{m.field.x, y, m.field.w, c.lineHeight(ScreenPlan::kLeast) + 4};
+        // Two lines when the words are too long for one.
+        float goldLines =
+            c.textWidth("shuangbeijinbitxt", ScreenPlan::kLeast) > m.field.w - 2 * kMargin ? 2.0f
+                                                                                           : 1.0f;
+        Rect gold{m.field.x, y, m.field.w, goldLines * c.lineHeight(ScreenPlan::kLeast) + 4};
         c.backdrop(gold, kShade, true);
         cell(c, "shuangbeijinbitxt", inset(gold, kMargin, 0), ScreenPlan::kLeast);
         y += gold.h;
@@ -956,28 +1132,33 @@ Main landscape(Ctx& c) {
     c.out().views.insert(c.out().views.begin(), battle);
     m.battle = battle;
 
-    // The figures and the heads-up's controls on the left.
+    // The figures and the heads-up's controls on the left; a column too short for them all
+    // (large text on a small phone) scrolls.
     Rect col = inset(leftColumn, kMargin, kMargin);
     float lhFigure = c.lineHeight(ScreenPlan::kFigure), lhText = c.lineHeight(ScreenPlan::kText);
-    for (const char* name : kFigures)
-        cell(c, name, takeTop(col, lhFigure + 4, 2), ScreenPlan::kFigure, kLeastFigure);
-    for (const char* name : kMinor) cell(c, name, takeTop(col, lhText + 2, 2), ScreenPlan::kText);
-    if (bonusRuns())
-        cell(c, "shuangbeijinbitxt", takeTop(col, 2 * c.lineHeight(ScreenPlan::kLeast) + 2, kGap),
-             ScreenPlan::kLeast);
-    else
-        c.hide("shuangbeijinbitxt");
+    float goldLine = bonusRuns() ? 2 * c.lineHeight(ScreenPlan::kLeast) + 2 : 0.0f;
     std::vector<GameObject*> controls = headsUpControls(c);
     controls.push_back(c.find(Menu::kCorner));
     controls.push_back(c.find("adsTestOpen"));
     controls.erase(std::remove(controls.begin(), controls.end(), nullptr), controls.end());
     int lines = (static_cast<int>(controls.size()) + 1) / 2;
-    Rect grid = takeBottom(col, static_cast<float>(lines) * (kRow + kGap) - kGap, 0);
+    float gridHeight = static_cast<float>(lines) * (kRow + kGap) - kGap;
+    float needed = 3 * (lhFigure + 6) + 3 * (lhText + 4) + goldLine + kGap + gridHeight;
+    col = c.beginScroll("headsUp", col, needed);
+    for (const char* name : kFigures)
+        cell(c, name, takeTop(col, lhFigure + 4, 2), ScreenPlan::kFigure, kLeastFigure);
+    for (const char* name : kMinor) cell(c, name, takeTop(col, lhText + 2, 2), ScreenPlan::kText);
+    if (bonusRuns())
+        cell(c, "shuangbeijinbitxt", takeTop(col, goldLine, kGap), ScreenPlan::kLeast);
+    else
+        c.hide("shuangbeijinbitxt");
+    Rect grid = takeBottom(col, gridHeight, 0);
     std::vector<Rect> gridRows = rows(grid, std::max(1, lines), kGap);
     for (size_t i = 0; i < controls.size(); ++i) {
         std::vector<Rect> two = columns(gridRows[i / 2], 2);
         c.place(controls[i], two[i % 2], ScreenPlan::kText);
     }
+    c.endScroll();
     c.hide(ScreenPlan::kEconomyTab);
 
     // The economy and the battle's controls on the right, the battle's nearest the thumb.
@@ -1012,6 +1193,10 @@ void ScreenPlan::setEconomyOpen(bool open) {
         b->color = open ? kit::rgb(0x3D6B8E) : kit::rgb(0x2F4A63);
 }
 
+void ScreenPlan::setTextScale(float scale) {
+    textScale_ = std::clamp(scale, 1.0f, 2.0f);
+}
+
 void ScreenPlan::attach(Scene& scene) {
     if (tab_) return;
     GameObject* canvas = scene.findIncludingHidden("Canvas");
@@ -1034,6 +1219,11 @@ std::uint64_t ScreenPlan::shapeKey(const Scene& scene, const Viewport& v) const 
     d.add(v.safeLeft);
     d.add(economyOpen_);
     d.add(lineHeightPerEm_);
+    d.add(textScale_);
+    for (const auto& [id, offset] : scrolled_) {
+        for (char ch : id) d.add(ch);
+        d.add(offset);
+    }
     d.add(bonusRuns());
     // What is shown, and where the skill cards stand: the rules move them to their slots.
     struct Walk {
@@ -1042,6 +1232,10 @@ std::uint64_t ScreenPlan::shapeKey(const Scene& scene, const Viewport& v) const 
             d.add(o.id().slot);
             d.add(o.activeSelf());
             if (cards) d.add(o.transform().position());
+            // The heads-up's figures take a line each when they grow too long for halves.
+            if (o.name() == "shuangbeijinbitxt" ||
+                std::find(std::begin(kHeadsUp), std::end(kHeadsUp), o.name()) != std::end(kHeadsUp))
+                if (const Label* l = o.getComponent<Label>()) d.add(l->text.size());
             if (o.name() == "TanchuXinXi") return;  // its copies rise: they follow the holder
             bool offer = o.name() == "guaiwushengjimianban";
             for (const GameObject* child : o.transform().children()) (*this)(*child, offer);
@@ -1065,7 +1259,8 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& scree
     if (key == key_ && !layout_.views.empty()) return layout_;
     key_ = key;
     layout_ = ScreenLayout{};
-    float grow = uiScale(screenViewport);
+    // Larger text is the phone's layout grown: texts, controls and gaps alike.
+    float grow = uiScale(screenViewport) * textScale_;
     Viewport viewport = screenViewport;
     viewport.width /= grow;
     viewport.height /= grow;
@@ -1085,7 +1280,8 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& scree
     layout_.canvas.textScale = box.scale;
     layout_.canvas.minLineHeight = layout_.minLineHeight;
 
-    Ctx c(scene, layout_, lineHeightPerEm_);
+    std::map<std::string, float> offsets = scrolled_;
+    Ctx c(scene, layout_, lineHeightPerEm_, offsets);
     bool side = sideways(viewport);
     Main m = side ? landscape(c) : portrait(c, economyOpen_);
     // A screen over the whole of it leaves nothing of the bars to press: their controls go
@@ -1113,8 +1309,8 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& scree
     placePopup(c, m.battle);
     placeEconomyPanels(c, m.economy);
     placeOffer(c, m.panels);
-    placeEnd(c, "silewuti", "silewutitxt", m.field);
-    placeEnd(c, "tongguanwuti", "tongguanshuoming", m.field);
+    placeEnd(c, "silewuti", "silewutitxt", m.field, m.full);
+    placeEnd(c, "tongguanwuti", "tongguanshuoming", m.field, m.full);
     placeTech(c, inset(m.full, kMargin));
     placeSetup(c, setupArea);
     placeCompanions(c, setupArea);
@@ -1144,7 +1340,38 @@ const ScreenLayout& ScreenPlan::layout(const Scene& scene, const Viewport& scree
         c.hide(Hints::kRing);
     } else
         placeHint(c, m);
+    // A scroll that is gone (its panel closed) starts at its top when it comes back.
+    scrolled_.clear();
+    for (const ScreenLayout::Scroll& s : layout_.scrolls) scrolled_[s.id] = s.offset;
     return layout_;
+}
+
+bool ScreenPlan::scrollBy(const std::string& id, float dy) {
+    for (const ScreenLayout::Scroll& s : layout_.scrolls) {
+        if (s.id != id) continue;
+        float to = std::clamp(s.offset + dy, 0.0f, s.most());
+        if (to == s.offset) return false;
+        scrolled_[id] = to;
+        return true;
+    }
+    return false;
+}
+
+bool ScreenPlan::scrollAt(glm::vec2 point, float dy) {
+    const ScreenLayout::Scroll* s = layout_.scrollAt(point);
+    return s && scrollBy(s->id, dy);
+}
+
+bool ScreenPlan::reveal(const std::string& id, const Rect& rect) {
+    for (const ScreenLayout::Scroll& s : layout_.scrolls) {
+        if (s.id != id) continue;
+        float dy = 0;
+        if (rect.y < s.view.y) dy = rect.y - s.view.y - kGap;
+        if (rect.y + rect.h > s.view.y + s.view.h)
+            dy = rect.y + rect.h - s.view.y - s.view.h + kGap;
+        return dy != 0 && scrollBy(id, dy);
+    }
+    return false;
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/Ref.h"
@@ -41,6 +42,17 @@ class ScreenPlan {
     void attach(Scene& scene);
     bool economyOpen() const { return economyOpen_; }
     void setEconomyOpen(bool open);
+    // How much larger than normal the player sets texts (1, 1.25, 1.5): the whole phone layout
+    // grows with them, as on a smaller screen, and what no longer fits scrolls.
+    void setTextScale(float scale);
+    float textScale() const { return textScale_; }
+
+    // Scrolling, in the last layout's units: what scrolls at the point (a wheel, a drag), the
+    // scroll of that id, or its scroll so the rect is in view (the keyboard's focus). Each says
+    // whether anything moved; the next layout shows it.
+    bool scrollAt(glm::vec2 point, float dy);
+    bool scrollBy(const std::string& id, float dy);
+    bool reveal(const std::string& id, const Rect& rect);
 
     // The layout of the scene on that screen; laid out afresh only when what shapes it
     // changed (the screen, a panel shown or hidden, the sheet), so a frame mostly pays for
@@ -55,10 +67,12 @@ class ScreenPlan {
     std::uint64_t shapeKey(const Scene& scene, const Viewport& viewport) const;
 
     float lineHeightPerEm_;
+    float textScale_ = 1.0f;
     bool economyOpen_ = false;
     Ref<GameObject> tab_;
     std::uint64_t key_ = 0;
     ScreenLayout layout_;
+    std::map<std::string, float> scrolled_;  // each scroll's offset, by its id
 };
 
 }  // namespace qm

@@ -20,6 +20,7 @@
 #include "front/Overlay.h"
 #include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
+#include "front/SettingsPage.h"
 #include "render/Renderer.h"
 #include "render/TextCache.h"
 #include "run/Session.h"
@@ -128,8 +129,11 @@ Screenshot::Screenshot(Session& session)
     Menu::Actions actions;
     actions.exportSave = [this] { saves_->exportSave(); };
     actions.importSave = [this] { saves_->importSave(); };
+    actions.openSettings = [this] { settingsPage_->open(); };
     actions.records = [this] { overlay_->openRecords(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
+    // The page changes this picture's settings; a picture keeps nothing.
+    settingsPage_ = std::make_unique<SettingsPage>(*menu_, settings_, nullptr);
     plan_ = std::make_unique<ScreenPlan>(TextCache::lineHeightPerEm(findFonts().faces));
     // A picture copies nothing anywhere: the panel says where the window would put the file.
     SavePanels::Exits exits;
@@ -149,6 +153,7 @@ Screenshot::~Screenshot() {
 
 void Screenshot::attach(Scene& scene) {
     menu_->attach(scene);
+    settingsPage_->attach(scene);
     saves_->attach(scene);
     plan_->attach(scene);
     overlay_->attach(scene, *menu_);
@@ -169,8 +174,8 @@ namespace {
 
 // Draws the session's scene once, as a window of that size lays it out, then hands the
 // renderer and the layout to `after`.
-std::string drawOnce(Session& session, ScreenPlan& plan, Overlay& overlay, const Viewport& viewport,
-                     Surface& surface,
+std::string drawOnce(Session& session, ScreenPlan& plan, Overlay& overlay, const Settings& settings,
+                     const Viewport& viewport, Surface& surface,
                      const std::function<void(Renderer&, const ScreenLayout&)>& after) {
     FontChoice fonts = findFonts();
     if (fonts.faces.empty()) return fonts.error;
@@ -185,6 +190,8 @@ std::string drawOnce(Session& session, ScreenPlan& plan, Overlay& overlay, const
     TextCache text(sdl.get(), fonts.faces);
     if (!text.error().empty()) return text.error();
     Renderer renderer(sdl.get(), text);
+    renderer.setLook(lookOf(settings));
+    plan.setTextScale(textScaleOf(settings.textSize()));
     Scene* scene = session.engine().scene();
     if (scene) {
         overlay.prepare(*scene);
@@ -206,7 +213,7 @@ std::string drawOnce(Session& session, ScreenPlan& plan, Overlay& overlay, const
 
 std::string Screenshot::save(const std::string& path, const Viewport& viewport) {
     Surface surface(nullptr, SDL_FreeSurface);
-    std::string error = drawOnce(session_, *plan_, *overlay_, viewport, surface,
+    std::string error = drawOnce(session_, *plan_, *overlay_, settings_, viewport, surface,
                                  [](Renderer&, const ScreenLayout&) {});
     if (!error.empty()) return error;
     Buffer png;
@@ -218,7 +225,7 @@ std::string Screenshot::save(const std::string& path, const Viewport& viewport) 
 
 std::string Screenshot::layout(const Viewport& viewport, nlohmann::json& out) {
     Surface surface(nullptr, SDL_FreeSurface);
-    return drawOnce(session_, *plan_, *overlay_, viewport, surface,
+    return drawOnce(session_, *plan_, *overlay_, settings_, viewport, surface,
                     [&](Renderer& renderer, const ScreenLayout& layout) {
                         const Scene* scene = session_.engine().scene();
                         out = scene ? layoutReport(*scene, layout, renderer.drawn())

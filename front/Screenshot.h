@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "front/Settings.h"
 #include "render/ScreenLayout.h"
 
 namespace qm {
@@ -14,6 +15,7 @@ class Overlay;
 class SavePanels;
 class Scene;
 class ScreenPlan;
+class SettingsPage;
 class Session;
 
 // Frames of the game as a window of some size shows them, drawn in memory by SDL's software
@@ -34,6 +36,9 @@ class Screenshot {
     Menu& menu() { return *menu_; }
     // What the window does after each frame for the overlay.
     void afterFrame();
+    // The player's settings the pictures show (language, notation, text size, colour-safe);
+    // the settings page of the menu changes them as the window's does.
+    Settings& settings() { return settings_; }
     // The menu's save panels; an export here hands its code nowhere.
     SavePanels& saves() { return *saves_; }
 
@@ -51,7 +56,9 @@ class Screenshot {
 
     Session& session_;
     std::unique_ptr<Overlay> overlay_;
+    Settings settings_;
     std::unique_ptr<Menu> menu_;
+    std::unique_ptr<SettingsPage> settingsPage_;
     std::unique_ptr<ScreenPlan> plan_;
     std::unique_ptr<SavePanels> saves_;
 };

@@ -192,6 +192,78 @@ std::vector<float> make(Effect e, int rate) {
     return {};
 }
 
+// The music: eight bars at 100 beats a minute in A minor (Am F C G, then Am F G Em) as a
+// soft pad, a plucked bass and a bell arpeggio, a quiet loop whose notes ring over its end
+// into its start, so it repeats without a seam.
+std::vector<float> makeMusic(int rate) {
+    constexpr float kBeat = 0.6f;
+    constexpr int kBeats = 4, kBars = 8;
+    const auto length = static_cast<size_t>(kBeat * kBeats * kBars * static_cast<float>(rate));
+    std::vector<float> out(length, 0.0f);
+    // One sine period, read with the phase: far cheaper than a sine a sample.
+    constexpr size_t kTable = 4096;
+    static const std::vector<float> sine = [] {
+        std::vector<float> t(kTable + 1);
+        for (size_t i = 0; i <= kTable; ++i)
+            t[i] = std::sin(2 * kPi * static_cast<float>(i) / static_cast<float>(kTable));
+        return t;
+    }();
+    auto wave = [&](float phase) {
+        float at = (phase - std::floor(phase)) * static_cast<float>(kTable);
+        auto i = static_cast<size_t>(at);
+        float f = at - static_cast<float>(i);
+        return sine[i] + (sine[i + 1] - sine[i]) * f;
+    };
+    // A note from `start` (beats) held for `hold` seconds, rising over `attack` and dying
+    // away over `release`; `overtone` adds its octave.
+    auto note = [&](float startBeat, float hz, float level, float attack, float hold, float release,
+                    float overtone) {
+        const float rateF = static_cast<float>(rate);
+        const auto from = static_cast<size_t>(startBeat * kBeat * rateF);
+        const auto count = static_cast<size_t>((hold + release) * rateF);
+        for (size_t k = 0; k < count; ++k) {
+            float t = static_cast<float>(k) / rateF;
+            float env = std::min(1.0f, t / attack);
+            if (t > hold) env *= std::exp(-3.0f * (t - hold) / release);
+            float v = wave(hz * t) + overtone * wave(2 * hz * t);
+            out[(from + k) % length] += level * env * v;
+        }
+    };
+    struct Chord {
+        float root;  // Hz of the bass note
+        float tones[3];
+    };
+    const Chord chords[kBars] = {
+        {110.00f, {220.00f, 261.63f, 329.63f}},  // Am
+        {87.31f, {174.61f, 220.00f, 261.63f}},   // F
+        {130.81f, {196.00f, 261.63f, 329.63f}},  // C
+        {98.00f, {196.00f, 246.94f, 293.66f}},   // G
+        {110.00f, {220.00f, 261.63f, 329.63f}},  // Am
+        {87.31f, {174.61f, 220.00f, 261.63f}},   // F
+        {98.00f, {196.00f, 246.94f, 293.66f}},   // G
+        {82.41f, {164.81f, 196.00f, 246.94f}},   // Em
+    };
+    const int arp[2][8] = {{0, 1, 2, 1, 0, 1, 2, 1}, {2, 1, 0, 1, 2, 0, 1, 0}};
+    for (int bar = 0; bar < kBars; ++bar) {
+        const Chord& c = chords[bar];
+        const auto first = static_cast<float>(bar * kBeats);
+        for (float tone : c.tones) {
+            note(first, tone, 0.10f, 0.6f, kBeat * kBeats - 0.3f, 0.9f, 0.0f);
+            note(first, tone * 1.003f, 0.05f, 0.8f, kBeat * kBeats - 0.3f, 0.9f, 0.0f);
+        }
+        note(first, c.root, 0.30f, 0.01f, 0.2f, 0.9f, 0.25f);
+        note(first + 2, c.root, 0.22f, 0.01f, 0.2f, 0.9f, 0.25f);
+        for (int step = 0; step < 8; ++step)
+            note(first + 0.5f * static_cast<float>(step), c.tones[arp[bar / 4][step]] * 2, 0.09f,
+                 0.005f, 0.02f, 0.55f, 0.2f);
+    }
+    float top = 0;
+    for (float v : out) top = std::max(top, std::abs(v));
+    if (top > 0)
+        for (float& v : out) v *= 0.5f / top;
+    return out;
+}
+
 // How many copies of an effect may sound at once, and how soon it may start again.
 struct Limits {
     size_t voices;
@@ -231,8 +303,20 @@ SoundBank::SoundBank(int sampleRate) : rate_(sampleRate) {
         sounds_[static_cast<size_t>(i)] = make(static_cast<Effect>(i), sampleRate);
 }
 
+const std::vector<float>& SoundBank::music() const {
+    static const std::vector<float> loop = makeMusic(kRate);
+    if (rate_ == kRate) return loop;
+    if (ownMusic_.empty()) ownMusic_ = makeMusic(rate_);
+    return ownMusic_;
+}
+
 Mixer::Mixer(const SoundBank& bank) : bank_(bank) {
     lastStart_.fill(-(int64_t{1} << 40));
+}
+
+void Mixer::setVolumes(float music, float effects) {
+    musicGain_ = std::clamp(music, 0.0f, 1.0f);
+    effectsGain_ = std::clamp(effects, 0.0f, 1.0f);
 }
 
 void Mixer::play(Effect e, float gain) {
@@ -254,8 +338,16 @@ void Mixer::mix(float* out, int frames) {
     for (Voice& v : voices_) {
         const std::vector<float>& s = bank_.samples(v.effect);
         size_t count = std::min(n, s.size() - v.at);
-        for (size_t i = 0; i < count; ++i) out[i] += s[v.at + i] * v.gain;
+        const float gain = v.gain * effectsGain_;
+        for (size_t i = 0; i < count; ++i) out[i] += s[v.at + i] * gain;
         v.at += count;
+    }
+    if (musicOn_ && musicGain_ > 0.0f) {
+        const std::vector<float>& m = bank_.music();
+        for (size_t i = 0; i < n && !m.empty(); ++i) {
+            out[i] += m[musicAt_] * musicGain_;
+            if (++musicAt_ >= m.size()) musicAt_ = 0;
+        }
     }
     voices_.erase(
         std::remove_if(voices_.begin(), voices_.end(),
@@ -334,6 +426,31 @@ void Sound::play(Effect e, float gain) {
     SDL_LockAudioDevice(device_);
     mixer_.play(e, gain);
     SDL_UnlockAudioDevice(device_);
+}
+
+void Sound::startMusic() {
+    if (musicStarted_) return;
+    musicStarted_ = true;
+    // Made before the audio thread is locked: the first loop takes a moment to make.
+    (void)bank_.music();
+    if (!device_) {
+        mixer_.setMusicOn(true);
+        return;
+    }
+    SDL_LockAudioDevice(device_);
+    mixer_.setMusicOn(true);
+    SDL_UnlockAudioDevice(device_);
+}
+
+float Sound::gainOf(int percent) {
+    float p = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
+    return p * p;
+}
+
+void Sound::setVolumes(int musicPercent, int effectsPercent) {
+    if (device_) SDL_LockAudioDevice(device_);
+    mixer_.setVolumes(gainOf(musicPercent), gainOf(effectsPercent));
+    if (device_) SDL_UnlockAudioDevice(device_);
 }
 
 void Sound::setMuted(bool muted) {

@@ -32,16 +32,20 @@ enum class Effect {
 constexpr int kEffectCount = static_cast<int>(Effect::Count);
 
 // The effects as mono float samples in [-1, 1], made once from oscillators, noise and
-// envelopes.
+// envelopes; and the music, a quiet loop of our own made the same way.
 class SoundBank {
   public:
     explicit SoundBank(int sampleRate);
     const std::vector<float>& samples(Effect e) const { return sounds_[static_cast<size_t>(e)]; }
     int sampleRate() const { return rate_; }
+    // The loop under the game: its end runs into its start without a seam. Made when first
+    // asked for, once a process.
+    const std::vector<float>& music() const;
 
   private:
     int rate_;
     std::array<std::vector<float>, kEffectCount> sounds_;
+    mutable std::vector<float> ownMusic_;  // at a rate other than the device's
 };
 
 // Plays effects over each other into one stream. Knows no device: the SDL side feeds it, a
@@ -54,8 +58,14 @@ class Mixer {
     void play(Effect e, float gain = 1.0f);
     // Mixes the next frames into out (overwriting it) and moves time on.
     void mix(float* out, int frames);
+    // Stops the effects; the music holds its place.
     void stopAll() { voices_.clear(); }
     size_t playing() const { return voices_.size(); }
+    // The music loops from where it stands while it is on.
+    void setMusicOn(bool on) { musicOn_ = on; }
+    bool musicOn() const { return musicOn_; }
+    // Volumes from 0 to 1, the music's and the effects' apart.
+    void setVolumes(float music, float effects);
 
   private:
     struct Voice {
@@ -68,6 +78,9 @@ class Mixer {
     std::array<int64_t, kEffectCount> lastStart_{};
     int64_t clock_ = 0;  // frames mixed so far
     float limiter_ = 1.0f;
+    bool musicOn_ = false;
+    size_t musicAt_ = 0;
+    float musicGain_ = 0.0f, effectsGain_ = 1.0f;
 };
 
 // The game's sound on an SDL audio device. Quiet while muted, while the window has lost
@@ -87,6 +100,15 @@ class Sound {
     void play(Effect e, float gain = 1.0f);
     void setMuted(bool muted);
     bool muted() const { return muted_; }
+    // The music comes in with the player's first tap or key (a browser lets no page sound
+    // before one, and the window does the same), and plays on from then.
+    void startMusic();
+    bool musicStarted() const { return musicStarted_; }
+    // Volumes in percent, 0 to 100.
+    void setVolumes(int musicPercent, int effectsPercent);
+    // How loud a volume of that percentage plays (0 to 1): the ear hears loudness, not
+    // amplitude, so the scale follows it.
+    static float gainOf(int percent);
     void setFocused(bool focused);
     // Whether it would sound now (not muted, focused, page shown).
     bool audible() const;
@@ -105,6 +127,7 @@ class Sound {
     bool muted_ = false;
     bool focused_ = true;
     bool paused_ = true;
+    bool musicStarted_ = false;
 };
 
 }  // namespace qm

@@ -65,7 +65,16 @@ Window::Window(Session& session, Options options)
     };
     actions.exportSave = [this] { saves_->exportSave(); };
     actions.importSave = [this] { saves_->importSave(); };
+    actions.openSettings = [this] { settingsPage_->open(); };
     menu_ = std::make_unique<Menu>(std::move(actions));
+    settingsPage_ = std::make_unique<SettingsPage>(*menu_, settings_, [this] {
+        // A language picked here is the player's from now on; another setting changed while
+        // --lang shows a language keeps the file's own.
+        if (settings_.language() != shownLanguage_) storedLanguage_.clear();
+        shownLanguage_ = settings_.language();
+        applySettings();
+        saveSettings();
+    });
     plan_ = std::make_unique<ScreenPlan>();
     saves_ = std::make_unique<SavePanels>(session_, *menu_,
                                           options_.saveExits.send
@@ -141,8 +150,18 @@ std::string Window::open() {
     SDL_StopTextInput();  // only a focused input field takes typing
     frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
     if (paced_) measureVsync();
-    if (std::string bad = settings_.load(); !bad.empty()) session_.log().error(bad);
-    sound_->setMuted(!settings_.soundOn());
+    if (std::string bad = settings_.load(); !bad.empty()) {
+        session_.log().error(bad);
+        if (options_.settingsKeptAside) options_.settingsKeptAside(settings_.keptAside(), bad);
+        // The defaults are written in the damaged file's place: the page keeps them too.
+        if (!settings_.keptAside().empty() && options_.settingsSaved) options_.settingsSaved();
+    }
+    if (!options_.language.empty() && options_.language != settings_.language()) {
+        storedLanguage_ = settings_.language();
+        settings_.setLanguage(options_.language);
+    }
+    shownLanguage_ = settings_.language();
+    applySettings();
     // A machine without sound plays on in silence.
     if (std::string quiet = sound_->open(); !quiet.empty()) session_.log().debug(quiet);
     return "";
@@ -156,7 +175,22 @@ void Window::toggleFullscreen() {
 void Window::toggleSound() {
     sound_->setMuted(!sound_->muted());
     settings_.setSoundOn(!sound_->muted());
-    if (std::string bad = settings_.save(); !bad.empty())
+    saveSettings();
+}
+
+void Window::applySettings() {
+    sound_->setMuted(!settings_.soundOn());
+    sound_->setVolumes(settings_.musicVolume(), settings_.effectsVolume());
+    if (renderer_) renderer_->setLook(lookOf(settings_));
+    if (plan_) plan_->setTextScale(textScaleOf(settings_.textSize()));
+    stale_ = true;
+}
+
+void Window::saveSettings() {
+    // The language of --lang is this run's: the file keeps the player's own.
+    Settings kept = settings_;
+    if (!storedLanguage_.empty()) kept.setLanguage(storedLanguage_);
+    if (std::string bad = kept.save(); !bad.empty())
         session_.log().error(bad);
     else if (options_.settingsSaved)
         options_.settingsSaved();
@@ -183,6 +217,7 @@ bool Window::step() {
     lastCounter_ = now;
     if (Scene* scene = session_.engine().scene()) {
         menu_->attach(*scene);
+        settingsPage_->attach(*scene);
         plan_->attach(*scene);
         saves_->attach(*scene);
         overlay_->attach(*scene, *menu_);
@@ -355,10 +390,11 @@ void Window::moveKeyFocus(int step) {
     Scene* scene = session_.engine().scene();
     if (!scene) return;
     // The controls a tap reaches now, in reading order.
+    // (What a scroll holds counts wherever it is scrolled: the focus brings it into view.)
     std::vector<Widget*> controls;
     for (const Renderer::Drawn& d : renderer_->drawn()) {
         auto* b = dynamic_cast<const Button*>(d.widget);
-        if (!b || layout_->hit(*scene, d.rect.center()) != d.widget) continue;
+        if (!b || layout_->hit(*scene, d.rect.center(), true) != d.widget) continue;
         controls.push_back(const_cast<Widget*>(d.widget));
     }
     if (controls.empty()) {
@@ -373,7 +409,37 @@ void Window::moveKeyFocus(int step) {
     auto at = std::find(controls.begin(), controls.end(), keyFocus_.get());
     long n = static_cast<long>(controls.size());
     long i = at == controls.end() ? (step > 0 ? -1 : 0) : at - controls.begin();
-    keyFocus_ = controls[static_cast<size_t>(((i + step) % n + n) % n)];
+    Widget* next = controls[static_cast<size_t>(((i + step) % n + n) % n)];
+    keyFocus_ = next;
+    if (const ScreenLayout::Scroll* s = layout_->scrollOf(next->gameObject()))
+        plan_->reveal(s->id, layout_->rectOf(*next));
+}
+
+bool Window::scrollByKey(SDL_Keycode key) {
+    const ScreenLayout::Scroll* s = nullptr;
+    if (const Widget* focus = keyFocus_.get()) s = layout_->scrollOf(focus->gameObject());
+    for (const ScreenLayout::Scroll& any : layout_->scrolls)
+        if (!s && any.most() > 0) s = &any;
+    if (!s) return false;
+    float page = s->view.h * 0.8f;
+    float dy = key == SDLK_PAGEDOWN ? page
+               : key == SDLK_PAGEUP ? -page
+               : key == SDLK_DOWN   ? 40.0f
+               : key == SDLK_UP     ? -40.0f
+               : key == SDLK_END    ? s->content
+                                    : -s->content;
+    return plan_->scrollBy(s->id, dy);
+}
+
+void Window::drag(glm::vec2 output) {
+    if (dragging_.empty()) return;
+    float dy = (output.y - pressedAt_.y) / layout_->viewport.pixelRatio;
+    // A finger that moves a little still taps; one that travels scrolls.
+    if (!dragged_ && std::abs(dy) < 8.0f) return;
+    dragged_ = true;
+    pressed_.reset();
+    plan_->scrollBy(dragging_, -dy);
+    pressedAt_ = output;
 }
 
 glm::vec2 Window::windowToOutput(float x, float y) const {
@@ -399,12 +465,23 @@ void Window::focus(InputField* field) {
 }
 
 void Window::press(glm::vec2 output) {
+    // The music comes in with the player's first touch, as a browser allows no sooner.
+    sound_->startMusic();
     pressed_ = hit(output);
+    pressedAt_ = output;
+    const ScreenLayout::Scroll* s = layout_->scrollAt(output / layout_->viewport.pixelRatio);
+    dragging_ = s ? s->id : "";
+    dragged_ = false;
 }
 
 void Window::release(glm::vec2 output) {
     Widget* began = pressed_.get();
     pressed_.reset();
+    dragging_.clear();
+    if (dragged_) {
+        dragged_ = false;
+        return;
+    }
     Widget* now = hit(output);
     if (!began || began != now) return;
     if (auto* field = dynamic_cast<InputField*>(now)) {
@@ -430,10 +507,30 @@ void Window::handle(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sound_->setFocused(true);
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID)
-                hovered_ = hit(
-                    windowToOutput(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                glm::vec2 at =
+                    windowToOutput(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                hovered_ = hit(at);
+                if (e.motion.state & SDL_BUTTON_LMASK) drag(at);
+            }
             break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            glm::vec2 at = windowToOutput(static_cast<float>(x), static_cast<float>(y)) /
+                           layout_->viewport.pixelRatio;
+            float steps = static_cast<float>(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+            plan_->scrollAt(at, -steps * 48.0f);
+            break;
+        }
+        case SDL_FINGERMOTION: {
+            int ow = 1, oh = 1;
+            SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+            drag(glm::vec2(e.tfinger.x * static_cast<float>(ow),
+                           e.tfinger.y * static_cast<float>(oh)));
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
             // Touches arrive as finger events too; their copies as mouse events are skipped.
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
@@ -479,12 +576,18 @@ void Window::handle(const SDL_Event& e) {
                 menu_->toggle();
                 keyFocus_.reset();
             } else if (e.key.keysym.sym == SDLK_TAB) {
+                sound_->startMusic();
                 moveKeyFocus((e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+            } else if (e.key.keysym.sym == SDLK_PAGEDOWN || e.key.keysym.sym == SDLK_PAGEUP ||
+                       e.key.keysym.sym == SDLK_DOWN || e.key.keysym.sym == SDLK_UP ||
+                       e.key.keysym.sym == SDLK_HOME || e.key.keysym.sym == SDLK_END) {
+                scrollByKey(e.key.keysym.sym);
             } else if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_SPACE ||
                         e.key.keysym.sym == SDLK_KP_ENTER) &&
                        e.key.repeat == 0) {
                 auto* button = dynamic_cast<Button*>(keyFocus_.get());
                 Scene* scene = session_.engine().scene();
+                sound_->startMusic();
                 if (button && scene && button->gameObject().activeInHierarchy() &&
                     layout_->hit(*scene, layout_->rectOf(*button).center()) == button) {
                     button->click();

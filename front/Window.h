@@ -15,6 +15,7 @@
 #include "front/SavePanels.h"
 #include "front/ScreenPlan.h"
 #include "front/Settings.h"
+#include "front/SettingsPage.h"
 #include "front/Sound.h"
 #include "platform/Ref.h"
 #include "platform/Ui.h"
@@ -34,13 +35,19 @@ class Window {
     struct Options {
         bool fullscreen = false;
         int width = 0, height = 0;  // 0: fit 720 x 1280 to the screen
-        std::string settingsPath;   // the sound switch's file; "" keeps it for this run only
-        // Told after the settings file was written (the page copies it where it lasts).
+        std::string settingsPath;   // the settings' file; "" keeps them for this run only
+        // Told after the settings file was written (the page copies it where it lasts); and,
+        // below, where a damaged one was kept aside with what was wrong with it.
         std::function<void()> settingsSaved;
         // Where an exported .qmsave file goes (the data folder, beside the save).
         std::string exportFolder;
         // The page's way with save codes; unset, the window's clipboard, folder and drops.
         SavePanels::Exits saveExits;
+        // The language to show this run (--lang, ?lang=): "" for the settings' own. It is not
+        // kept unless the player picks a language in the settings.
+        std::string language{};
+        std::function<void(const std::string& keptAs, const std::string& problem)>
+            settingsKeptAside{};
     };
 
     Window(Session& session, Options options);
@@ -61,6 +68,9 @@ class Window {
     bool step();
     SDL_Window* sdlWindow() const { return window_; }
     Menu& menu() { return *menu_; }
+    SettingsPage& settingsPage() { return *settingsPage_; }
+    // The player's settings as the window plays with them.
+    const Settings& settings() const { return settings_; }
     Overlay& overlay() { return *overlay_; }
     SavePanels& saves() { return *saves_; }
     Sound& sound() { return *sound_; }
@@ -102,6 +112,14 @@ class Window {
     bool show(bool lookAgain, bool& whole);
     // Whether presents wait for the display's refresh (a few back to back, timed).
     void measureVsync();
+    // Hands the settings to the sound, the renderer and the layout.
+    void applySettings();
+    void saveSettings();
+    // A finger or the mouse dragged by dy (layout units) since the last move, from a press
+    // on something that scrolls.
+    void drag(glm::vec2 output);
+    // The keyboard's scrolling keys: the scroll the focus is in, or the first there is.
+    bool scrollByKey(SDL_Keycode key);
 
     Session& session_;
     Options options_;
@@ -130,10 +148,16 @@ class Window {
     const ScreenLayout* layout_ = &fallback_;
     Ref<InputField> focused_;
     Settings settings_;
+    std::string storedLanguage_;  // the file's, while the run shows another
+    std::string shownLanguage_;   // the language on screen before the settings page's change
+    glm::vec2 pressedAt_{0.0f};   // output pixels
+    std::string dragging_;        // the scroll a press began on, while it may drag
+    bool dragged_ = false;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Presentation> presentation_;
     std::unique_ptr<Overlay> overlay_;
     std::unique_ptr<Menu> menu_;
+    std::unique_ptr<SettingsPage> settingsPage_;
     std::unique_ptr<ScreenPlan> plan_;
     std::unique_ptr<SavePanels> saves_;
 };

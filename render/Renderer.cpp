@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "core/WorldBar.h"
 #include "game/Art.h"
 #include "platform/Color.h"
 #include "platform/Engine.h"
@@ -14,6 +15,7 @@
 #include "platform/Sprite.h"
 #include "platform/Ui.h"
 #include "render/DrawList.h"
+#include "render/Palette.h"
 
 namespace qm {
 
@@ -134,6 +136,14 @@ screen::Letterbox Renderer::letterbox() const {
     return screen::Letterbox::fit(static_cast<float>(w), static_cast<float>(h));
 }
 
+Rect Renderer::Drawn::shown() const {
+    if (clip.w <= 0 || clip.h <= 0) return rect;
+    float x0 = std::max(rect.x, clip.x), y0 = std::max(rect.y, clip.y);
+    float x1 = std::min(rect.x + rect.w, clip.x + clip.w),
+          y1 = std::min(rect.y + rect.h, clip.y + clip.h);
+    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
 Rect Renderer::battlefield() {
     glm::vec2 top = screen::toCanvas(glm::vec3(-screen::kHalfWidth, kBattleTop, 0));
     glm::vec2 bottom = screen::toCanvas(glm::vec3(screen::kHalfWidth, kBattleBottom, 0));
@@ -202,10 +212,36 @@ void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout,
     }
     drawBackdrops(true);
     // Today's picture keeps its UI to the canvas, as the world is.
-    if (layout.letterboxed)
-        clip(&firstClip);
-    else
-        clip(nullptr);
+    const SDL_Rect* base = layout.letterboxed ? &firstClip : nullptr;
+    clip(base);
+    // What a scroll holds is seen only inside its view; a thumb at the view's right edge,
+    // drawn with what it holds (so a panel over it covers it too), tells how far it is scrolled.
+    int clipped = -1;
+    std::vector<bool> thumbed(layout.scrolls.size(), false);
+    auto thumb = [&](int index) {
+        if (index < 0 || thumbed[static_cast<size_t>(index)]) return;
+        thumbed[static_cast<size_t>(index)] = true;
+        const ScreenLayout::Scroll& s = layout.scrolls[static_cast<size_t>(index)];
+        if (s.most() <= 0) return;
+        float h = std::max(24.0f, s.view.h * s.view.h / s.content);
+        float y = s.view.y + (s.view.h - h) * s.offset / s.most();
+        roundRect(scaled(Rect{s.view.x + s.view.w - 5, y, 4, h}, ratio_), 2 * ratio_,
+                  glm::vec4(0.85f, 0.9f, 1.0f, 0.55f));
+    };
+    auto clipTo = [&](const GameObject& o, bool floating) {
+        int scroll = floating ? -1 : layout.placementOf(o).scroll;
+        if (scroll == clipped) return;
+        thumb(clipped);
+        clipped = scroll;
+        if (scroll < 0) {
+            clip(base);
+            return;
+        }
+        SDL_Rect view =
+            outerPixels(scaled(layout.scrolls[static_cast<size_t>(scroll)].view, ratio_));
+        if (base && !SDL_IntersectRect(&view, base, &view)) view = SDL_Rect{0, 0, 0, 0};
+        clip(&view);
+    };
     if (scene) {
         const std::vector<DrawList::Item>& items = list_.overlayItems();
         coverTexts(items);
@@ -215,10 +251,12 @@ void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout,
             if (item.sprite) {
                 if (layout.isHidden(item.sprite->gameObject())) continue;
                 const Placement& p = layout.placementOf(item.sprite->gameObject());
+                clipTo(item.sprite->gameObject(), false);
                 drawSprite(*item.sprite, Map{p.scale * ratio_, p.offset * ratio_}, item.pose);
                 continue;
             }
             if (layout.isHidden(item.widget->gameObject())) continue;
+            clipTo(item.widget->gameObject(), item.floating);
             switch (item.kind) {
                 case DrawList::WidgetKind::Button:
                     drawButton(static_cast<const Button&>(*item.widget), pointer);
@@ -238,6 +276,7 @@ void Renderer::drawGathered(const Pointer& pointer, const ScreenLayout& layout,
             }
         }
     }
+    thumb(clipped);
     flush();
     limited_ = false;
     SDL_RenderSetClipRect(sdl_, nullptr);
@@ -288,6 +327,24 @@ std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer) {
     return digestGathered(pointer);
 }
 
+void Renderer::setLook(const Look& look) {
+    if (look == look_) return;
+    look_ = look;
+    translated_.clear();
+    layouts_.clear();
+}
+
+const std::string& Renderer::shown(const std::string& text) {
+    if (look_.language == 0 && look_.notation == Notation::Full) return text;
+    // A timer makes a new text every frame: what is not asked for again goes in time.
+    if (translated_.size() > 4096) translated_.clear();
+    auto it = translated_.find(text);
+    if (it == translated_.end())
+        it = translated_.emplace(text, Texts::game().show(text, look_.language, look_.notation))
+                 .first;
+    return it->second;
+}
+
 std::uint64_t Renderer::digest(const Scene* scene, const Pointer& pointer,
                                const ScreenLayout& layout) {
     gather(scene);
@@ -302,6 +359,9 @@ std::uint64_t Renderer::digestGathered(const Pointer& pointer, const ScreenLayou
                                        std::uint64_t* world) const {
     const Scene* scene = scene_;
     Digest d;
+    d.add(look_.language);
+    d.add(look_.notation);
+    d.add(look_.colourSafe);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
     d.add(ow);
@@ -423,8 +483,8 @@ void Renderer::setClip(const SDL_Rect* r) {
     SDL_RenderSetClipRect(sdl_, &within);
 }
 
-Renderer::Look Renderer::lookOf(const DrawList::Item& item, const Pointer& pointer) {
-    Look look;
+Renderer::WidgetLook Renderer::lookOf(const DrawList::Item& item, const Pointer& pointer) {
+    WidgetLook look;
     Digest d;
     const Widget& w = *item.widget;
     look.what = &w;
@@ -725,6 +785,11 @@ void Renderer::picture(const Map& m, Art art, int frame, glm::vec2 center, glm::
 void Renderer::drawSprite(const Sprite& s, const Map& m, const DrawList::Pose& pose) {
     glm::vec4 color = s.drawnColor();
     if (color.a <= 0.0f) return;
+    // The HP bars' fills take the colour-safe colours; only a bar's own fill is recoloured.
+    if (look_.colourSafe)
+        if (const GameObject* holder = s.gameObject().transform().parent())
+            if (auto* bar = holder->getComponent<WorldBar>(); bar && bar->fill.get() == &s)
+                color = palette::safeBar(color);
     glm::vec2 position = glm::vec2(pose.position) + s.shift;
     glm::quat rotation = pose.rotation;
     glm::vec3 scale = pose.scale;
@@ -895,27 +960,32 @@ void Renderer::drawInputField(const InputField& field, const Pointer& pointer) {
     SDL_RenderSetClipRect(sdl_, SDL_RectEmpty(&old) ? nullptr : &old);
 }
 
-const TextLayout& Renderer::layout(const Label& label, glm::vec2 box, float lineHeight,
-                                   float minLineHeight) {
+const TextLayout& Renderer::layout(const Label& label, const std::string& text, bool floating,
+                                   glm::vec2 box, float lineHeight, float minLineHeight) {
     LayoutKey k;
-    const float parts[8] = {box.x * 10,           box.y * 10,           lineHeight * 100,
+    const float parts[9] = {box.x * 10,           box.y * 10,           lineHeight * 100,
                             minLineHeight * 100,  label.color.r * 1000, label.color.g * 1000,
-                            label.color.b * 1000, label.color.a * 1000};
-    std::uint64_t hash = std::hash<std::string_view>()(label.text);
-    for (int i = 0; i < 8; ++i) {
+                            label.color.b * 1000, label.color.a * 1000, floating ? 1.0f : 0.0f};
+    std::uint64_t hash = std::hash<std::string_view>()(text);
+    for (int i = 0; i < 9; ++i) {
         k.values[i] = std::lround(parts[i]);
         hash = (hash ^ static_cast<std::uint64_t>(k.values[i])) * 1099511628211ull;
     }
     auto [from, to] = layouts_.equal_range(hash);
     auto it = std::find_if(from, to, [&](const auto& entry) {
-        return entry.second.key == k && entry.second.text == label.text;
+        return entry.second.key == k && entry.second.text == text;
     });
     if (it == to) {
-        // Marked-up runs are read only for a text not set before.
-        std::vector<TextRun> runs = label.runs();
+        // Marked-up runs are read only for a text not set before; a text shown as the game
+        // has it keeps the label's own reading.
+        std::vector<TextRun> runs =
+            &text == &label.text ? label.runs() : Label::parseMarkup(text, label.color);
+        // The numbers over the battle carry their meaning in their colour.
+        if (floating && look_.colourSafe)
+            for (TextRun& r : runs) r.color = palette::safeText(r.color);
         // Never smaller than the screen's least size: wrapped at it instead.
         TextLayout made = TextLayout::fit(runs, box, lineHeight, measure_, minLineHeight);
-        it = layouts_.emplace(hash, CachedLayout{k, label.text, std::move(made), 0});
+        it = layouts_.emplace(hash, CachedLayout{k, text, std::move(made), 0});
     }
     it->second.lastUsed = frame_;
     return it->second.layout;
@@ -937,7 +1007,7 @@ const TextLayout* Renderer::labelLayout(const Label& label, bool floating, Rect&
                    box.w * grow, box.h * grow};
         lineHeight = least;
     }
-    return &layout(label, glm::vec2(box.w, box.h), lineHeight, least);
+    return &layout(label, shown(label.text), floating, glm::vec2(box.w, box.h), lineHeight, least);
 }
 
 Rect Renderer::textRect(const Label& label, const TextLayout* l, const Rect& r) {
@@ -996,6 +1066,8 @@ void Renderer::record(const Widget& widget, const Rect& output, bool floating,
     d.widget = &widget;
     d.rect = scaled(output, 1.0f / ratio_);
     d.floating = floating;
+    if (const ScreenLayout::Scroll* s = floating ? nullptr : layout_->scrollOf(widget.gameObject()))
+        d.clip = s->view;
     if (text) {
         for (size_t i = 0; i < text->lines.size(); ++i)
             d.text += (i ? "\n" : "") + text->lineText(i);
@@ -1054,7 +1126,7 @@ void Renderer::drawWarning(const std::string& text) {
     // Set and drawn as every other text: its own glyphs from the shared text pages.
     const float pad = 12 * warningUnit_;
     Rect inner{band.x + pad, band.y, band.w - 2 * pad, band.h};
-    std::vector<TextRun> runs{TextRun{text, glm::vec4(1.0f)}};
+    std::vector<TextRun> runs{TextRun{shown(text), glm::vec4(1.0f)}};
     TextLayout set =
         TextLayout::fit(runs, glm::vec2(inner.w, inner.h), 28 * warningUnit_, measure_);
     drawText(set, inner, static_cast<int>(Label::Align::Center), 1.0f, warningUnit_);

@@ -15,9 +15,11 @@
 #include "platform/Screen.h"
 #include "render/ArtBook.h"
 #include "render/DrawList.h"
+#include "render/Look.h"
 #include "render/ScreenLayout.h"
 #include "render/TextCache.h"
 #include "render/TextLayout.h"
+#include "render/Texts.h"
 
 namespace qm {
 
@@ -93,6 +95,9 @@ class Renderer {
         float lineHeight = 0;
         int lines = 0;
         bool floating = false;
+        Rect clip;  // the view of the scroll it is seen through (empty when none)
+        // What of it shows.
+        Rect shown() const;
     };
     const std::vector<Drawn>& drawn() const { return drawn_; }
 
@@ -112,6 +117,11 @@ class Renderer {
     // Where the battle is drawn, in canvas pixels: shots and units stay inside it, clear
     // of the heads-up band and the economy.
     static Rect battlefield();
+
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+    // A text of the game as this look shows it (the reference holds until the next call).
+    const std::string& shown(const std::string& text);
 
     // Design canvas pixels to output pixels: out = canvas * scale + offset.
     struct Map {
@@ -170,15 +180,15 @@ class Renderer {
     // Sets the SDL clip within the area being drawn again (none: all of that area).
     void setClip(const SDL_Rect* rect);
     // A canvas widget's look as last checked: what it shows and where it can leave pixels.
-    struct Look {
+    struct WidgetLook {
         const void* what = nullptr;
         std::uint64_t digest = 0;
         SDL_Rect reach{0, 0, 0, 0};
     };
-    Look lookOf(const DrawList::Item& item, const Pointer& pointer);
+    WidgetLook lookOf(const DrawList::Item& item, const Pointer& pointer);
 
-    const TextLayout& layout(const Label& label, glm::vec2 box, float lineHeight,
-                             float minLineHeight);
+    const TextLayout& layout(const Label& label, const std::string& text, bool floating,
+                             glm::vec2 box, float lineHeight, float minLineHeight);
 
     SDL_Renderer* sdl_;
     TextCache& text_;
@@ -222,7 +232,7 @@ class Renderer {
     // hundredth), the colour and the text. Found by a hash of those, so a frame's look-ups
     // build no key; the entry holds them to compare.
     struct LayoutKey {
-        long values[8] = {};
+        long values[9] = {};
         bool operator==(const LayoutKey& o) const {
             return std::equal(std::begin(values), std::end(values), std::begin(o.values));
         }
@@ -234,13 +244,15 @@ class Renderer {
         long lastUsed = 0;
     };
     std::unordered_multimap<std::uint64_t, CachedLayout> layouts_;
+    Look look_;
+    std::unordered_map<std::string, std::string> translated_;
     long frame_ = 0;
     Stats stats_;
     // Drawing only this part of the output again.
     bool limited_ = false;
     SDL_Rect limit_{0, 0, 0, 0};
     // The canvas as changedArea last saw it, item by item; unknown after a whole change.
-    std::vector<Look> looks_, looking_;
+    std::vector<WidgetLook> looks_, looking_;
     bool looked_ = false;
 };
 

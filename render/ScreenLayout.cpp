@@ -86,11 +86,27 @@ bool ScreenLayout::shows(const Widget& widget) const {
     return widget.gameObject().activeInHierarchy() && !isHidden(widget.gameObject());
 }
 
-Widget* ScreenLayout::hit(const Scene& scene, glm::vec2 point) const {
+Widget* ScreenLayout::hit(const Scene& scene, glm::vec2 point, bool throughScrolls) const {
     Widget* hit = nullptr;
-    for (Widget* w : ui::drawOrder(scene))
-        if (w->raycastTarget && !isHidden(w->gameObject()) && rectOf(*w).contains(point)) hit = w;
+    for (Widget* w : ui::drawOrder(scene)) {
+        if (!w->raycastTarget || isHidden(w->gameObject()) || !rectOf(*w).contains(point)) continue;
+        const Scroll* s = throughScrolls ? nullptr : scrollOf(w->gameObject());
+        if (!s || s->view.contains(point)) hit = w;
+    }
     return hit;
+}
+
+const ScreenLayout::Scroll* ScreenLayout::scrollOf(const GameObject& object) const {
+    int index = placementOf(object).scroll;
+    return index >= 0 && index < static_cast<int>(scrolls.size())
+               ? &scrolls[static_cast<size_t>(index)]
+               : nullptr;
+}
+
+const ScreenLayout::Scroll* ScreenLayout::scrollAt(glm::vec2 point) const {
+    for (const Scroll& s : scrolls)
+        if (s.most() > 0 && s.view.contains(point)) return &s;
+    return nullptr;
 }
 
 const WorldView* ScreenLayout::viewOf(glm::vec3 world) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -41,6 +42,7 @@ struct Placement {
     glm::vec2 offset{0.0f};
     float textScale = 1.0f;
     float minLineHeight = 0.0f;
+    int scroll = -1;  // the scroll it is seen through (an index of the layout's), or none
 
     glm::vec2 map(glm::vec2 design) const { return design * scale + offset; }
     Rect map(const Rect& design) const {
@@ -111,6 +113,21 @@ class ScreenLayout {
     // A digest of everything that shaped the layout, so a still screen can tell it is still.
     std::uint64_t key = 0;
 
+    // A part of the screen that holds more than it shows: its content is laid out at its full
+    // height, moved up by the offset and seen only inside the view (screen units).
+    struct Scroll {
+        std::string id;
+        Rect view;
+        float content = 0;  // the content's height
+        float offset = 0;   // from 0 to most()
+        float most() const { return content > view.h ? content - view.h : 0.0f; }
+    };
+    std::vector<Scroll> scrolls;
+    // The view an object is seen through (its placement's scroll), or null when it is not cut.
+    const Scroll* scrollOf(const GameObject& object) const;
+    // The scroll whose view holds the point, or null.
+    const Scroll* scrollAt(glm::vec2 point) const;
+
     // Today's picture: the whole canvas and world fitted into the screen, bars beside it.
     static ScreenLayout letterbox(float width, float height);
 
@@ -127,8 +144,9 @@ class ScreenLayout {
     Rect rectOf(const Widget& widget) const;
     // Whether a widget is drawn at all: active in the scene and not left off.
     bool shows(const Widget& widget) const;
-    // The topmost widget drawn at a screen point that takes clicks, or null.
-    Widget* hit(const Scene& scene, glm::vec2 point) const;
+    // The topmost widget drawn at a screen point that takes clicks, or null. A widget scrolled
+    // out of its view is not there, unless throughScrolls (what scrolling would bring in).
+    Widget* hit(const Scene& scene, glm::vec2 point, bool throughScrolls = false) const;
     // The view a world point is seen through (the first that holds it), or null.
     const WorldView* viewOf(glm::vec3 world) const;
 

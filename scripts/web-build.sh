@@ -23,7 +23,8 @@ chmod +x "$QM_WEB_DIR/quellmark-node"
 
 rm -rf "$site.new"
 mkdir -p "$site.new"
-# The font, cut to what the game can show: every character of the sources and printable ASCII.
+# The font, cut to what the game can show: every character of the sources, of the text table
+# (data/texts.tsv, every language) and printable ASCII.
 python3 - "$QM_ROOT" "$QM_WEB_DIR/font-chars.txt" <<'PY'
 import pathlib, sys
 root, out = pathlib.Path(sys.argv[1]), sys.argv[2]
@@ -32,7 +33,7 @@ for f in root.rglob("*"):
     rel = f.relative_to(root).parts
     if rel[0] in ("tests", "bench", "build", "docs") or rel[0].startswith("."):
         continue
-    if f.suffix in (".cpp", ".h"):
+    if f.suffix in (".cpp", ".h", ".tsv"):
         chars.update(c for c in f.read_text(encoding="utf-8") if ord(c) > 0x7E)
 pathlib.Path(out).write_text("".join(sorted(chars)), encoding="utf-8")
 PY

@@ -32,8 +32,10 @@ check_size() {  # check_size WHAT BYTES LIMIT
 }
 wasm=$(ls "$site"/quellmark.*.wasm)
 check_size "the wasm" "$(stat -c %s "$wasm")" $((2500 * 1024))
-# What a browser downloads: on a slow phone line (1.4 Mbit/s) every 180 KB is a second.
-check_size "the wasm with brotli" "$(stat -c %s "$wasm.br")" $((600 * 1024))
+# What a browser downloads: on a slow phone line (1.4 Mbit/s) every 180 KB is a second. The
+# languages, the short numbers and the settings page (the text table, its reader, the scrolling
+# panels and the music) came with 26 KB.
+check_size "the wasm with brotli" "$(stat -c %s "$wasm.br")" $((625 * 1024))
 # The phone layout and its report came with 32 KB, save codes (zlib's deflate and their
 # panels) with 29 KB.
 check_size "the wasm with gzip" "$(stat -c %s "$wasm.gz")" $((850 * 1024))

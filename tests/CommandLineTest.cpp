@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -146,17 +147,63 @@ TEST_P(BadFlagsTest, ABadCommandLineSaysWhatIsWrongAndExitsTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFlagsTest,
-    ::testing::Values(BadCase{"--frobnicate", "--frobnicate"},
-                      BadCase{"--store :memory: --headless", "--seconds"},
-                      BadCase{"--store :memory: --seconds 3", "--headless"},
-                      BadCase{"--store :memory: --headless --seconds -1", "--seconds"},
-                      BadCase{"--store :memory: --headless --seconds abc", "--seconds"},
-                      BadCase{"--store :memory: --script /nonexistent/x.qms", "/nonexistent/x.qms"},
-                      BadCase{"--store '' --headless --seconds 1", "--store"},
-                      BadCase{"--store :memory: --import-save x --headless --seconds 1",
-                              "--import-save runs on its own"},
-                      BadCase{"--export-save - --script -", "--export-save runs on its own"},
-                      BadCase{"--export-save a --import-save b", "excludes"}));
+    ::testing::Values(
+        BadCase{"--frobnicate", "--frobnicate"},
+        BadCase{"--store :memory: --headless", "--seconds"},
+        BadCase{"--store :memory: --seconds 3", "--headless"},
+        BadCase{"--store :memory: --headless --seconds -1", "--seconds"},
+        BadCase{"--store :memory: --headless --seconds abc", "--seconds"},
+        BadCase{"--store :memory: --script /nonexistent/x.qms", "/nonexistent/x.qms"},
+        BadCase{"--store '' --headless --seconds 1", "--store"},
+        BadCase{"--store :memory: --import-save x --headless --seconds 1",
+                "--import-save runs on its own"},
+        BadCase{"--export-save - --script -", "--export-save runs on its own"},
+        BadCase{"--export-save a --import-save b", "excludes"},
+        BadCase{"--store :memory: --lang fr --screenshot x.png", "--lang is zh or en, not \"fr\""},
+        BadCase{"--store :memory: --lang en --headless --seconds 1", "--lang goes with"}));
+
+// --lang shows another language and changes nothing else: each text of the screen differs in
+// English (a Chinese character left in one has no English form), and the play under the
+// picture dumps the same.
+TEST(CommandLineTest, LangShowsEveryTextInEnglishAndThePlayIsTheSame) {
+    TempDir dir;
+    const std::string script = dir.file("menu.qms"), dumping = dir.file("dumping.qms");
+    std::ofstream(script) << "load\nrun 2\npress MenuBT\nframes 1\n";
+    std::ofstream(dumping) << "load\nrun 2\ndump\npress MenuBT\nframes 1\ndump\n";
+    std::map<std::string, std::string> shown[2];
+    std::string dumps[2];
+    for (int english = 0; english < 2; ++english) {
+        const std::string lang = english ? " --lang en" : "";
+        Ran layout = runGame("--store :memory: --layout 360x640 --script " + script + lang);
+        ASSERT_EQ(layout.code, 0) << layout.err;
+        const json report = lastJson(layout.out);
+        for (const json& t : report["texts"])
+            shown[english][t["name"].get<std::string>()] = t["text"];
+        Ran shot = runGame("--store :memory: --screenshot " + dir.file("shot.png") +
+                           " --size 360x640 --script " + dumping + lang);
+        ASSERT_EQ(shot.code, 0) << shot.err;
+        dumps[english] = shot.out;
+    }
+    // A Chinese character's UTF-8 lead byte (U+3000 to U+9FFF).
+    auto chinese = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            auto b = static_cast<unsigned char>(c);
+            return b >= 0xE3 && b <= 0xE9;
+        });
+    };
+    ASSERT_GT(shown[0].size(), 5u);
+    for (const auto& [name, zh] : shown[0]) {
+        ASSERT_TRUE(shown[1].count(name)) << name << " is not shown in English";
+        const std::string& en = shown[1][name];
+        if (chinese(zh))
+            EXPECT_NE(en, zh) << name;
+        else
+            EXPECT_EQ(en, zh) << name;  // a number alone, written in full in both
+        EXPECT_FALSE(chinese(en)) << name << " \"" << en << "\"";
+    }
+    EXPECT_FALSE(dumps[0].empty());
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
 
 TEST(CommandLineTest, AHeadlessRunOfAFirstLaunchReportsTheStartingRun) {
     Ran r = runGame("--store :memory: --headless --seconds 5");

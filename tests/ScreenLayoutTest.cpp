@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "ProcessUtil.h"
 #include "core/SaveTransfer.h"
 #include "front/SavePanels.h"
+#include "front/ScreenPlan.h"
 #include "front/Screenshot.h"
 #include "game/SampleSceneAds.h"
 #include "run/ScriptDriver.h"
@@ -77,8 +79,26 @@ void PrintTo(const Screen& s, std::ostream* os) {
     *os << s.name;
 }
 
-// Everything a rule of the phone screen says of one laid-out frame.
-std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) {
+// Everything a rule of the phone screen says of one laid-out frame. A control or text a
+// scroll's edge cuts is held to the rules where scrolling shows it whole: the names of the
+// controls shown whole go into `whole`.
+// True when the text holds a Chinese character or a full-width sign: an English screen that
+// shows one shows a text the table has no English form for.
+bool hasChinese(const std::string& text) {
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0xE0 || b >= 0xF0) continue;  // the three-byte forms hold all of these
+        unsigned c = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                     (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        if ((c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) ||
+            (c >= 0xFF00 && c <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> faults(const nlohmann::json& layout, const Size& size,
+                                std::set<std::string>& whole, bool english) {
     std::vector<std::string> out;
     const Viewport& v = size.viewport;
     Rect safe = v.safe();
@@ -91,7 +111,9 @@ std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) 
         Rect r{c["tap"]["x"], c["tap"]["y"], c["tap"]["w"], c["tap"]["h"]};
         std::string name = c["name"];
         std::string within = c.contains("within") ? c["within"].get<std::string>() : "";
-        if (r.w < 44 || r.h < 44)
+        bool cut = c.value("cut", false);
+        if (!cut) whole.insert(name);
+        if (!cut && (r.w < 44 || r.h < 44))
             out.push_back(name + " is " + std::to_string(r.w) + "x" + std::to_string(r.h) +
                           ", under 44x44");
         if (r.x < safe.x - 0.5f || r.y < safe.y - 0.5f || r.x + r.w > safe.x + safe.w + 0.5f ||
@@ -112,7 +134,9 @@ std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) 
         bool figure = name == "guankashutxt" || name == "jinbitxt" || name == "zhujidengjitxt";
         if (em < (figure ? 16.0f : 12.0f))
             out.push_back(name + " \"" + text + "\" is set at " + std::to_string(em) + " px");
-        if (!t["fits"].get<bool>() && !t["floating"].get<bool>())
+        if (english && hasChinese(text))
+            out.push_back(name + " \"" + text + "\" has no English form");
+        if (!t["fits"].get<bool>() && !t["floating"].get<bool>() && !t.value("cut", false))
             out.push_back(name + " \"" + text + "\" does not fit its box");
     }
     float covered = layout["coverage"];
@@ -126,15 +150,31 @@ std::vector<std::string> faults(const nlohmann::json& layout, const Size& size) 
     return out;
 }
 
-class ScreenLayoutTest : public GameTest, public ::testing::WithParamInterface<Screen> {
+// The player's language and text size the screen is laid out with.
+struct Reading {
+    const char* name;
+    const char* language;
+    TextSize size;
+};
+
+void PrintTo(const Reading& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class ScreenLayoutTest : public GameTest,
+                         public ::testing::WithParamInterface<std::tuple<Screen, Reading>> {
   protected:
     void TearDown() override { setAdsTestPanel(false); }
 };
 
 TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) {
-    const Screen& s = GetParam();
+    const Screen& s = std::get<0>(GetParam());
+    const Reading& r = std::get<1>(GetParam());
     setAdsTestPanel(s.adsTest);
     Screenshot shot(session);
+    shot.settings().setLanguage(r.language);
+    shot.settings().setTextSize(r.size);
+    const bool english = std::string(r.language) == "en";
     std::ostringstream dumps;
     ScriptDriver driver(session, dumps);
     std::istringstream script(std::string("store-int quedingkaishi 1\nstore-int wuqixuanze 1\n"
@@ -145,91 +185,124 @@ TEST_P(ScreenLayoutTest, EveryControlAndTextIsMadeForFingersAndEyesAtEverySize) 
     for (const Size& size : sizes()) {
         nlohmann::json layout;
         ASSERT_EQ(shot.layout(size.viewport, layout), "") << size.name;
-        std::vector<std::string> found = faults(layout, size);
+        std::set<std::string> whole, seen;
+        std::vector<std::string> found = faults(layout, size, whole, english);
+        for (const auto& c : layout["controls"]) seen.insert(c["name"].get<std::string>());
+        // What scrolls is scrolled through, half a view at a time, and held to the same rules
+        // at every stop; each control it holds is shown whole at one of them.
+        float unit = layout["viewport"]["uiScale"];
+        for (const auto& scroll : nlohmann::json(layout["scrolls"])) {
+            std::string id = scroll["id"];
+            float step = scroll["h"].get<float>() / unit * 0.5f;
+            for (int stop = 0; stop < 40 && shot.plan().scrollBy(id, step); ++stop) {
+                nlohmann::json moved;
+                ASSERT_EQ(shot.layout(size.viewport, moved), "") << size.name;
+                for (const std::string& f : faults(moved, size, whole, english))
+                    found.push_back(f + " (" + id + " scrolled)");
+                for (const auto& c : moved["controls"]) seen.insert(c["name"].get<std::string>());
+            }
+            shot.plan().scrollBy(id, -1e6f);
+        }
+        for (const std::string& name : seen)
+            if (!whole.count(name)) found.push_back(name + " is never shown whole");
         if (*s.about) {
-            bool seen = false;
+            bool onScreen = false;
             for (const char* list : {"controls", "texts"})
-                for (const auto& item : layout[list]) seen = seen || item["name"] == s.about;
-            if (!seen) found.push_back(std::string(s.about) + " is not on the screen");
+                for (const auto& item : layout[list])
+                    onScreen = onScreen || item["name"] == s.about;
+            if (!onScreen) found.push_back(std::string(s.about) + " is not on the screen");
         }
         std::string all;
         for (const std::string& f : found) all += "\n  " + f;
-        EXPECT_TRUE(found.empty()) << s.name << " at " << size.name << ":" << all;
+        EXPECT_TRUE(found.empty())
+            << s.name << " with " << r.name << " at " << size.name << ":" << all;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenLayoutTest,
-    ::testing::Values(
-        Screen{"Battle",
-               "store-int guanka 45\nstore-int nandu 3\nstore-int guaiwushuliang 2\n"
-               "store-int isbossShengcheng 5\nstore-int zhuizongdengji 20\n"
-               "store-int jiqiangdengji 10\nstore-int xueliangdengji 400\n"
-               "store-int xuedundengji 5\nload\nrun 12\n"},
-        Screen{"LongFigures",
-               "store-int jinbi 2147483647\nstore-int youxibi 2147483647\n"
-               "store-int zhujidengji 2147483647\nstore-int guanka 100\nload\nrun 1\n"},
-        Screen{"Setup", "store-int quedingkaishi 0\nload\nrun 1\n"},
-        Screen{"Companions", "store-int fujixuanze 0\nload\nrun 1\n"},
-        Screen{"SkillOffer", "load\nrun 1\ncall LuoJi.SuiJishu\nframes 2\n"},
-        Screen{"EconomySheet", "load\nrun 1\npress JingjiBT\nframes 1\n"},
-        Screen{"MinePanel",
-               "load\nrun 1\npress JingjiBT\ncall LuoJi.JinkuangShengjibt\nframes 1\n"},
-        Screen{"CastlePanel", "load\nrun 1\ncall LuoJi.ChengbaoShengjibt\nframes 1\n"},
-        Screen{"TechPage", "load\nrun 1\ncall KeJi.KejiYemian\nframes 1\n"},
-        Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
-        Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
-        Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
-        Screen{"ExportPanel", "load\nrun 1\npress MenuBT\nframes 1\npress exportSave\nframes 1\n"},
-        Screen{"ImportPanel", "store-int guanka 37\nload\nrun 1\n", false,
-               [](Session& game, Screenshot& shot) {
-                   std::string error;
-                   std::string code =
-                       savetransfer::makeCode(game.store(), 1766700000000, nullptr, error);
-                   ASSERT_FALSE(code.empty()) << error;
-                   shot.saves().offer(code);
-                   game.frames(1);
-               }},
-        Screen{"Records", "load\nrun 1\npress MenuBT\npress menuRecords\nframes 1\n", false,
-               nullptr, "jiluguankatxt"},
-        Screen{"BonusLine", "store-float shuangbeijinbitime 3000\nload\nrun 1\n", false, nullptr,
-               "shuangbeijinbitxt"},
-        // The first boss as it comes (its banner up), and the last with long figures.
-        Screen{"BossArrives", "store-int guanka 10\nload\nrun 1.5\n", false, nullptr,
-               "bossBannerText"},
-        Screen{"BossBar",
-               "store-int guanka 90\nstore-int nandu 3\nstore-int jianchaboss 8\n"
-               "store-int isbossShengcheng 9\nstore-float shuangbeijinbitime 3000\nload\nrun 4\n",
-               false, nullptr, "bossBarText"},
-        // A hint waiting: the mine's, over the battle and over the open sheet, and the tech
-        // page's under a boss's bar.
-        Screen{"HintMine",
-               "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
-               "load\nrun 4\n",
-               false, nullptr, "tishiJinkuang"},
-        Screen{"HintMineSheet",
-               "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
-               "load\nrun 4\npress JingjiBT\nframes 1\n",
-               false, nullptr, "tishiJinkuang"},
-        Screen{"HintTechUnderBoss",
-               "store-int xinshoujinkuang 1\nstore-int xinshoukeji 0\nstore-int xinshousudu 1\n"
-               "store-int guanka 10\nload\nrun 4\n",
-               false, nullptr, "tishiKeji"},
-        Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
-        Screen{"AdBanner",
-               "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"
-               "run 1\n",
-               true},
-        Screen{"AdSplash",
-               "load\nrun 1\ncall Shipin.LoadSplashAd false\nrun 1\ncall Shipin.PlaySplashAd\n"
-               "run 1\n",
-               true},
-        Screen{"AdInterstitial",
-               "load\nrun 1\ncall Shipin.LoadInterstitialAd false\nrun 1\n"
-               "call Shipin.PlayInterstitialAd\nrun 1\n",
-               true},
-        Screen{"AdsTestPanel", "load\nrun 1\npress adsTestOpen\nframes 1\n", true}),
-    [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            Screen{"Battle",
+                   "store-int guanka 45\nstore-int nandu 3\nstore-int guaiwushuliang 2\n"
+                   "store-int isbossShengcheng 5\nstore-int zhuizongdengji 20\n"
+                   "store-int jiqiangdengji 10\nstore-int xueliangdengji 400\n"
+                   "store-int xuedundengji 5\nload\nrun 12\n"},
+            Screen{"LongFigures",
+                   "store-int jinbi 2147483647\nstore-int youxibi 2147483647\n"
+                   "store-int zhujidengji 2147483647\nstore-int guanka 100\nload\nrun 1\n"},
+            Screen{"Setup", "store-int quedingkaishi 0\nload\nrun 1\n"},
+            Screen{"Companions", "store-int fujixuanze 0\nload\nrun 1\n"},
+            Screen{"SkillOffer", "load\nrun 1\ncall LuoJi.SuiJishu\nframes 2\n"},
+            Screen{"EconomySheet", "load\nrun 1\npress JingjiBT\nframes 1\n"},
+            Screen{"MinePanel",
+                   "load\nrun 1\npress JingjiBT\ncall LuoJi.JinkuangShengjibt\nframes 1\n"},
+            Screen{"CastlePanel", "load\nrun 1\ncall LuoJi.ChengbaoShengjibt\nframes 1\n"},
+            Screen{"TechPage", "load\nrun 1\ncall KeJi.KejiYemian\nframes 1\n"},
+            Screen{"Death", "store-int issiwang 1\nstore-int guanka 7\nload\nrun 2.5\n"},
+            Screen{"Cleared", "store-int istongguan 1\nstore-int guanka 100\nload\nrun 2.5\n"},
+            Screen{"Menu", "load\nrun 1\npress MenuBT\nframes 1\n"},
+            Screen{"Settings",
+                   "load\nrun 1\npress MenuBT\nframes 1\npress menuSettings\nframes 1\n"},
+            Screen{"ExportPanel",
+                   "load\nrun 1\npress MenuBT\nframes 1\npress exportSave\nframes 1\n"},
+            Screen{"ImportPanel", "store-int guanka 37\nload\nrun 1\n", false,
+                   [](Session& game, Screenshot& shot) {
+                       std::string error;
+                       std::string code =
+                           savetransfer::makeCode(game.store(), 1766700000000, nullptr, error);
+                       ASSERT_FALSE(code.empty()) << error;
+                       shot.saves().offer(code);
+                       game.frames(1);
+                   }},
+            Screen{"Records", "load\nrun 1\npress MenuBT\npress menuRecords\nframes 1\n", false,
+                   nullptr, "jiluguankatxt"},
+            Screen{"BonusLine", "store-float shuangbeijinbitime 3000\nload\nrun 1\n", false,
+                   nullptr, "shuangbeijinbitxt"},
+            // The first boss as it comes (its banner up), and the last with long figures.
+            Screen{"BossArrives", "store-int guanka 10\nload\nrun 1.5\n", false, nullptr,
+                   "bossBannerText"},
+            Screen{
+                "BossBar",
+                "store-int guanka 90\nstore-int nandu 3\nstore-int jianchaboss 8\n"
+                "store-int isbossShengcheng 9\nstore-float shuangbeijinbitime 3000\nload\nrun 4\n",
+                false, nullptr, "bossBarText"},
+            // A hint waiting: the mine's, over the battle and over the open sheet, and the tech
+            // page's under a boss's bar.
+            Screen{"HintMine",
+                   "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
+                   "load\nrun 4\n",
+                   false, nullptr, "tishiJinkuang"},
+            Screen{"HintMineSheet",
+                   "store-int xinshoujinkuang 0\nstore-int xinshoukeji 0\nstore-int xinshousudu 0\n"
+                   "load\nrun 4\npress JingjiBT\nframes 1\n",
+                   false, nullptr, "tishiJinkuang"},
+            Screen{"HintTechUnderBoss",
+                   "store-int xinshoujinkuang 1\nstore-int xinshoukeji 0\nstore-int xinshousudu 1\n"
+                   "store-int guanka 10\nload\nrun 4\n",
+                   false, nullptr, "tishiKeji"},
+            Screen{"AdVideo", "load\nrun 1\npress shuangbeijinbiBT\nrun 3\n"},
+            Screen{"AdBanner",
+                   "load\nrun 1\ncall Shipin.LoadBannerAd false\nrun 1\ncall Shipin.PlayBannerAd\n"
+                   "run 1\n",
+                   true},
+            Screen{"AdSplash",
+                   "load\nrun 1\ncall Shipin.LoadSplashAd false\nrun 1\ncall Shipin.PlaySplashAd\n"
+                   "run 1\n",
+                   true},
+            Screen{"AdInterstitial",
+                   "load\nrun 1\ncall Shipin.LoadInterstitialAd false\nrun 1\n"
+                   "call Shipin.PlayInterstitialAd\nrun 1\n",
+                   true},
+            Screen{"AdsTestPanel", "load\nrun 1\npress adsTestOpen\nframes 1\n", true}),
+        ::testing::Values(Reading{"Chinese", "zh", TextSize::Normal},
+                          Reading{"English", "en", TextSize::Normal},
+                          Reading{"ChineseLarge", "zh", TextSize::Large},
+                          Reading{"ChineseLarger", "zh", TextSize::Larger},
+                          Reading{"EnglishLarger", "en", TextSize::Larger})),
+    [](const ::testing::TestParamInfo<std::tuple<Screen, Reading>>& p) {
+        return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+    });
 
 }  // namespace
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "ProcessUtil.h"
-#include "front/Settings.h"
 #include "front/Sound.h"
 
 using namespace qm;
@@ -93,6 +91,48 @@ TEST(MixerTest, OneEffectPlaysOnlyAFewCopiesAndNotTwiceAtOnce) {
     EXPECT_EQ(peak(block), 0.0f);
 }
 
+// The music's and the effects' volumes each scale their own sound and leave the other's.
+struct VolumeCase {
+    const char* name;
+    float music, effects;
+    bool musicOn, effect;
+    float share;  // of the peak both at full volume give
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The loudest sample of half a second of the mix.
+float mixedPeak(float music, float effects, bool musicOn, bool effect) {
+    Mixer mixer(bank());
+    mixer.setVolumes(music, effects);
+    mixer.setMusicOn(musicOn);
+    if (effect) mixer.play(Effect::Explosion);
+    std::vector<float> out(kRate / 2);
+    mixer.mix(out.data(), static_cast<int>(out.size()));
+    return peak(out);
+}
+
+class MixerVolumeTest : public ::testing::TestWithParam<VolumeCase> {};
+
+TEST_P(MixerVolumeTest, EachVolumeScalesItsOwnSound) {
+    const VolumeCase& c = GetParam();
+    float full = mixedPeak(1, 1, c.musicOn, c.effect);
+    ASSERT_GT(full, 0.01f);
+    EXPECT_NEAR(mixedPeak(c.music, c.effects, c.musicOn, c.effect) / full, c.share, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MixerVolumeTest,
+    ::testing::Values(VolumeCase{"MusicAtHalf", 0.5f, 1, true, false, 0.5f},
+                      VolumeCase{"MusicAtNothing", 0, 1, true, false, 0},
+                      VolumeCase{"EffectsLeaveTheMusic", 1, 0, true, false, 1},
+                      VolumeCase{"EffectsAtHalf", 1, 0.5f, false, true, 0.5f},
+                      VolumeCase{"EffectsAtNothing", 1, 0, false, true, 0},
+                      VolumeCase{"MusicLeavesTheEffects", 0, 1, false, true, 1}),
+    [](const ::testing::TestParamInfo<VolumeCase>& p) { return std::string(p.param.name); });
+
 // On SDL's silent audio driver the device opens, and the sound goes quiet for each reason
 // there is and comes back when all of them are gone.
 TEST(SoundDeviceTest, MuteFocusAndAHiddenPageEachSilenceIt) {
@@ -125,78 +165,6 @@ TEST(SoundDeviceTest, WithoutAnAudioDeviceItSaysWhyAndStaysQuiet) {
         sound.play(Effect::Explosion);
     }
     unsetenv("SDL_AUDIODRIVER");
-}
-
-// ---- The settings file beside the save ----
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TEST(SettingsTest, TheFileSitsBesideTheSave) {
-    EXPECT_EQ(Settings::pathBeside("/home/p/.local/share/quellmark/prefs.sqlite3"),
-              "/home/p/.local/share/quellmark/settings.ini");
-    EXPECT_EQ(Settings::pathBeside("save.db"), "settings.ini");
-    EXPECT_EQ(Settings::pathBeside(":memory:"), "");
-}
-
-TEST(SettingsTest, TheSoundSwitchIsRememberedAndOtherLinesAreKept) {
-    TempDir dir;
-    std::string path = dir.file("settings.ini");
-    std::ofstream(path) << "# mine\nvolume=7\nsound=on\n";
-    Settings s(path);
-    ASSERT_EQ(s.load(), "");
-    EXPECT_TRUE(s.soundOn());
-    s.setSoundOn(false);
-    ASSERT_EQ(s.save(), "");
-    Settings again(path);
-    ASSERT_EQ(again.load(), "");
-    EXPECT_FALSE(again.soundOn());
-    EXPECT_EQ(slurp(path), "# mine\nvolume=7\nsound=off\n");
-
-    Settings fresh(dir.file("none.ini"));
-    EXPECT_EQ(fresh.load(), "");
-    EXPECT_TRUE(fresh.soundOn());
-}
-
-// A FIFO in the file's place would hold the start for ever, a device or a huge file fill the
-// memory: neither is read, and neither is written over.
-TEST(SettingsTest, WhatIsNoSettingsFileIsNotReadAndLeftAsItIs) {
-    TempDir dir;
-    const std::string fifo = dir.file("fifo.ini");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string huge = dir.file("huge.ini");
-    std::ofstream(huge) << std::string(Settings::kMostBytes + 1, '#');
-    for (const auto& [path, why] : {std::pair<std::string, std::string>{fifo, "not a regular file"},
-                                    {huge, "larger than 64 KB"}}) {
-        SCOPED_TRACE(path);
-        Settings s(path);
-        std::string error = s.load();
-        EXPECT_NE(error.find(why), std::string::npos) << error;
-        EXPECT_TRUE(s.soundOn());
-        EXPECT_NE(s.save(), "");
-    }
-    struct stat st;
-    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(std::filesystem::file_size(huge), static_cast<uintmax_t>(Settings::kMostBytes + 1));
-}
-
-TEST(SettingsTest, ADamagedFileIsReportedAndNeverWrittenOver) {
-    TempDir dir;
-    std::string path = dir.file("settings.ini");
-    std::ofstream(path) << "volume=7\nsound=loud\n";
-    Settings s(path);
-    std::string error = s.load();
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
-    EXPECT_TRUE(s.soundOn());
-    s.setSoundOn(false);
-    EXPECT_NE(s.save(), "");
-    EXPECT_EQ(slurp(path), "volume=7\nsound=loud\n");
 }
 
 }  // namespace

@@ -327,13 +327,51 @@ TEST_F(WindowLoopTest, AHiddenWindowHoldsTheGameStillUntilItIsSeenAgain) {
     EXPECT_GT(luoji().tongjitime, timer);
 }
 
-// ---- Export and import in the menu ----
-
 std::string textOf(Scene& scene, const std::string& label) {
     GameObject* o = scene.findIncludingHidden(label);
     Label* l = o ? o->getComponent<Label>() : nullptr;
     return l ? l->text : "";
 }
+
+// Every choice of the settings page holds in the next window; a language shown for one run
+// (--lang) is not kept, while a setting changed meanwhile is.
+TEST_F(WindowLoopTest, TheSettingsPagesChoicesAreRememberedForTheNextWindow) {
+    TempDir dir;
+    std::string path = dir.file("settings.ini");
+    open(path);
+    for (const char* name :
+         {Menu::kCorner, "menuSettings", "settingsLanguage", "settingsNotation", "settingsTextSize",
+          "settingsMusicDown", "settingsEffectsDown", "settingsColourSafe"}) {
+        click(name);
+        ASSERT_TRUE(window->step()) << name;
+    }
+    EXPECT_EQ(textOf(scene(), "settingsColourSafetxt"), "色弱友好：开");
+    window.reset();
+
+    Window::Options shown{false, 1440, 1280, path, {}, {}, {}};
+    shown.language = "zh";
+    window = std::make_unique<Window>(session, shown);
+    ASSERT_EQ(window->open(), "");
+    ASSERT_TRUE(window->step());
+    const Settings& s = window->settings();
+    EXPECT_EQ(s.language(), "zh");  // this run's
+    EXPECT_EQ(s.notation(), Notation::Short);
+    EXPECT_EQ(s.textSize(), TextSize::Large);
+    EXPECT_EQ(s.musicVolume(), Settings::kDefaultMusic - SettingsPage::kVolumeStep);
+    EXPECT_EQ(s.effectsVolume(), 100 - SettingsPage::kVolumeStep);
+    EXPECT_TRUE(s.colourSafe());
+    for (const char* name : {Menu::kCorner, "menuSettings", "settingsColourSafe"}) {
+        click(name);
+        ASSERT_TRUE(window->step()) << name;
+    }
+    window.reset();
+    Settings kept(path);
+    ASSERT_EQ(kept.load(), "");
+    EXPECT_EQ(kept.language(), "en");
+    EXPECT_FALSE(kept.colourSafe());
+}
+
+// ---- Export and import in the menu ----
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -57,17 +57,40 @@
   for (const type of ['keydown', 'keyup', 'keypress'])
     importBox.addEventListener(type, (e) => e.stopPropagation());
 
+  // A text of the game's as the player's language shows it, once the game runs.
+  function shownText(text) {
+    if (!page.module || page.failed) return text;
+    return page.module.ccall('qm_web_text', 'string', ['string'], [text]);
+  }
+
+  // The page's own words (its paste box) in the game's language: each element keeps the
+  // game's text it was written with, and asks the game how to show it.
+  function translatePage() {
+    if (!page.module || page.failed) return;
+    const show = shownText;
+    for (const el of document.querySelectorAll('[data-text]')) {
+      if (!el.dataset.text) el.dataset.text = el.textContent;
+      el.textContent = show(el.dataset.text);
+    }
+    for (const el of document.querySelectorAll('[data-placeholder]')) {
+      if (!el.dataset.placeholder) el.dataset.placeholder = el.placeholder;
+      el.placeholder = show(el.dataset.placeholder);
+    }
+    const code = page.module.ccall('qm_web_language', 'string', [], []);
+    document.documentElement.lang = code === 'zh' ? 'zh-CN' : code;
+  }
+
   // A line at the top of the page; a tap or some seconds take it away. action: {label, run}.
   function notice(text, action) {
     page.notices.push(text);
     const line = document.createElement('div');
     line.className = 'notice';
     const words = document.createElement('span');
-    words.textContent = text;
+    words.textContent = shownText(text);
     line.appendChild(words);
     if (action) {
       const button = document.createElement('button');
-      button.textContent = action.label;
+      button.textContent = shownText(action.label);
       button.addEventListener('click', (e) => {
         e.stopPropagation();
         action.run();
@@ -228,8 +251,13 @@
     })]);
     wasm.catch(loadFailed);
 
+    // ?lang=en shows the game in English for this visit; the menu's settings keep a choice.
+    // The browser's own language is not followed: the game's texts are Chinese first, and the
+    // default settings show it as it is.
+    const lang = new URLSearchParams(location.search).get('lang');
     const module = {
       canvas,
+      arguments: lang && /^[a-z]{2,3}$/.test(lang) ? ['--lang', lang] : [],
       qmStore: page.store,
       // Without WebGL the game draws in software at the canvas's CSS size; a larger canvas
       // would show the picture in its corner while taps follow the whole.
@@ -279,14 +307,28 @@
         keepAwake();
       },
       qmQuit: quit,
-      // The player's settings (the sound switch) are no part of the run: they live in
-      // localStorage, not in the save.
+      // The player's settings are no part of the run: they live in localStorage, not in the
+      // save.
       qmSettingsSaved: (text) => {
         try {
           localStorage.setItem(SETTINGS_KEY, text);
         } catch (e) {
           console.error('quellmark: the settings were not kept: ' + e);
         }
+        translatePage();
+      },
+      // Settings that did not read are kept as they were, under a name with the time.
+      qmSettingsKeptAside: (name, text, problem) => {
+        const stamp = name.slice(name.lastIndexOf('.damaged-') + 1);
+        if (text !== null) {
+          try {
+            localStorage.setItem(SETTINGS_KEY + '.' + stamp, text);
+          } catch (e) {
+            console.error('quellmark: the damaged settings were not kept: ' + e);
+          }
+        }
+        notice('设置无法读取，已恢复为默认设置；原来的设置保存为：\n' + SETTINGS_KEY + '.' +
+          stamp + ' (' + problem + ')');
       },
       // Runs once the game is compiled and the font and the save are here.
       preRun: [(m) => {
@@ -307,6 +349,7 @@
     }
 
     sendSafeArea();
+    translatePage();
 
     // The phone's "app goes to the background", a reload, a closed tab: save now.
     const save = () => {

@@ -35,4 +35,12 @@ mergeInto(LibraryManager.library, {
   qm_page_settings_saved: function (path) {
     Module['qmSettingsSaved'](FS.readFile(UTF8ToString(path), { encoding: 'utf8' }));
   },
+  qm_page_settings_kept_aside: function (path, problem) {
+    var name = UTF8ToString(path);
+    var text = null;
+    try {
+      text = FS.readFile(name, { encoding: 'utf8' });
+    } catch (e) { /* none was moved: only the message */ }
+    Module['qmSettingsKeptAside'](name, text, UTF8ToString(problem));
+  },
 });

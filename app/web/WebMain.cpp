@@ -20,6 +20,7 @@
 #include "front/Window.h"
 #include "platform/Ui.h"
 #include "platform/web/BrowserStore.h"
+#include "render/Texts.h"
 #include "run/Session.h"
 
 // Implemented in web/page-lib.js.
@@ -30,6 +31,7 @@ void qm_page_started();
 void qm_page_menu(int open);
 void qm_page_quit();
 void qm_page_settings_saved(const char* path);
+void qm_page_settings_kept_aside(const char* path, const char* problem);
 void qm_page_export(const char* code, const char* fileName);
 void qm_page_import();
 }
@@ -81,6 +83,7 @@ struct Game {
     bool started = false;
     bool menuOpen = false;
     bool quit = false;
+    std::string language;  // ?lang=, for every start of this visit
     FrameWork work;
 };
 
@@ -126,6 +129,10 @@ std::string play(const std::vector<std::string>& notices) {
     qm::Window::Options options;
     options.settingsPath = kSettings;
     options.settingsSaved = [] { qm_page_settings_saved(kSettings); };
+    options.settingsKeptAside = [](const std::string& keptAs, const std::string& problem) {
+        qm_page_settings_kept_aside(keptAs.c_str(), problem.c_str());
+    };
+    options.language = game->language;
     // The page copies the code and downloads its file, and has its own paste box and picker.
     options.saveExits.send = [](const std::string& code, const std::string& fileName) {
         qm_page_export(code.c_str(), fileName.c_str());
@@ -224,6 +231,24 @@ EMSCRIPTEN_KEEPALIVE char* qm_web_button(const char* name) {
     return copyOut("null");
 }
 
+// A text of the game as the player's language shows it, for the page's own words (its paste
+// box). The text holds until the next call.
+EMSCRIPTEN_KEEPALIVE const char* qm_web_text(const char* text) {
+    static std::string shown;
+    shown = text ? text : "";
+    if (game && game->window)
+        shown = qm::Texts::game().show(shown, qm::lookOf(game->window->settings()).language,
+                                       qm::Notation::Full);
+    return shown.c_str();
+}
+
+// The code of the language the game shows ("zh", "en").
+EMSCRIPTEN_KEEPALIVE const char* qm_web_language() {
+    static std::string code;
+    code = game && game->window ? game->window->settings().language() : "zh";
+    return code.c_str();
+}
+
 // What the screen shows now: every control a tap reaches and every text with its size, in
 // CSS pixels (window.quellmark.layout()). Freed by the caller.
 EMSCRIPTEN_KEEPALIVE char* qm_web_layout() {
@@ -239,7 +264,18 @@ EMSCRIPTEN_KEEPALIVE void qm_web_set_safe_area(float top, float right, float bot
 }
 }
 
-int main() {
+namespace {
+
+// The page passes ?lang= as "--lang CODE".
+std::string languageAsked(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--lang") == 0) return argv[i + 1];
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     game = new Game();
     qm::BrowserStore::OpenResult opened = qm::BrowserStore::open();
     if (!opened.store) {
@@ -247,6 +283,12 @@ int main() {
         return 1;
     }
     game->store = std::move(opened.store);
+    std::string language = languageAsked(argc, argv);
+    if (qm::Texts::game().languageOf(language) >= 0)
+        game->language = language;
+    else if (!language.empty())
+        std::cerr << "quellmark: ?lang=" << language.substr(0, 20)
+                  << " is no language of the game\n";
     if (std::string error = play(opened.notices); !error.empty()) {
         qm_page_failed(error.c_str());
         return 1;

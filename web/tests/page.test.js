@@ -466,8 +466,8 @@ test('a tap sounds in the page, and a page in the background is quiet', async ()
     await tapWhenShown('MenuBT');
     await tapWhenShown('menuSound');
     await tapWhenShown('menuResume');
-    assert.equal(await page.evaluate(() => localStorage.getItem('quellmark-settings')),
-      'sound=off\n');
+    assert.match(await page.evaluate(() => localStorage.getItem('quellmark-settings')),
+      /^sound=off$/m);
     assert.ok(await tapAndListen('Nandu3') < 1e-4, 'muted, yet a tap sounds');
     await page.reload();
     await page.waitForFunction(() => window.quellmark.firstFrameMs !== null, { timeout: 30000 });
@@ -477,3 +477,83 @@ test('a tap sounds in the page, and a page in the background is quiet', async ()
     await own.close();
   }
 });
+
+// The words the screen shows now, from the game's layout report.
+const shownTexts = (page) => page.evaluate(() => window.quellmark.layout().texts.map((t) => t.text));
+const chinese = (texts) => texts.filter((t) => /[\u3400-\u9fff]/.test(t));
+
+test('?lang=en shows English for a visit, and the settings page\'s choices hold across a reload',
+  async () => {
+    const own = await b.launch(b.profile());
+    try {
+      const page = await b.phonePage(own);
+      const settings = () => page.evaluate(() => localStorage.getItem('quellmark-settings'));
+      const tapWhenShown = async (name) => {
+        await page.waitForFunction((n) => window.quellmark.button(n) !== null, {}, name);
+        await b.tap(page, name);
+      };
+      assert.equal((await b.open(page, served.url + '?lang=en')).failed, null);
+      let texts = await shownTexts(page);
+      assert.ok(texts.includes('Pick a school'), JSON.stringify(texts));
+      assert.deepEqual(chinese(texts), []);
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+      // The visit's language is not the player's choice: another setting changed meanwhile is
+      // kept with the language the player had.
+      assert.equal(await settings(), null);
+      await tapWhenShown('MenuBT');
+      await tapWhenShown('menuSettings');
+      await tapWhenShown('settingsTextSize');
+      await page.waitForFunction(() => /text-size=large/.test(
+        localStorage.getItem('quellmark-settings') || ''));
+      assert.match(await settings(), /^language=zh$/m);
+
+      assert.equal((await b.open(page, served.url)).failed, null);
+      texts = await shownTexts(page);
+      assert.ok(texts.includes('选择派系'), JSON.stringify(texts));
+
+      // Every setting stepped once on the menu's settings page.
+      await tapWhenShown('MenuBT');
+      await tapWhenShown('menuSettings');
+      for (const name of ['settingsLanguage', 'settingsNotation',
+        'settingsMusicDown', 'settingsEffectsDown', 'settingsColourSafe']) {
+        await tapWhenShown(name);
+      }
+      const chosen = ['language=en', 'notation=short', 'text-size=large', 'music=30',
+        'effects=90', 'colour-safe=on'];
+      await page.waitForFunction(() => /colour-safe=on/.test(
+        localStorage.getItem('quellmark-settings') || ''));
+      const kept = await settings();
+      for (const line of chosen) assert.match(kept, new RegExp('^' + line + '$', 'm'), kept);
+
+      await page.reload();
+      await page.waitForFunction(() => window.quellmark.firstFrameMs !== null, { timeout: 30000 });
+      assert.equal(await settings(), kept);
+      await tapWhenShown('MenuBT');
+      await tapWhenShown('menuSettings');
+      await page.waitForFunction(() => window.quellmark.layout().texts.some(
+        (t) => t.text === 'Colour-safe: on'));
+      texts = await shownTexts(page);
+      for (const caption of ['Language: English', 'Numbers: K, M, B, T', 'Text: large',
+        'Music: 30%', 'Effects: 90%', 'Colour-safe: on']) {
+        assert.ok(texts.includes(caption), caption + ' in ' + JSON.stringify(texts));
+      }
+      assert.deepEqual(chinese(texts).filter((t) => t !== '中文'), []);
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+
+      // A record that does not read is kept aside whole, the defaults take over and say so.
+      await page.evaluate(() => localStorage.setItem('quellmark-settings', 'sound=loud\n'));
+      await page.reload();
+      await page.waitForFunction(() => window.quellmark.firstFrameMs !== null, { timeout: 30000 });
+      const aside = await page.evaluate(() => Object.keys(localStorage)
+        .filter((k) => k.startsWith('quellmark-settings.damaged-'))
+        .map((k) => localStorage.getItem(k)));
+      assert.deepEqual(aside, ['sound=loud\n']);
+      assert.match(await settings(), /^language=zh$/m);
+      const notices = await page.evaluate(() => window.quellmark.notices);
+      assert.ok(notices.some((n) => n.includes('设置无法读取')), JSON.stringify(notices));
+      assert.ok((await shownTexts(page)).includes('选择派系'));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await own.close();
+    }
+  });
